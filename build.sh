@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the packages the build needs, builds the plug-ins (Release) and installs them for this user.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAREL_BUILD_TESTS=OFF -DQUAREL_BUILD_BENCH=ON
+cmake --build build-release --parallel "$(nproc)"
+
+vst3="build-release/QuarelEQ_artefacts/Release/VST3/QUAREL EQ.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/QUAREL EQ.vst3"
+cp -r "$vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/QUAREL EQ.vst3"
+
+clap="build-release/QUAREL EQ.clap"
+if [ -f "$clap" ]; then
+    mkdir -p "$HOME/.clap"
+    cp "$clap" "$HOME/.clap/"
+    echo "Installed $HOME/.clap/QUAREL EQ.clap"
+fi

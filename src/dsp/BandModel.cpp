@@ -1,0 +1,9 @@
+#include "BandModel.h"
+
+namespace quarel
+{
+float solveTrueGain (const BandSettings&, float targetDb)
+{
+    return targetDb;
+}
+}

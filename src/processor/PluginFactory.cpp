@@ -1,0 +1,6 @@
+#include "QuarelProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuarelProcessor();
+}

@@ -1,0 +1,331 @@
+#include "QuarelProcessor.h"
+
+#include "ParameterLayout.h"
+#include "dsp/BandModel.h"
+#include "editor/GainStep.h"
+#include "editor/SkinImageCache.h"
+
+#include <cmath>
+
+namespace
+{
+    int rounded (const std::atomic<float>* value)
+    {
+        return (int) std::nearbyint (value->load (std::memory_order_relaxed));
+    }
+
+    bool isOn (const std::atomic<float>* value)
+    {
+        return value->load (std::memory_order_relaxed) > 0.5f;
+    }
+
+    // A NaN counts as different.
+    bool sameBand (const TrueGainCache& entry, float gain, bool shelf, float bw, float freq)
+    {
+        return entry.valid && entry.knobGainDb == gain && entry.shelf == shelf && entry.bw == bw && entry.freqHz == freq;
+    }
+}
+
+QuarelProcessor::QuarelProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "QUAREL", quarel::createParameterLayout()),
+      platform (*this, parameters, undoManager)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < ParamIds::numBandKinds; ++k)
+                bandRaw[ch][b][k] = parameters.getRawParameterValue (quarel::bandParamId (ch, b, k));
+
+    hpfRaw[0] = raw (ParamIds::hpfA);
+    lpfRaw[0] = raw (ParamIds::lpfA);
+    hpfRaw[1] = raw (ParamIds::hpfB);
+    lpfRaw[1] = raw (ParamIds::lpfB);
+    modeRaw = raw (ParamIds::mode);
+    eqInRaw = raw (ParamIds::eqIn);
+    deltaRaw = raw (ParamIds::delta);
+    mixRaw = raw (ParamIds::mix);
+    stepRaw = raw (ParamIds::step);
+    gainStepRaw = raw (ParamIds::gainStep);
+    driveRaw = raw (ParamIds::drive);
+    ironRaw = raw (ParamIds::iron);
+    osRaw = raw (ParamIds::os);
+    soloRaw = raw (ParamIds::solo);
+    listenRaw = raw (ParamIds::listen);
+    autoGainRaw = raw (ParamIds::autoGain);
+    trueGainRaw = raw (ParamIds::trueGain);
+    phaseRaw = raw (ParamIds::phase);
+    levelRaw = raw (ParamIds::level);
+    bypassRaw = raw (ParamIds::bypass);
+    bypassParameter = parameters.getParameter (ParamIds::bypass);
+
+    modeValue = rounded (modeRaw);
+    parameters.addParameterListener (ParamIds::mode, this);
+    parameters.addParameterListener (ParamIds::matchAmt, this);
+
+    skinImageCacheUsers::add();
+}
+
+QuarelProcessor::~QuarelProcessor()
+{
+    alive->store (false);
+    for (int i = 0; i < 1000 && matchBusy.load(); ++i)
+        juce::Thread::sleep (5);
+
+    parameters.removeParameterListener (ParamIds::mode, this);
+    parameters.removeParameterListener (ParamIds::matchAmt, this);
+    cancelPendingUpdate();
+
+    skinImageCacheUsers::remove();
+}
+
+std::atomic<float>* QuarelProcessor::raw (const char* id) const
+{
+    return parameters.getRawParameterValue (id);
+}
+
+int QuarelProcessor::latencyFromSettings() const
+{
+    const int firLatency = rounded (phaseRaw) == 1 ? engine.getFirDelay() / engine.getDesignFactor() : 0;
+    return firLatency + engine.getLatencyTable()[(size_t) juce::jlimit (0, 2, rounded (osRaw))];
+}
+
+void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    engine.prepare (sampleRate, maximumBlockSize);
+
+    const int latency = latencyFromSettings();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+bool QuarelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (in == out)
+        return true;
+    return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
+}
+
+void QuarelProcessor::fillOutputChannels (juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared())
+        return;
+
+    const int numIn = getMainBusNumInputChannels();
+    const int numOut = getMainBusNumOutputChannels();
+
+    if (numIn == 1 && numOut == 2)
+    {
+        if (buffer.getNumSamples() > 0 && buffer.getNumChannels() >= 2)
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        return;
+    }
+
+    for (int c = numIn; c < juce::jmin (numOut, buffer.getNumChannels()); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+}
+
+int QuarelProcessor::activeChannelCount (const juce::AudioBuffer<float>& buffer) const
+{
+    return juce::jmin (buffer.getNumChannels(), getMainBusNumOutputChannels(), 2);
+}
+
+void QuarelProcessor::scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    // A NaN or infinity from the host would otherwise stick in every recursive filter state.
+    if (buffer.hasBeenCleared())
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+}
+
+void QuarelProcessor::raisePeak (std::atomic<float>& peak, float value) noexcept
+{
+    // A NaN never compares greater, so it never raises a peak.
+    auto current = peak.load (std::memory_order_relaxed);
+    while (value > current && ! peak.compare_exchange_weak (current, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+void QuarelProcessor::measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        raisePeak (peaks[c], buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+}
+
+float QuarelProcessor::takeInputPeak (int channel) noexcept
+{
+    return inputPeaks[juce::jlimit (0, 1, channel)].exchange (0.0f);
+}
+
+float QuarelProcessor::takeOutputPeak (int channel) noexcept
+{
+    return outputPeaks[juce::jlimit (0, 1, channel)].exchange (0.0f);
+}
+
+void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    platform.processBlockHook (buffer, midi, false);
+    midi.clear();
+    fillOutputChannels (buffer);
+
+    const int n = activeChannelCount (buffer);
+    scrubNonFinite (buffer, n);
+    measurePeaks (buffer, n, inputPeaks);
+
+    const auto settings = snapshotSettings();
+    engine.process (buffer, n, settings);
+
+    if (engine.getLatency() != getLatencySamples())
+        setLatencySamples (engine.getLatency());
+
+    platform.fadeBlock (buffer, engine.getLatency(), 30.0);
+    measurePeaks (buffer, n, outputPeaks);
+}
+
+void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    platform.processBlockHook (buffer, midi, true);
+    midi.clear();
+    fillOutputChannels (buffer);
+    const int n = activeChannelCount (buffer);
+    scrubNonFinite (buffer, n);
+    engine.processBypassed (buffer, n);
+}
+
+EngineSettings QuarelProcessor::snapshotSettings()
+{
+    EngineSettings s;
+    const int gainStep = rounded (gainStepRaw);
+    const int step = rounded (stepRaw);
+    const bool trueGain = isOn (trueGainRaw);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            auto& band = s.bands[ch][b];
+            const auto* values = bandRaw[ch][b];
+            band.on = isOn (values[ParamIds::kindOn]);
+            band.shelf = isOn (values[ParamIds::kindShelf]);
+            float gain = quantiseGainStep (values[ParamIds::kindGain]->load (std::memory_order_relaxed), gainStep);
+            band.bw = values[ParamIds::kindBw]->load (std::memory_order_relaxed);
+            band.freqHz = quarel::snapFrequency (b, values[ParamIds::kindFreq]->load (std::memory_order_relaxed), step);
+
+            if (trueGain)
+            {
+                auto& entry = trueGainCache[ch][b];
+                if (! sameBand (entry, gain, band.shelf, band.bw, band.freqHz))
+                {
+                    const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0f, band.bw, -1 };
+                    entry = { true, gain, band.shelf, band.bw, band.freqHz, quarel::solveTrueGain (design, gain) };
+                }
+                gain = entry.trueGainDb;
+            }
+            band.gainDb = gain;
+        }
+        s.hpf[ch] = rounded (hpfRaw[ch]);
+        s.lpf[ch] = rounded (lpfRaw[ch]);
+    }
+
+    s.mode = rounded (modeRaw);
+    s.eqIn = isOn (eqInRaw);
+    s.delta = isOn (deltaRaw);
+    s.bypass = isOn (bypassRaw);
+    s.mix = mixRaw->load (std::memory_order_relaxed) / 100.0f;
+    s.levelDb = levelRaw->load (std::memory_order_relaxed);
+    s.drive = driveRaw->load (std::memory_order_relaxed);
+    s.iron = rounded (ironRaw);
+    s.os = rounded (osRaw);
+    s.solo = rounded (soloRaw);
+    s.listen = rounded (listenRaw);
+    s.autoGain = isOn (autoGainRaw);
+    s.linearPhase = rounded (phaseRaw) == 1;
+    return s;
+}
+
+void QuarelProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ParamIds::mode)
+    {
+        const int m = (int) std::nearbyint (newValue);
+        const int old = modeValue.exchange (m);
+        if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
+            triggerAsyncUpdate();
+    }
+}
+
+void QuarelProcessor::handleAsyncUpdate()
+{
+    for (int b = 0; b < ParamIds::numBands; ++b)
+        for (int k = 0; k < ParamIds::numBandKinds; ++k)
+            copyParameter (quarel::bandParamId (0, b, k), quarel::bandParamId (1, b, k));
+
+    copyParameter (ParamIds::hpfA, ParamIds::hpfB);
+    copyParameter (ParamIds::lpfA, ParamIds::lpfB);
+}
+
+void QuarelProcessor::copyParameter (const juce::String& sourceId, const juce::String& destinationId)
+{
+    auto* source = parameters.getParameter (sourceId);
+    auto* destination = parameters.getParameter (destinationId);
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    if (std::abs (source->getValue() - destination->getValue()) > 1e-7f)
+    {
+        destination->beginChangeGesture();
+        destination->setValueNotifyingHost (source->getValue());
+        destination->endChangeGesture();
+    }
+}
+
+void QuarelProcessor::clearAuditions()
+{
+    for (const auto* id : { ParamIds::delta, ParamIds::solo, ParamIds::listen })
+    {
+        auto* p = parameters.getParameter (id);
+        if (p != nullptr && p->getValue() != 0.0f)
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (0.0f);
+            p->endChangeGesture();
+        }
+    }
+}
+
+juce::AudioProcessorEditor* QuarelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int QuarelProcessor::getNumPrograms() { return platform.getNumPrograms(); }
+int QuarelProcessor::getCurrentProgram() { return platform.getCurrentProgram(); }
+void QuarelProcessor::setCurrentProgram (int index) { platform.setCurrentProgram (index); }
+const juce::String QuarelProcessor::getProgramName (int index) { return platform.getProgramName (index); }
+
+void QuarelProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    platform.saveState (destination);
+}
+
+void QuarelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    platform.restoreState (data, sizeInBytes);
+}

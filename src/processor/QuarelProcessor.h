@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "EngineSettings.h"
+#include "ParamIds.h"
+#include "dsp/Engine.h"
+#include "ostival/platform/Platform.h"
+#include "vesk/online/InstanceToken.h"
+
+#include <atomic>
+#include <memory>
+
+class QuarelProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        private juce::AsyncUpdater
+{
+public:
+    QuarelProcessor();
+    ~QuarelProcessor() override;
+
+    const juce::String getName() const override { return "QUAREL EQ"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The effective settings of the current parameter values (audio thread). */
+    EngineSettings snapshotSettings();
+
+    /** Copies one parameter's normalised value to another, as a gesture of its own when it changes. */
+    void copyParameter (const juce::String& sourceId, const juce::String& destinationId);
+
+    /** Peak meters, raised by the audio thread and taken (reset to 0) by the editor. */
+    float takeInputPeak (int channel) noexcept;
+    float takeOutputPeak (int channel) noexcept;
+
+    std::atomic<bool> displayEnabled { false };
+
+    /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
+    void clearAuditions();
+
+    juce::UndoManager undoManager { 1, 100 };
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    void handleAsyncUpdate() override;
+    void fillOutputChannels (juce::AudioBuffer<float>& buffer);
+    int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
+    static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
+    void measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept;
+    int latencyFromSettings() const;
+    std::atomic<float>* raw (const char* id) const;
+
+    std::atomic<float>* bandRaw[2][4][ParamIds::numBandKinds] {};
+    std::atomic<float>* hpfRaw[2] {};
+    std::atomic<float>* lpfRaw[2] {};
+    std::atomic<float>* modeRaw = nullptr;
+    std::atomic<float>* eqInRaw = nullptr;
+    std::atomic<float>* deltaRaw = nullptr;
+    std::atomic<float>* mixRaw = nullptr;
+    std::atomic<float>* stepRaw = nullptr;
+    std::atomic<float>* gainStepRaw = nullptr;
+    std::atomic<float>* driveRaw = nullptr;
+    std::atomic<float>* ironRaw = nullptr;
+    std::atomic<float>* osRaw = nullptr;
+    std::atomic<float>* soloRaw = nullptr;
+    std::atomic<float>* listenRaw = nullptr;
+    std::atomic<float>* autoGainRaw = nullptr;
+    std::atomic<float>* trueGainRaw = nullptr;
+    std::atomic<float>* phaseRaw = nullptr;
+
+    std::atomic<int> modeValue { 0 };
+    TrueGainCache trueGainCache[2][4];
+
+    std::atomic<int> lastMatchedChannel { -1 };
+    std::atomic<bool> matchBusy { false };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    std::atomic<float>* levelRaw = nullptr;
+    std::atomic<float>* bypassRaw = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+
+    quarel::Engine engine;
+
+    std::atomic<float> inputPeaks[2] {};
+    std::atomic<float> outputPeaks[2] {};
+
+    vesk::online::InstanceToken onlineToken;
+    ostival::Platform platform;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelProcessor)
+};
