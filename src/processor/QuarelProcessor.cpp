@@ -165,14 +165,24 @@ void QuarelProcessor::measurePeaks (const juce::AudioBuffer<float>& buffer, int 
         raisePeak (peaks[c], buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (c, 0, buffer.getNumSamples()));
 }
 
-float QuarelProcessor::takeInputPeak (int channel) noexcept
+QuarelProcessor::MeterPeaks QuarelProcessor::takePeaks() noexcept
 {
-    return inputPeaks[juce::jlimit (0, 1, channel)].exchange (0.0f);
+    return { inputPeaks[0].exchange (0.0f), inputPeaks[1].exchange (0.0f),
+             outputPeaks[0].exchange (0.0f), outputPeaks[1].exchange (0.0f) };
 }
 
-float QuarelProcessor::takeOutputPeak (int channel) noexcept
+double QuarelProcessor::curveSampleRate() const
 {
-    return outputPeaks[juce::jlimit (0, 1, channel)].exchange (0.0f);
+    const double fs = getSampleRate();
+    if (fs <= 0.0)
+        return 96000.0;
+    return fs < 88000.0 ? 2.0 * fs : fs;
+}
+
+double QuarelProcessor::latencyMs() const
+{
+    const double fs = getSampleRate();
+    return fs > 0.0 ? getLatencySamples() * 1000.0 / fs : 0.0;
 }
 
 void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -195,6 +205,9 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     platform.fadeBlock (buffer, engine.getLatency(), 30.0);
     measurePeaks (buffer, n, outputPeaks);
+
+    if (displayEnabled.load (std::memory_order_relaxed))
+        displayFeed.push (buffer, n);
 }
 
 void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -296,18 +309,22 @@ void QuarelProcessor::copyParameter (const juce::String& sourceId, const juce::S
     }
 }
 
+void QuarelProcessor::clearParameter (const juce::String& parameterID)
+{
+    auto* p = parameters.getParameter (parameterID);
+    if (p != nullptr && p->getValue() > 0.0f)
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (0.0f);
+        p->endChangeGesture();
+    }
+}
+
 void QuarelProcessor::clearAuditions()
 {
-    for (const auto* id : { ParamIds::delta, ParamIds::solo, ParamIds::listen })
-    {
-        auto* p = parameters.getParameter (id);
-        if (p != nullptr && p->getValue() != 0.0f)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (0.0f);
-            p->endChangeGesture();
-        }
-    }
+    clearParameter (ParamIds::delta);
+    clearParameter (ParamIds::solo);
+    clearParameter (ParamIds::listen);
 }
 
 juce::AudioProcessorEditor* QuarelProcessor::createEditor()

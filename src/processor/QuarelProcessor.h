@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "DisplayFeed.h"
 #include "EngineSettings.h"
 #include "ParamIds.h"
 #include "dsp/Engine.h"
@@ -54,14 +55,32 @@ public:
     /** Copies one parameter's normalised value to another, as a gesture of its own when it changes. */
     void copyParameter (const juce::String& sourceId, const juce::String& destinationId);
 
-    /** Peak meters, raised by the audio thread and taken (reset to 0) by the editor. */
-    float takeInputPeak (int channel) noexcept;
-    float takeOutputPeak (int channel) noexcept;
+    /** Raises a peak meter by compare-and-swap; a NaN never raises it. */
+    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
 
-    std::atomic<bool> displayEnabled { false };
+    struct MeterPeaks
+    {
+        float inputLeft, inputRight, outputLeft, outputRight;
+    };
 
+    /** Message thread: the peaks since the last reading; all four restart from 0. */
+    MeterPeaks takePeaks() noexcept;
+
+    /** Message thread: moves up to maximum samples of the output feed out; returns how many. */
+    int readDisplay (float* destination, int maximum) noexcept { return displayFeed.read (destination, maximum); }
+
+    /** The rate the display designs its curves for: the engine's design-rate rule. */
+    double curveSampleRate() const;
+    double latencyMs() const;
+
+    /** Returns a parameter to 0 in a gesture of its own. */
+    void clearParameter (const juce::String& parameterID);
     /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
     void clearAuditions();
+    std::atomic<float>* rawValue (const juce::String& parameterID) const { return parameters.getRawParameterValue (parameterID); }
+
+    /** Set by the editor's panel while it shows the live spectrum. */
+    std::atomic<bool> displayEnabled { false };
 
     juce::UndoManager undoManager { 1, 100 };
     juce::AudioProcessorValueTreeState parameters;
@@ -71,7 +90,6 @@ private:
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
     int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
-    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
     void measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept;
     int latencyFromSettings() const;
     std::atomic<float>* raw (const char* id) const;
@@ -107,6 +125,7 @@ private:
 
     quarel::Engine engine;
 
+    DisplayFeed displayFeed;
     std::atomic<float> inputPeaks[2] {};
     std::atomic<float> outputPeaks[2] {};
 

@@ -115,7 +115,10 @@ TEST_F (ProcessorTest, MonoInputFeedsBothOutputsAndMeters)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
-    EXPECT_FLOAT_EQ (processor.takeInputPeak (0), processor.takeInputPeak (1));
+    const auto peaks = processor.takePeaks();
+    EXPECT_GT (peaks.inputLeft, 0.4f);
+    EXPECT_FLOAT_EQ (peaks.inputLeft, peaks.inputRight);
+    EXPECT_FLOAT_EQ (processor.takePeaks().inputLeft, 0.0f) << "a second reading without a block in between is empty";
     EXPECT_GT (buffer.getMagnitude (1, 0, 256), 0.4f);
 }
 }
