@@ -4,15 +4,32 @@
 
 namespace quarel
 {
+namespace
+{
+    constexpr double rampSeconds = 0.02;
+    constexpr double switchFadeSeconds = 0.005;
+
+    int roundHalfEven (double value) { return (int) std::nearbyint (value); }
+
+    double moveToward (double current, double target, double maxStep) noexcept
+    {
+        if (current < target)
+            return std::min (current + maxStep, target);
+        if (current > target)
+            return std::max (current - maxStep, target);
+        return current;
+    }
+}
+
 Engine::Engine() = default;
 Engine::~Engine() = default;
 
 void Engine::prepare (double sampleRate, int maximumBlockSize)
 {
+    const int maxBlock = juce::jmax (1, maximumBlockSize);
     hostRate = sampleRate;
     designRate = hostRate < 88000.0 ? 2.0 * hostRate : hostRate;
     designFactor = designRate > 1.5 * hostRate ? 2 : 1;
-    maxBlock = juce::jmax (1, maximumBlockSize);
 
     eqOversampler.reset();
     double eqLatency = 0.0;
@@ -24,7 +41,12 @@ void Engine::prepare (double sampleRate, int maximumBlockSize)
         eqLatency = (double) eqOversampler->getLatencyInSamples();
     }
 
-    latencyTable = { (int) std::nearbyint (eqLatency), (int) std::nearbyint (eqLatency), (int) std::nearbyint (eqLatency) };
+    // Drive and iron add their own oversamplers' latency to the 2x and 4x entries.
+    latencyTable = { roundHalfEven (eqLatency), roundHalfEven (eqLatency), roundHalfEven (eqLatency) };
+
+    const int workSize = subBlockSize * designFactor;
+    workBuffer.setSize (4, workSize);
+    workBuffer.clear();
     firLength = designRate > 100000.0 ? 32768 : 16384;
     firDelay = firLength / 2;
 
@@ -32,49 +54,191 @@ void Engine::prepare (double sampleRate, int maximumBlockSize)
     dryDelay.clear();
     dryDelayWrite = 0;
     latency = latencyTable[0];
+
+    primed = false;
+    driveUpdated = false;
+    mixStep = ((double) subBlockSize / hostRate) / rampSeconds;
+    mixCurrent = mixTarget = 1.0;
+    eqInCurrent = eqInTarget = 1.0;
+    delta = false;
+
+    levelGain.reset (hostRate, rampSeconds);
+    levelGain.setCurrentAndTargetValue (levelGain.getTargetValue());
+    bypassMix.reset (hostRate, rampSeconds);
+    bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
+    switchFade.reset (hostRate, switchFadeSeconds);
+    switchFade.setCurrentAndTargetValue (1.0f);
+
+    dryBuffer.setSize (2, maxBlock);
+    dryBuffer.clear();
+
+    subBlockPosition = 0;
+    subBlockSkipped = true;
 }
 
 void Engine::process (juce::AudioBuffer<float>& buffer, int numOutputChannels, const EngineSettings& settings)
 {
     const int numSamples = buffer.getNumSamples();
     const int n = juce::jmin (numOutputChannels, 2, buffer.getNumChannels());
-    if (numSamples == 0 || n <= 0)
+    if (numSamples <= 0 || n <= 0)
         return;
 
-    if (numSamples > maxBlock)
+    const int maxBlock = dryBuffer.getNumSamples();
+    for (int start = 0; start < numSamples; start += maxBlock)
     {
-        for (int start = 0; start < numSamples; start += maxBlock)
-        {
-            const int len = juce::jmin (maxBlock, numSamples - start);
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), n, start, len);
-            process (piece, n, settings);
-        }
-        return;
+        const int length = juce::jmin (maxBlock, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), n, start, length);
+        processUpToMaximum (piece, n, settings);
     }
+}
+
+void Engine::processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const EngineSettings& settings)
+{
+    const int numSamples = buffer.getNumSamples();
+    for (int c = 0; c < n; ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (subBlockPosition == 0)
+            beginSubBlock (settings, n);
+
+        const int length = juce::jmin (subBlockSize - subBlockPosition, numSamples - start);
+        processPiece (buffer, start, length, n);
+        subBlockPosition = (subBlockPosition + length) % subBlockSize;
+        start += length;
+    }
+}
+
+void Engine::beginSubBlock (const EngineSettings& settings, int n)
+{
+    juce::ignoreUnused (n);
+    levelGain.setTargetValue (std::pow (10.0f, 0.05f * settings.levelDb));
+    bypassMix.setTargetValue (settings.bypass ? 1.0f : 0.0f);
+    if (! primed)
+    {
+        levelGain.setCurrentAndTargetValue (levelGain.getTargetValue());
+        bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
+    }
+
+    updateBands (settings);
+    mixAtStart = mixCurrent;
+    eqInAtStart = eqInCurrent;
+    moveMixAndEqIn();
+
+    updateDrive (settings, ! driveUpdated);
+    driveUpdated = true;
+
+    subBlockSkipped = ! mustProcessSubBlock() && canSkipSubBlock();
+}
+
+void Engine::moveMixAndEqIn() noexcept
+{
+    mixCurrent = moveToward (mixCurrent, mixTarget, mixStep);
+    eqInCurrent = moveToward (eqInCurrent, eqInTarget, mixStep);
+}
+
+bool Engine::mustProcessSubBlock() const noexcept
+{
+    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || stagesNeedProcessing();
+}
+
+bool Engine::canSkipSubBlock() const noexcept
+{
+    return mixCurrent == 0.0 || eqInCurrent == 0.0 || ! naturalPathHasWork();
+}
+
+void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n)
+{
+    juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) n, (size_t) start, (size_t) length);
 
     if (eqOversampler != nullptr)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) n, (size_t) numSamples);
-        eqOversampler->processSamplesUp (block);
-        eqOversampler->processSamplesDown (block);
+        auto eqBlock = eqOversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (hostBlock));
+        if (! subBlockSkipped)
+            processEqBlock (eqBlock, n, { subBlockPosition * designFactor, subBlockSize * designFactor });
+        // Also for a skipped sub-block, so that the oversampler's delay never changes.
+        eqOversampler->processSamplesDown (hostBlock);
+    }
+    else if (! subBlockSkipped)
+    {
+        processEqBlock (hostBlock, n, { subBlockPosition, subBlockSize });
+    }
+
+    applyAutoGain (buffer, start, length, n);
+    if (n == 2)
+        applyListen (buffer, start, length, n);
+
+    float* dry[2] = { dryBuffer.getWritePointer (0, start), dryBuffer.getWritePointer (1, start) };
+    if (latency > 0)
+        delayDry (dry, n, length);
+
+    applyOutputStage (buffer, start, length, n);
+}
+
+void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp)
+{
+    const int numSamples = (int) eqBlock.getNumSamples();
+    fillWorkBuffer (eqBlock, n, numSamples);
+
+    processSaturation (numSamples, n, true);
+    // The linear-phase path or the natural band network runs here, on work channels 0 and 1.
+    processSaturation (numSamples, n, false);
+
+    mixIntoEqBlock (eqBlock, n, ramp);
+}
+
+void Engine::fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (c < n)
+        {
+            const auto* source = eqBlock.getChannelPointer ((size_t) c);
+            workBuffer.copyFrom (c, 0, source, numSamples);
+            workBuffer.copyFrom (c + 2, 0, source, numSamples);
+        }
+        else
+        {
+            workBuffer.clear (c, 0, numSamples);
+            workBuffer.clear (c + 2, 0, numSamples);
+        }
     }
 }
 
-void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels)
+void Engine::mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp)
 {
-    if (latency == 0)
-        return;
-    const int n = juce::jmin (juce::jmin (numOutputChannels, 2), buffer.getNumChannels());
-    delayDry (buffer, n, buffer.getNumSamples());
+    const int numSamples = (int) eqBlock.getNumSamples();
+    const bool plainCopy = mixCurrent == mixAtStart && ! delta && mixCurrent == 1.0;
+
+    for (int c = 0; c < n; ++c)
+    {
+        auto* out = eqBlock.getChannelPointer ((size_t) c);
+        const auto* wet = workBuffer.getReadPointer (c);
+        const auto* dry = workBuffer.getReadPointer (c + 2);
+
+        if (plainCopy)
+        {
+            juce::FloatVectorOperations::copy (out, wet, numSamples);
+            continue;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double g = ramp.at (mixAtStart, mixCurrent, i);
+            const double d = dry[i];
+            out[i] = (float) (g * ((double) wet[i] - d) + (delta ? 0.0 : d));
+        }
+    }
 }
 
-void Engine::delayDry (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+void Engine::delayDry (float* const* channels, int numChannels, int numSamples) noexcept
 {
     int w = dryDelayWrite;
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = dryDelay.getWritePointer (c);
-        auto* data = buffer.getWritePointer (c);
+        auto* data = channels[c];
         w = dryDelayWrite;
         for (int i = 0; i < numSamples; ++i)
         {
@@ -86,5 +250,80 @@ void Engine::delayDry (juce::AudioBuffer<float>& buffer, int numChannels, int nu
         }
     }
     dryDelayWrite = w;
+}
+
+void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept
+{
+    const bool active = bypassMix.isSmoothing() || bypassMix.getTargetValue() > 0.0f
+                        || switchFade.isSmoothing() || switchFade.getCurrentValue() < 1.0f;
+
+    if (! active)
+    {
+        if (levelGain.isSmoothing())
+        {
+            for (int i = start; i < start + length; ++i)
+            {
+                const float l = levelGain.getNextValue();
+                for (int c = 0; c < n; ++c)
+                    buffer.getWritePointer (c)[i] *= l;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < n; ++c)
+                buffer.applyGain (c, start, length, levelGain.getCurrentValue());
+        }
+        return;
+    }
+
+    for (int i = start; i < start + length; ++i)
+    {
+        const float l = levelGain.getNextValue();
+        const float f = switchFade.getNextValue();
+        const float b = bypassMix.getNextValue();
+        const float x = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * b);
+        for (int c = 0; c < n; ++c)
+        {
+            auto& out = buffer.getWritePointer (c)[i];
+            out = x * dryBuffer.getSample (c, i) + (1.0f - x) * (f * l) * out;
+        }
+    }
+}
+
+void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels)
+{
+    if (latency == 0)
+        return;
+    const int n = juce::jmin (juce::jmin (numOutputChannels, 2), buffer.getNumChannels());
+    delayDry (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples());
+}
+
+void Engine::updateBands (const EngineSettings& settings)
+{
+    mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
+    eqInTarget = settings.eqIn ? 1.0 : 0.0;
+    if (! primed)
+    {
+        mixCurrent = mixTarget;
+        eqInCurrent = eqInTarget;
+    }
+    delta = settings.delta;
+    primed = true;
+}
+
+void Engine::updateDrive (const EngineSettings&, bool)
+{
+}
+
+void Engine::processSaturation (int, int, bool)
+{
+}
+
+void Engine::applyAutoGain (juce::AudioBuffer<float>&, int, int, int)
+{
+}
+
+void Engine::applyListen (juce::AudioBuffer<float>&, int, int, int)
+{
 }
 }

@@ -11,10 +11,16 @@ namespace quarel
 /**
     The DSP engine. Runs the EQ at the design rate (twice the host rate below 88 kHz) and keeps
     the latency the processor reports to the host.
+
+    Settings are applied once per 64-sample sub-block. Sub-blocks are laid on the host's sample
+    timeline, not on its blocks: a sub-block may span several host blocks, so the output and the
+    length of every ramp do not depend on how the host cuts the audio into blocks.
 */
 class Engine
 {
 public:
+    static constexpr int subBlockSize = 64;
+
     Engine();
     ~Engine();
 
@@ -31,7 +37,40 @@ public:
     const std::array<int, 3>& getLatencyTable() const noexcept { return latencyTable; }
 
 private:
-    void delayDry (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    /** Where a piece of audio sits inside its sub-block, for ramps interpolated per sample. */
+    struct SubBlockRamp
+    {
+        int offset = 0;  // samples of the sub-block before this piece
+        int length = 1;  // samples of the whole sub-block
+
+        double fraction (int i) const noexcept { return (double) (offset + i + 1) / (double) length; }
+        double at (double from, double to, int i) const noexcept { return from + (to - from) * fraction (i); }
+    };
+
+    void processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const EngineSettings& settings);
+    void beginSubBlock (const EngineSettings& settings, int n);
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n);
+    void processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
+    void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    bool mustProcessSubBlock() const noexcept;
+    bool canSkipSubBlock() const noexcept;
+    void moveMixAndEqIn() noexcept;
+    void delayDry (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept;
+
+    // Per-sub-block settings of the band network and of the frame's own ramps.
+    void updateBands (const EngineSettings& settings);
+
+    // Stage hooks: drive and iron, the linear-phase path, auto gain, listen and band solo plug
+    // in here. Until they exist the chain between the EQ oversampler's up and down filters is
+    // the band network alone, at 1x and natural phase.
+    void updateDrive (const EngineSettings& settings, bool first);
+    void processSaturation (int numSamples, int n, bool isDrive);
+    bool stagesNeedProcessing() const noexcept { return false; }
+    bool naturalPathHasWork() const noexcept { return false; }
+    void applyAutoGain (juce::AudioBuffer<float>& buffer, int start, int length, int n);
+    void applyListen (juce::AudioBuffer<float>& buffer, int start, int length, int n);
 
     double hostRate = 48000.0;
     double designRate = 96000.0;
@@ -40,11 +79,29 @@ private:
     std::array<int, 3> latencyTable { 0, 0, 0 };
     int firLength = 16384;
     int firDelay = 8192;
-    int maxBlock = 0;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> dryDelay;
     int dryDelayWrite = 0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> levelGain;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> switchFade;
+    double mixCurrent = 1.0, mixTarget = 1.0;
+    double eqInCurrent = 1.0, eqInTarget = 1.0;
+    double mixStep = 0.0;
+    bool delta = false;
+
+    bool primed = false;
+    bool driveUpdated = false;
+
+    // The sub-block in progress: how far into it the host timeline is, and what its start decided.
+    int subBlockPosition = 0;
+    double mixAtStart = 1.0;
+    double eqInAtStart = 1.0;
+    bool subBlockSkipped = true;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

@@ -1,0 +1,74 @@
+#pragma once
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define QUAREL_LANES_SSE2 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+ #include <arm_neon.h>
+ #define QUAREL_LANES_NEON 1
+#endif
+
+namespace quarel
+{
+/**
+    Two doubles processed together: lane 0 carries channel A's path (left or mid), lane 1
+    channel B's (right or side). Every filter of the EQ runs on this type so that both lanes
+    share one vector register and one instruction stream.
+*/
+struct Lanes
+{
+#if QUAREL_LANES_SSE2
+    __m128d v;
+
+    Lanes() noexcept : v (_mm_setzero_pd()) {}
+    explicit Lanes (__m128d value) noexcept : v (value) {}
+    Lanes (double lane0, double lane1) noexcept : v (_mm_set_pd (lane1, lane0)) {}
+    static Lanes both (double value) noexcept { return Lanes (_mm_set1_pd (value)); }
+
+    double get (int lane) const noexcept
+    {
+        alignas (16) double out[2];
+        _mm_store_pd (out, v);
+        return out[lane];
+    }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return Lanes (_mm_add_pd (a.v, b.v)); }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return Lanes (_mm_sub_pd (a.v, b.v)); }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return Lanes (_mm_mul_pd (a.v, b.v)); }
+#elif QUAREL_LANES_NEON
+    float64x2_t v;
+
+    Lanes() noexcept : v (vdupq_n_f64 (0.0)) {}
+    explicit Lanes (float64x2_t value) noexcept : v (value) {}
+    Lanes (double lane0, double lane1) noexcept : v (vsetq_lane_f64 (lane1, vdupq_n_f64 (lane0), 1)) {}
+    static Lanes both (double value) noexcept { return Lanes (vdupq_n_f64 (value)); }
+
+    double get (int lane) const noexcept { return lane == 0 ? vgetq_lane_f64 (v, 0) : vgetq_lane_f64 (v, 1); }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return Lanes (vaddq_f64 (a.v, b.v)); }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return Lanes (vsubq_f64 (a.v, b.v)); }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return Lanes (vmulq_f64 (a.v, b.v)); }
+#else
+    double v[2];
+
+    Lanes() noexcept : v { 0.0, 0.0 } {}
+    Lanes (double lane0, double lane1) noexcept : v { lane0, lane1 } {}
+    static Lanes both (double value) noexcept { return { value, value }; }
+
+    double get (int lane) const noexcept { return v[lane]; }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return { a.v[0] + b.v[0], a.v[1] + b.v[1] }; }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return { a.v[0] - b.v[0], a.v[1] - b.v[1] }; }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return { a.v[0] * b.v[0], a.v[1] * b.v[1] }; }
+#endif
+
+    /** Replaces one lane, keeping the other. */
+    void set (int lane, double value) noexcept
+    {
+        *this = lane == 0 ? Lanes (value, get (1)) : Lanes (get (0), value);
+    }
+
+    Lanes& operator+= (Lanes other) noexcept { return *this = *this + other; }
+    Lanes& operator-= (Lanes other) noexcept { return *this = *this - other; }
+};
+}
