@@ -94,6 +94,7 @@ int QuarelProcessor::latencyFromSettings() const
 void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     engine.prepare (sampleRate, maximumBlockSize);
+    matchAnalyser.prepare (sampleRate);
 
     const int latency = latencyFromSettings();
     if (latency != getLatencySamples())
@@ -165,6 +166,18 @@ void QuarelProcessor::measurePeaks (const juce::AudioBuffer<float>& buffer, int 
         raisePeak (peaks[c], buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (c, 0, buffer.getNumSamples()));
 }
 
+void QuarelProcessor::captureForMatch (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int kind = matchAnalyser.getMode();
+    if (kind == quarel::MatchAnalyser::none || ! matchAnalyser.isPrepared() || numChannels < 1)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = numChannels >= 2 ? buffer.getReadPointer (1) : nullptr;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        matchAnalyser.pushSample (right != nullptr ? 0.5f * (left[i] + right[i]) : left[i], kind);
+}
+
 QuarelProcessor::MeterPeaks QuarelProcessor::takePeaks() noexcept
 {
     return { inputPeaks[0].exchange (0.0f), inputPeaks[1].exchange (0.0f),
@@ -196,6 +209,7 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = activeChannelCount (buffer);
     scrubNonFinite (buffer, n);
     measurePeaks (buffer, n, inputPeaks);
+    captureForMatch (buffer, n);
 
     const auto settings = snapshotSettings();
     engine.process (buffer, n, settings);

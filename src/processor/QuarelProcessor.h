@@ -4,8 +4,10 @@
 
 #include "DisplayFeed.h"
 #include "EngineSettings.h"
+#include "MatchControl.h"
 #include "ParamIds.h"
 #include "dsp/Engine.h"
+#include "dsp/MatchAnalyser.h"
 #include "ostival/platform/Platform.h"
 #include "vesk/online/InstanceToken.h"
 
@@ -75,6 +77,18 @@ public:
 
     /** Returns a parameter to 0 in a gesture of its own. */
     void clearParameter (const juce::String& parameterID);
+
+    /** EQ MATCH: starts a capture of kind 1 (reference) or 2 (source), or stops it when it runs. */
+    void startLearning (int kind) { matchAnalyser.startCapture (kind); }
+    bool canMatch() { return matchControl.canMatch(); }
+    int setReferenceFromAudio (const juce::AudioBuffer<float>& buffer, double sampleRate)
+    {
+        return matchControl.setReferenceFromAudio (buffer, sampleRate);
+    }
+    juce::Result setReferenceFromFile (const juce::File& file) { return matchControl.setReferenceFromFile (file); }
+    quarel::MatchAnalyser& getMatchAnalyser() noexcept { return matchAnalyser; }
+    MatchControl& getMatchControl() noexcept { return matchControl; }
+
     /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
     void clearAuditions();
     std::atomic<float>* rawValue (const juce::String& parameterID) const { return parameters.getRawParameterValue (parameterID); }
@@ -91,6 +105,7 @@ private:
     int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept;
+    void captureForMatch (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     int latencyFromSettings() const;
     std::atomic<float>* raw (const char* id) const;
 
@@ -115,6 +130,8 @@ private:
     std::atomic<int> modeValue { 0 };
     TrueGainCache trueGainCache[2][4];
 
+    quarel::MatchAnalyser matchAnalyser;
+    MatchControl matchControl { matchAnalyser };
     std::atomic<int> lastMatchedChannel { -1 };
     std::atomic<bool> matchBusy { false };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

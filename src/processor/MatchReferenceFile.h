@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace quarel
+{
+/** Audio read from a reference file for EQ MATCH: one channel, or the mean of the first two. */
+struct ReferenceAudio
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    juce::String error;     // empty when the file was read
+
+    bool wasRead() const noexcept { return error.isEmpty(); }
+};
+
+/** The file extensions a reference can be dropped from. */
+inline constexpr const char* referenceFileExtensions = "wav;aif;aiff;flac;ogg;mp3";
+
+/** The longest stretch of a file that is read, in seconds. */
+inline constexpr double maxReferenceSeconds = 600.0;
+
+/** Reads at most maxReferenceSeconds of a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file. */
+ReferenceAudio readReferenceAudio (const juce::File& file);
+}
