@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace quarel
+{
+/**
+    Delays the dry pair by the engine latency, for the bypass crossfade and the host's bypass path.
+    The ring always holds the recent past, so a new latency is reached by crossfading from the old
+    read position to the new one: bypassed audio never drops out when the latency changes.
+*/
+class DryDelay
+{
+public:
+    /** Room for delays up to maxLatency; a latency change crossfades over crossfadeSamples. */
+    void prepare (int maxLatency, int crossfadeSamples);
+    void reset() noexcept;
+
+    void setLatency (int newLatency) noexcept;
+    int getLatency() const noexcept { return latency; }
+
+    /** Writes channels 0..n-1 (at most 2) into the ring and replaces them by their delayed values. */
+    void process (juce::AudioBuffer<float>& buffer, int n, int numSamples) noexcept;
+
+private:
+    juce::AudioBuffer<float> ring;
+    int capacity = 1;
+    int writeIndex = 0;
+    int latency = 0;
+    int previousLatency = 0;
+    int fadeLength = 1;
+    int fadeRemaining = 0;
+};
+}

@@ -1,0 +1,106 @@
+#include "SoloFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarel
+{
+namespace
+{
+    // The second band's low end is tuned higher than its knob, as its analogue network is.
+    double warpSecondBand (double f) noexcept
+    {
+        return f * (1.0 + 0.2195121951219512 * std::clamp ((120.0 - f) / 38.0, 0.0, 1.0));
+    }
+}
+
+void SoloFilter::prepare (double rate) noexcept
+{
+    designRate = rate;
+    reset();
+}
+
+void SoloFilter::reset() noexcept
+{
+    soloBand = 0;
+    target = mix = mixBefore = 0.0;
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        coefs[lane] = Coefs {};
+        cache[lane] = Tuning {};
+    }
+    clearStates();
+}
+
+void SoloFilter::clearStates() noexcept
+{
+    for (int lane = 0; lane < 2; ++lane)
+        ic1State[lane] = ic2State[lane] = 0.0;
+}
+
+void SoloFilter::select (int band) noexcept
+{
+    if (band < 1)
+    {
+        target = 0.0;
+        return;
+    }
+    target = 1.0;
+    soloBand = std::min (band, 4);
+}
+
+void SoloFilter::tune (int lane, const Tuning& tuning) noexcept
+{
+    if (soloBand == 0)
+        return;
+    auto& last = cache[lane];
+    if (tuning.freqHz == last.freqHz && tuning.bw == last.bw && tuning.type == last.type)
+        return;
+    last = tuning;
+    coefs[lane] = design (soloBand, tuning, designRate);
+}
+
+SoloFilter::Coefs SoloFilter::design (int band, const Tuning& tuning, double rate) noexcept
+{
+    double f = tuning.freqHz;
+    if (band == 2 && f < 120.0)
+        f = warpSecondBand (f);
+
+    Coefs c;
+    double g = 0.0, k = 0.0;
+    if (tuning.type == 0)
+    {
+        k = 1.0 / (0.25 * tuning.bw + 0.7);
+        g = std::tan (M_PI * std::min (0.49, f / rate));
+        c.m0 = 0.0;
+        c.m1 = k;
+        c.m2 = 0.0;
+    }
+    else
+    {
+        const bool lowShelf = tuning.type == 1 || tuning.type == 3;
+        f = lowShelf ? std::min (0.4 * rate, 1.4 * f) : std::min (0.4 * rate, f / 1.4);
+        g = std::tan (M_PI * std::min (0.49, f / rate));
+        k = 1.4142;
+        c.m0 = lowShelf ? 0.0 : 1.0;
+        c.m1 = lowShelf ? 0.0 : -1.4142;
+        c.m2 = lowShelf ? 1.0 : -1.0;
+    }
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    return c;
+}
+
+bool SoloFilter::advance (double mixStep) noexcept
+{
+    mixBefore = mix;
+    mix = target > mix ? std::min (target, mix + mixStep) : std::max (target, mix - mixStep);
+    if (mixBefore <= 0.0 && mix <= 0.0)
+    {
+        clearStates();
+        return false;
+    }
+    return true;
+}
+}
