@@ -1,7 +1,7 @@
 #include "QuarelProcessor.h"
 
 #include "ParameterLayout.h"
-#include "dsp/BandModel.h"
+#include "dsp/BandResponse.h"
 #include "editor/GainStep.h"
 #include "editor/SkinImageCache.h"
 
@@ -260,8 +260,9 @@ EngineSettings QuarelProcessor::snapshotSettings()
                 auto& entry = trueGainCache[ch][b];
                 if (! sameBand (entry, gain, band.shelf, band.bw, band.freqHz))
                 {
-                    const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0f, band.bw, -1 };
-                    entry = { true, gain, band.shelf, band.bw, band.freqHz, quarel::solveTrueGain (design, gain) };
+                    const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0, band.bw, -1 };
+                    const auto solved = static_cast<float> (quarel::solveTrueGain (design, gain));
+                    entry = { true, gain, band.shelf, band.bw, band.freqHz, solved };
                 }
                 gain = entry.trueGainDb;
             }
