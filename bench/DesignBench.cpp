@@ -52,13 +52,18 @@ void benchSpeed()
 
     ChannelDesign channel;
     volatile double sink = 0.0;
+    std::vector<double> perCall;
     Clock refit;
     for (const auto& b : bands)
     {
+        Clock one;
         designBand (design, b, channel, false);
+        perCall.push_back (one.microseconds());
         sink = sink + channel.sections[2 * b.band].margin;
     }
     const double refitUs = refit.microseconds() / bandCount;
+    std::sort (perCall.begin(), perCall.end());
+    const double refitP99 = perCall[perCall.size() * 99 / 100], refitMax = perCall.back();
 
     Clock cached;
     for (const auto& b : bands)
@@ -81,8 +86,9 @@ void benchSpeed()
         }
     const double fullUs = full.microseconds() / redesigns;
 
-    std::printf ("speed at 96 kHz: band refit %.2f us (cached grid %.2f us), eight-band redesign %.2f us\n",
-                 refitUs, cachedUs, fullUs);
+    std::printf ("speed at 96 kHz: band refit %.2f us (p99 %.2f, max %.2f; cached grid %.2f us), "
+                 "eight-band redesign %.2f us\n",
+                 refitUs, refitP99, refitMax, cachedUs, fullUs);
 }
 
 struct Percentiles
@@ -185,17 +191,22 @@ void benchChannelGain (double rate)
     for (int i = 0; i < points; ++i)
         hz.push_back (5.0 * std::pow (0.5 * rate / 5.0, i / double (points - 1)));
 
-    double maxDb = -1e9;
+    // Two populations: every band boosted to the full knob, and bands of either sign.
+    struct Worst
+    {
+        double db = -1e9, hz = 0.0;
+        BandSettings bands[4];
+    } worst[2];
     int unsound = 0;
-    constexpr int channels = 6000;
-    BandSettings worst[4];
+    constexpr int channels = 8000;
     for (int c = 0; c < channels; ++c)
     {
+        const int population = c % 2;
         BandSettings bands[4];
         for (int b = 0; b < 4; ++b)
         {
             bands[b] = randomBand (rng, b);
-            if (c % 2 == 0)  // every other channel: everything boosted hard
+            if (population == 0)
                 bands[b].gainDb = 20.0;
         }
         ChannelDesign channel;
@@ -207,18 +218,24 @@ void benchChannelGain (double rate)
             const double db = magnitudeDb (channel.response (f, rate));
             if (! std::isfinite (db))
                 ++unsound;
-            else if (db > maxDb)
+            else if (db > worst[population].db)
             {
-                maxDb = db;
-                std::copy (bands, bands + 4, worst);
+                worst[population].db = db;
+                worst[population].hz = f;
+                std::copy (bands, bands + 4, worst[population].bands);
             }
         }
     }
-    std::printf ("%6.1f kHz: max four-band channel gain up to Nyquist %.3f dB over %d channels; unstable/NaN %d\n",
-                 rate / 1000.0, maxDb, channels, unsound);
-    for (const auto& b : worst)
-        std::printf ("           band %d %s %.0f Hz gain %.1f bw %.2f\n", b.band, b.shelf ? "shelf" : "bell", b.freqHz,
-                     b.gainDb, b.bw);
+    std::printf ("%6.1f kHz: max channel gain up to Nyquist over %d channels: all bands +20 dB %.3f dB, "
+                 "mixed signs %.3f dB; unstable/NaN %d\n",
+                 rate / 1000.0, channels, worst[0].db, worst[1].db, unsound);
+    for (const auto& w : worst)
+    {
+        std::printf ("           %.3f dB at %.0f Hz:", w.db, w.hz);
+        for (const auto& b : w.bands)
+            std::printf (" [%d %s %.0f Hz %+.1f dB bw %.2f]", b.band, b.shelf ? "shelf" : "bell", b.freqHz, b.gainDb, b.bw);
+        std::printf ("\n");
+    }
 }
 }
 

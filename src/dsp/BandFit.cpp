@@ -1,5 +1,6 @@
 #include "BandFit.h"
 
+#include "DspMath.h"
 #include "LeastSquares.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace quarel
 namespace
 {
     using cd = std::complex<double>;
-    constexpr double twoPi = 6.283185307179586476925;
     constexpr int maxPoles = DigitalSection::kMaxDenominator - 1;
 
     struct Poles
@@ -59,7 +59,7 @@ namespace
     // Matched z where the pole is well below Nyquist, bilinear above.
     cd digitalPole (cd p, double rate)
     {
-        if (std::abs (p) / twoPi < 0.45 * rate)
+        if (std::abs (p) / kTwoPi < 0.45 * rate)
             return std::exp (p / rate);
         return (1.0 + p / (2.0 * rate)) / (1.0 - p / (2.0 * rate));
     }
@@ -84,7 +84,7 @@ namespace
         double top = 0.0;
         for (int i = 0; i < proto.count && i < AnalogPrototype::kMaxSections; ++i)
             if (proto.sections[i].kind != AnalogSection::lowPass1)
-                top = std::max (top, proto.sections[i].w / twoPi);
+                top = std::max (top, proto.sections[i].w / kTwoPi);
         if (top < 1500.0 * rate / 96000.0)
             return poleCount + 1;
         if (top < 5000.0 * rate / 96000.0)
@@ -102,7 +102,7 @@ namespace
 
     bool isHighBell (const AnalogPrototype& p)
     {
-        return p.count == 1 && p.sections[0].kind == AnalogSection::bandPass && p.sections[0].w / twoPi > 16000.0;
+        return p.count == 1 && p.sections[0].kind == AnalogSection::bandPass && p.sections[0].w / kTwoPi > 16000.0;
     }
 }
 

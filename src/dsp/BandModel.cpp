@@ -1,5 +1,7 @@
 #include "BandModel.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,6 @@ namespace quarel
 {
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
-
     constexpr double bellRange[2][11] = {
         { 2.0, 2.02554321733, 2.18391116479, 2.58360023223, 3.32416038649, 4.5, 6.20192167208, 8.51796767404,
           11.5339547828, 15.3338422735, 20.0 },
@@ -68,7 +68,7 @@ namespace
         if (s.gainDb < 0.0)
             q *= 1.3;
 
-        out[0] = singleSection (k, { AnalogSection::bandPass, twoPi * f, q }, s.gainDb > 0.0);
+        out[0] = singleSection (k, { AnalogSection::bandPass, kTwoPi * f, q }, s.gainDb > 0.0);
         return 1;
     }
 
@@ -84,18 +84,18 @@ namespace
 
         double bump = bumpGainScale * std::pow (m, 1.5) * k2;
         double bumpHz = f;
-        AnalogSection section { AnalogSection::lowPass1, twoPi * f * shift, butterworthQ };
+        AnalogSection section { AnalogSection::lowPass1, kTwoPi * f * shift, butterworthQ };
 
         switch (type)
         {
             case lowShelfBand: break;
-            case highShelfBand: section = { AnalogSection::highPass1, twoPi * f / shift, butterworthQ }; break;
+            case highShelfBand: section = { AnalogSection::highPass1, kTwoPi * f / shift, butterworthQ }; break;
             case deepLowShelfBand:
                 section.w *= std::pow (2.0, 3.0 * m);
                 bump = 0.0;
                 break;
             default:
-                section = { AnalogSection::highPass1, twoPi * f / shift, butterworthQ };
+                section = { AnalogSection::highPass1, kTwoPi * f / shift, butterworthQ };
                 bump *= 1.15;
                 bumpHz = airBumpHz;
                 break;
@@ -107,7 +107,7 @@ namespace
             return 1;
 
         // The bump always works against the shelf.
-        out[1] = singleSection (bump, { AnalogSection::bandPass, twoPi * bumpHz, bumpQ }, ! boost);
+        out[1] = singleSection (bump, { AnalogSection::bandPass, kTwoPi * bumpHz, bumpQ }, ! boost);
         return 2;
     }
 }

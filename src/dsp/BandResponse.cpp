@@ -1,5 +1,7 @@
 #include "BandResponse.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace quarel
 {
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
     constexpr int peakPoints = 128;
     constexpr int curvePoints = 480;
     constexpr int trueGainSteps = 14;
@@ -66,7 +67,7 @@ namespace
 
 std::complex<double> analogResponse (const AnalogPrototype* prototypes, int count, double hpCornerHz, double hz)
 {
-    const std::complex<double> s (0.0, twoPi * hz);
+    const std::complex<double> s (0.0, kTwoPi * hz);
     std::complex<double> boostSum, cutSum;
     for (int i = 0; i < count; ++i)
         (prototypes[i].boost ? boostSum : cutSum) += prototypes[i].response (s);

@@ -1,5 +1,7 @@
 #include "BiquadCascade.h"
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace quarel
@@ -12,7 +14,7 @@ void BiquadCascade::add (const Section& section)
 
 std::complex<double> BiquadCascade::response (double hz, double rate) const
 {
-    const auto z1 = std::polar (1.0, -6.283185307179586476925 * hz / rate);
+    const auto z1 = std::polar (1.0, -kTwoPi * hz / rate);
     const auto z2 = z1 * z1;
     std::complex<double> h = 1.0;
     for (int i = 0; i < count && i < kMaxSections; ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <complex>
 
 namespace quarel
@@ -9,10 +11,7 @@ struct BiquadCascade
 {
     static constexpr int kMaxSections = 3;
 
-    struct Section
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
+    using Section = BiquadCoefs;
 
     Section sections[kMaxSections];
     int count = 0;

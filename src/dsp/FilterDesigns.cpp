@@ -1,5 +1,7 @@
 #include "FilterDesigns.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,10 @@ namespace quarel
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     using Section = BiquadCascade::Section;
 
     // Bilinear transform prewarped at hz; a corner at or above Nyquist designs just below it.
-    double prewarp (double hz, double rate) { return 1.0 / std::tan (pi * std::min (0.4999, hz / rate)); }
+    double prewarp (double hz, double rate) { return 1.0 / std::tan (kPi * std::min (0.4999, hz / rate)); }
 
     Section firstOrderHighPass (double K)
     {
@@ -55,7 +56,7 @@ namespace
 
         BiquadCascade c;
         c.add ({ sh / (sh + K), sh / (sh + K), 0.0, (sh - K) / (sh + K), 0.0 });
-        for (const double theta : { pi / 10.0, 3.0 * pi / 10.0 })
+        for (const double theta : { kPi / 10.0, 3.0 * kPi / 10.0 })
         {
             const double sigma = sh * std::sin (theta), omega = ch * std::cos (theta);
             c.add (secondOrderLowPass (K, sigma, sigma * sigma + omega * omega));
@@ -67,8 +68,8 @@ namespace
     {
         BiquadCascade c;
         c.add (firstOrderLowPass (K));
-        c.add (secondOrderLowPass (K, std::sin (pi / 10.0), 1.0));
-        c.add (secondOrderLowPass (K, std::sin (3.0 * pi / 10.0), 1.0));
+        c.add (secondOrderLowPass (K, std::sin (kPi / 10.0), 1.0));
+        c.add (secondOrderLowPass (K, std::sin (3.0 * kPi / 10.0), 1.0));
         return c;
     }
 }

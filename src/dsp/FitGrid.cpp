@@ -1,18 +1,15 @@
 #include "FitGrid.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quarel
 {
-namespace
-{
-    constexpr double twoPi = 6.283185307179586476925;
-}
-
 void fillPowersOfZ (double hz, double rate, std::complex<double>* powers, int count)
 {
-    const auto zInverse = std::polar (1.0, -twoPi * hz / rate);
+    const auto zInverse = std::polar (1.0, -kTwoPi * hz / rate);
     std::complex<double> p = 1.0;
     for (int k = 0; k < count; ++k)
     {
@@ -25,7 +22,7 @@ void FitGrid::addPoint (double rate, double hz, double pointWeight)
 {
     if (count >= kMaxPoints)
         return;
-    s[count] = { 0.0, twoPi * hz };
+    s[count] = { 0.0, kTwoPi * hz };
     fillPowersOfZ (hz, rate, zPowers[count], kPowers);
     weight[count] = pointWeight;
     ++count;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/BandResponse.h"
+#include "processor/QuarelProcessor.h"
 
 #include <cmath>
 
@@ -194,5 +195,23 @@ TEST (BandModel, CurveMarkerFindsPeaksAndHalfLevelPoints)
         }
         EXPECT_NEAR (analogResponseDb (p, n, corner, m.shelfHz), extreme / 2.0, 0.05) << s.band << " " << s.freqHz;
     }
+}
+
+TEST (BandModel, ProcessorTurnsTheKnobIntoTheTruePeakWhenAsked)
+{
+    QuarelProcessor processor;
+    auto set = [&] (const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    set ("a3Shelf", 0.0f);
+    set ("a3Bw", 5.0f);
+    set ("a3Gain", 4.0f);
+    EXPECT_NEAR (processor.snapshotSettings().bands[0][2].gainDb, 4.0f, 1e-6);
+
+    // Band 3 at bw 5 peaks at 0.4 of its knob, so a 4 dB peak needs a 10 dB knob.
+    set ("trueGain", 1.0f);
+    EXPECT_NEAR (processor.snapshotSettings().bands[0][2].gainDb, 10.0f, 1e-3);
 }
 }
