@@ -1,5 +1,6 @@
 #include "AutoGain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarel
@@ -61,28 +62,25 @@ void AutoGain::reset() noexcept
     engage = 0.0;
 }
 
-void AutoGain::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& out, int n, int numSamples,
-                        const Settings& settings) noexcept
+void AutoGain::process (const float* const* dry, float* const* out, int n, int numSamples, const Settings& settings) noexcept
 {
     const double target = settings.enabled ? 1.0 : 0.0;
     if (target == 0.0 && engage == 0.0)
         return;
 
-    n = juce::jmin (n, 2, dry.getNumChannels(), out.getNumChannels());
+    n = std::min (n, 2);
     if (n <= 0)
         return;
 
     const double silentIn = n * 0.000001;
-    const float* dryData[2] = { dry.getReadPointer (0), dry.getReadPointer (n - 1) };
-    float* outData[2] = { out.getWritePointer (0), out.getWritePointer (n - 1) };
 
     for (int i = 0; i < numSamples; ++i)
     {
         double powerIn = 0.0, powerOut = 0.0;
         for (int c = 0; c < n; ++c)
         {
-            const double wIn = weigh (kwStates[c][0], dryData[c][i]);
-            const double wOut = weigh (kwStates[c][1], outData[c][i]);
+            const double wIn = weigh (kwStates[c][0], dry[c][i]);
+            const double wOut = weigh (kwStates[c][1], out[c][i]);
             powerIn += wIn * wIn;
             powerOut += wOut * wOut;
         }
@@ -91,15 +89,15 @@ void AutoGain::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
 
         if (meanSquareIn > silentIn && meanSquareOut > 0.000000000001)
         {
-            const double ratio = juce::jlimit (minCorrection, maxCorrection, std::sqrt (meanSquareIn / meanSquareOut));
+            const double ratio = std::clamp (std::sqrt (meanSquareIn / meanSquareOut), minCorrection, maxCorrection);
             follower += (ratio - follower) * gainCoef;
         }
 
-        engage = target > engage ? juce::jmin (target, engage + engageStep) : juce::jmax (target, engage - engageStep);
+        engage = target > engage ? std::min (target, engage + engageStep) : std::max (target, engage - engageStep);
 
         const double gain = 1.0 + (follower - 1.0) * engage;
         for (int c = 0; c < n; ++c)
-            outData[c][i] = (float) (outData[c][i] * gain);
+            out[c][i] = (float) (out[c][i] * gain);
     }
 }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include "Biquad.h"
 
 #include <array>
@@ -28,8 +26,7 @@ public:
     void reset() noexcept;
 
     /** Meters dry (the undelayed input) against out and corrects out, channels 0..n-1 (at most 2). */
-    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& out, int n, int numSamples,
-                  const Settings& settings) noexcept;
+    void process (const float* const* dry, float* const* out, int n, int numSamples, const Settings& settings) noexcept;
 
     double getGain() const noexcept { return follower; }
     double getEngage() const noexcept { return engage; }

@@ -2,12 +2,12 @@
 
 namespace quarel
 {
-void DryDelay::prepare (int maxLatency, int crossfadeSamples)
+void DryDelay::prepare (int maxLatency, int crossfadeSamples, int initialLatency)
 {
     capacity = juce::jmax (1, maxLatency + 1);
     ring.setSize (2, capacity);
     fadeLength = juce::jmax (1, crossfadeSamples);
-    latency = previousLatency = 0;
+    latency = previousLatency = juce::jlimit (0, capacity - 1, initialLatency);
     reset();
 }
 
@@ -29,13 +29,13 @@ void DryDelay::setLatency (int newLatency) noexcept
     fadeRemaining = fadeLength;
 }
 
-void DryDelay::process (juce::AudioBuffer<float>& buffer, int n, int numSamples) noexcept
+void DryDelay::process (float* const* channels, int n, int numSamples) noexcept
 {
-    n = juce::jmin (n, 2, buffer.getNumChannels());
+    n = juce::jmin (n, 2);
     const int fadeAtStart = fadeRemaining;
     for (int c = 0; c < n; ++c)
     {
-        auto* data = buffer.getWritePointer (c);
+        auto* data = channels[c];
         auto* line = ring.getWritePointer (c);
         int w = writeIndex;
         int fade = fadeAtStart;

@@ -13,14 +13,14 @@ class DryDelay
 {
 public:
     /** Room for delays up to maxLatency; a latency change crossfades over crossfadeSamples. */
-    void prepare (int maxLatency, int crossfadeSamples);
+    void prepare (int maxLatency, int crossfadeSamples, int initialLatency);
     void reset() noexcept;
 
     void setLatency (int newLatency) noexcept;
     int getLatency() const noexcept { return latency; }
 
     /** Writes channels 0..n-1 (at most 2) into the ring and replaces them by their delayed values. */
-    void process (juce::AudioBuffer<float>& buffer, int n, int numSamples) noexcept;
+    void process (float* const* channels, int n, int numSamples) noexcept;
 
 private:
     juce::AudioBuffer<float> ring;

@@ -41,19 +41,22 @@ void Engine::prepare (double sampleRate, int maximumBlockSize)
         eqLatency = (double) eqOversampler->getLatencyInSamples();
     }
 
-    // Drive and iron add their own oversamplers' latency to the 2x and 4x entries.
-    latencyTable = { roundHalfEven (eqLatency), roundHalfEven (eqLatency), roundHalfEven (eqLatency) };
-
     const int workSize = subBlockSize * designFactor;
+
+    // Drive and iron add their own oversamplers' latency to the 2x and 4x entries.
+    saturation.prepare (hostRate, designRate, workSize, subBlockSize);
+    latencyTable[0] = roundHalfEven (eqLatency);
+    for (int k = 1; k < 3; ++k)
+        latencyTable[(size_t) k] = roundHalfEven ((double) (saturation.getLatency (k) / (float) designFactor) + eqLatency);
     workBuffer.setSize (4, workSize);
     workBuffer.clear();
     firLength = designRate > 100000.0 ? 32768 : 16384;
     firDelay = firLength / 2;
 
-    dryDelay.setSize (2, juce::jmax (1, latencyTable[2] + firDelay / designFactor + 1));
-    dryDelay.clear();
-    dryDelayWrite = 0;
     latency = latencyTable[0];
+    dryDelay.prepare (latencyTable[2] + firDelay / designFactor, (int) (switchFadeSeconds * hostRate), latency);
+    linearActive = false;
+    firReady = false;
 
     primed = false;
     driveUpdated = false;
@@ -68,6 +71,10 @@ void Engine::prepare (double sampleRate, int maximumBlockSize)
     bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     switchFade.reset (hostRate, switchFadeSeconds);
     switchFade.setCurrentAndTargetValue (1.0f);
+
+    soloFilter.prepare (designRate);
+    listen.prepare (hostRate);
+    autoGain.prepare (hostRate);
 
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
@@ -130,6 +137,10 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
     driveUpdated = true;
 
     subBlockSkipped = ! mustProcessSubBlock() && canSkipSubBlock();
+    soloFilter.advance (mixStep);
+
+    autoGainSettings.enabled = settings.autoGain && ! delta;
+    listenSettings = { settings.listen, settings.mode == 2 };
 }
 
 void Engine::moveMixAndEqIn() noexcept
@@ -169,9 +180,9 @@ void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int leng
     if (n == 2)
         applyListen (buffer, start, length, n);
 
+    // The ring runs even at latency 0, so that a later latency change finds the recent past in it.
     float* dry[2] = { dryBuffer.getWritePointer (0, start), dryBuffer.getWritePointer (1, start) };
-    if (latency > 0)
-        delayDry (dry, n, length);
+    dryDelay.process (dry, n, length);
 
     applyOutputStage (buffer, start, length, n);
 }
@@ -232,26 +243,6 @@ void Engine::mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     }
 }
 
-void Engine::delayDry (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    int w = dryDelayWrite;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* ring = dryDelay.getWritePointer (c);
-        auto* data = channels[c];
-        w = dryDelayWrite;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const int r = (w + 1 <= latency) ? w + 1 : 0;
-            const float out = ring[r];
-            ring[w] = data[i];
-            data[i] = out;
-            w = r;
-        }
-    }
-    dryDelayWrite = w;
-}
-
 void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept
 {
     const bool active = bypassMix.isSmoothing() || bypassMix.getTargetValue() > 0.0f
@@ -292,10 +283,8 @@ void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int 
 
 void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels)
 {
-    if (latency == 0)
-        return;
     const int n = juce::jmin (juce::jmin (numOutputChannels, 2), buffer.getNumChannels());
-    delayDry (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples());
+    dryDelay.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples());
 }
 
 void Engine::updateBands (const EngineSettings& settings)
@@ -311,19 +300,71 @@ void Engine::updateBands (const EngineSettings& settings)
     primed = true;
 }
 
-void Engine::updateDrive (const EngineSettings&, bool)
+void Engine::updateDrive (const EngineSettings& settings, bool first)
 {
+    saturation.smoothDrive ((double) settings.drive, first);
+    switchOversamplingOrPhase (juce::jlimit (0, 2, (int) settings.os), settings.linearPhase && firReady, first);
+    saturation.design (juce::jlimit (0, 2, (int) settings.iron));
 }
 
-void Engine::processSaturation (int, int, bool)
+void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
 {
+    if (os == saturation.getOversamplingIndex() && linear == linearActive)
+    {
+        // A fade-out whose switch was withdrawn fades back in; nothing is switched.
+        switchFade.setTargetValue (1.0f);
+        if (first)
+            saturation.switchOversampling (os);
+        return;
+    }
+
+    // Switch only once the output has faded to silence.
+    if (! first)
+    {
+        switchFade.setTargetValue (0.0f);
+        if (switchFade.getCurrentValue() > 0.0f)
+            return;
+    }
+
+    if (linear != linearActive)
+    {
+        linearActive = linear;
+        if (! linear)
+            clearNaturalPathStates();
+    }
+    switchFade.setTargetValue (1.0f);
+    saturation.switchOversampling (os);
+    latency = (linearActive ? firDelay / designFactor : 0) + latencyTable[(size_t) os];
+    dryDelay.setLatency (latency);
 }
 
-void Engine::applyAutoGain (juce::AudioBuffer<float>&, int, int, int)
+void Engine::clearNaturalPathStates() noexcept
 {
+    // The natural path sat idle while linear phase played; its states are stale.
+    soloFilter.clearStates();
 }
 
-void Engine::applyListen (juce::AudioBuffer<float>&, int, int, int)
+bool Engine::stagesNeedProcessing() const noexcept
 {
+    return saturation.getOversamplingIndex() != 0 || saturation.isDriveActive() || saturation.isIronActive()
+           || ! soloFilter.isIdle();
+}
+
+void Engine::processSaturation (int numSamples, int n, bool isDrive)
+{
+    juce::dsp::AudioBlock<float> work (workBuffer.getArrayOfWritePointers(), (size_t) workBuffer.getNumChannels(), (size_t) numSamples);
+    saturation.process (work, n, isDrive);
+}
+
+void Engine::applyAutoGain (juce::AudioBuffer<float>& buffer, int start, int length, int n)
+{
+    const float* dry[2] = { dryBuffer.getReadPointer (0, start), dryBuffer.getReadPointer (1, start) };
+    float* out[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (juce::jmin (1, n - 1), start) };
+    autoGain.process (dry, out, n, length, autoGainSettings);
+}
+
+void Engine::applyListen (juce::AudioBuffer<float>& buffer, int start, int length, int)
+{
+    listen.process (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), length, listenSettings);
 }
 }

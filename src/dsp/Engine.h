@@ -2,6 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include "processor/EngineSettings.h"
+#include "AutoGain.h"
+#include "DryDelay.h"
+#include "ListenStage.h"
+#include "SaturationStages.h"
+#include "SoloFilter.h"
 
 #include <array>
 #include <memory>
@@ -56,18 +61,17 @@ private:
     bool mustProcessSubBlock() const noexcept;
     bool canSkipSubBlock() const noexcept;
     void moveMixAndEqIn() noexcept;
-    void delayDry (float* const* channels, int numChannels, int numSamples) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept;
 
     // Per-sub-block settings of the band network and of the frame's own ramps.
     void updateBands (const EngineSettings& settings);
 
-    // Stage hooks: drive and iron, the linear-phase path, auto gain, listen and band solo plug
-    // in here. Until they exist the chain between the EQ oversampler's up and down filters is
-    // the band network alone, at 1x and natural phase.
+    // Drive and iron around the EQ, and the oversampling and phase-mode switch behind a fade.
     void updateDrive (const EngineSettings& settings, bool first);
+    void switchOversamplingOrPhase (int os, bool linear, bool first);
+    void clearNaturalPathStates() noexcept;
     void processSaturation (int numSamples, int n, bool isDrive);
-    bool stagesNeedProcessing() const noexcept { return false; }
+    bool stagesNeedProcessing() const noexcept;
     bool naturalPathHasWork() const noexcept { return false; }
     void applyAutoGain (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     void applyListen (juce::AudioBuffer<float>& buffer, int start, int length, int n);
@@ -82,8 +86,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
-    juce::AudioBuffer<float> dryDelay;
-    int dryDelayWrite = 0;
+    DryDelay dryDelay;
     std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> levelGain;
@@ -96,6 +99,16 @@ private:
 
     bool primed = false;
     bool driveUpdated = false;
+
+    SaturationStages saturation;
+    bool linearActive = false;
+    bool firReady = false;
+
+    AutoGain autoGain;
+    AutoGain::Settings autoGainSettings;
+    ListenStage listen;
+    ListenStage::Settings listenSettings;
+    SoloFilter soloFilter;
 
     // The sub-block in progress: how far into it the host timeline is, and what its start decided.
     int subBlockPosition = 0;

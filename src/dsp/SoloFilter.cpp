@@ -26,7 +26,7 @@ void SoloFilter::reset() noexcept
     target = mix = mixBefore = 0.0;
     for (int lane = 0; lane < 2; ++lane)
     {
-        coefs[lane] = Coefs {};
+        load (lane, Coefs {});
         cache[lane] = Tuning {};
     }
     clearStates();
@@ -34,8 +34,22 @@ void SoloFilter::reset() noexcept
 
 void SoloFilter::clearStates() noexcept
 {
-    for (int lane = 0; lane < 2; ++lane)
-        ic1State[lane] = ic2State[lane] = 0.0;
+    ic1 = ic2 = Lanes();
+}
+
+void SoloFilter::load (int lane, const Coefs& c) noexcept
+{
+    a1.set (lane, c.a1);
+    a2.set (lane, c.a2);
+    a3.set (lane, c.a3);
+    m0.set (lane, c.m0);
+    m1.set (lane, c.m1);
+    m2.set (lane, c.m2);
+}
+
+SoloFilter::Coefs SoloFilter::getCoefs (int lane) const noexcept
+{
+    return { a1.get (lane), a2.get (lane), a3.get (lane), m0.get (lane), m1.get (lane), m2.get (lane) };
 }
 
 void SoloFilter::select (int band) noexcept
@@ -57,7 +71,7 @@ void SoloFilter::tune (int lane, const Tuning& tuning) noexcept
     if (tuning.freqHz == last.freqHz && tuning.bw == last.bw && tuning.type == last.type)
         return;
     last = tuning;
-    coefs[lane] = design (soloBand, tuning, designRate);
+    load (lane, design (soloBand, tuning, designRate));
 }
 
 SoloFilter::Coefs SoloFilter::design (int band, const Tuning& tuning, double rate) noexcept

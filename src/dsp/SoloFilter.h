@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 namespace quarel
 {
 /**
@@ -36,44 +38,40 @@ public:
 
     /** Moves the mix one sub-block step; returns whether the filter runs in this sub-block. */
     bool advance (double mixStep) noexcept;
-    /** The mix at sample i of a sub-block of numSamples. */
-    double rampAt (int i, int numSamples) const noexcept
-    {
-        return mixBefore + (mix - mixBefore) * (double) (i + 1) / (double) numSamples;
-    }
+    /** The mix at a fraction (0..1] of the sub-block. */
+    double rampAt (double fraction) const noexcept { return mixBefore + (mix - mixBefore) * fraction; }
     bool isIdle() const noexcept { return mix <= 0.0 && target <= 0.0; }
     double getMix() const noexcept { return mix; }
-    const Coefs& getCoefs (int lane) const noexcept { return coefs[lane]; }
+    Coefs getCoefs (int lane) const noexcept;
 
     /** Clears the integrators (a phase-mode switch invalidates them). */
     void clearStates() noexcept;
 
-    double processSample (int lane, double x, double g) noexcept
+    /** One design-rate sample of both lanes, mixed in by g. */
+    Lanes process (Lanes x, double g) noexcept
     {
-        const auto& k = coefs[lane];
-        double& ic1 = ic1State[lane];
-        double& ic2 = ic2State[lane];
-        const double r = x - ic2;
-        const double p = k.a1 * ic1 + k.a2 * r;
-        const double q = ic2 + k.a2 * ic1 + k.a3 * r;
-        ic1 = 2.0 * p - ic1;
-        ic2 = 2.0 * q - ic2;
-        const double y = k.m0 * x + k.m1 * p + k.m2 * q;
-        return x + (y - x) * g;
+        const Lanes r = x - ic2;
+        const Lanes p = a1 * ic1 + a2 * r;
+        const Lanes q = ic2 + a2 * ic1 + a3 * r;
+        ic1 = p + p - ic1;
+        ic2 = q + q - ic2;
+        const Lanes y = m0 * x + m1 * p + m2 * q;
+        return x + (y - x) * Lanes::both (g);
     }
 
     /** The audition filter of a band's tuning at a design rate. */
     static Coefs design (int band, const Tuning& tuning, double designRate) noexcept;
 
 private:
+    void load (int lane, const Coefs& c) noexcept;
+
     double designRate = 96000.0;
     int soloBand = 0;
     double target = 0.0;
     double mix = 0.0;
     double mixBefore = 0.0;
-    Coefs coefs[2];
-    double ic1State[2] {};
-    double ic2State[2] {};
+    Lanes a1, a2, a3, m0, m1, m2;
+    Lanes ic1, ic2;
     Tuning cache[2];
 };
 }

@@ -18,7 +18,7 @@ double soloResponseDb (quarel::SoloFilter& filter, int lane, double frequency, d
     filter.clearStates();
     std::complex<double> sum;
     for (int i = 0; i < (1 << 17); ++i)
-        sum += filter.processSample (lane, i == 0 ? 1.0 : 0.0, 1.0) * std::polar (1.0, -2.0 * M_PI * frequency * i / rate);
+        sum += filter.process (quarel::Lanes::both (i == 0 ? 1.0 : 0.0), 1.0).get (lane) * std::polar (1.0, -2.0 * M_PI * frequency * i / rate);
     return 20.0 * std::log10 (std::abs (sum));
 }
 
@@ -85,8 +85,8 @@ TEST (SoloFilter, FadesPerSubBlockAndKeepsFollowingTheLastBandWhileFadingOut)
     filter.tune (1, { 800.0, 0.0, 5.0, 0 });
     EXPECT_NE (filter.getCoefs (0).a2, filter.getCoefs (1).a2) << "each lane follows its own channel";
     EXPECT_TRUE (filter.advance (step));
-    EXPECT_DOUBLE_EQ (filter.rampAt (0, 4), 0.0625);
-    EXPECT_DOUBLE_EQ (filter.rampAt (3, 4), 0.25);
+    EXPECT_DOUBLE_EQ (filter.rampAt (0.25), 0.0625);
+    EXPECT_DOUBLE_EQ (filter.rampAt (1.0), 0.25);
 
     filter.select (0);
     EXPECT_EQ (filter.getBand(), 2);
@@ -124,7 +124,7 @@ AutoGainRun runAutoGain (double eqGain, double seconds, double rate = 48000.0)
         }
         out.makeCopyOf (dry, true);
         out.applyGain ((float) eqGain);
-        autoGain.process (dry, out, 2, 512, { true });
+        autoGain.process (dry.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2, 512, { true });
         maxGain = std::max (maxGain, autoGain.getGain());
         minGain = std::min (minGain, autoGain.getGain());
         if (b >= blocks - (int) (0.1 * rate / 512.0))
@@ -163,17 +163,17 @@ TEST (AutoGain, HoldsOnSilenceAndRampsOutWhenSwitchedOff)
     juce::AudioBuffer<float> dry (2, 480), out (2, 480);
     dry.clear();
     out.clear();
-    autoGain.process (dry, out, 2, 480, { true });
+    autoGain.process (dry.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2, 480, { true });
     EXPECT_EQ (autoGain.getGain(), 1.0) << "silence holds the follower";
     EXPECT_NEAR (autoGain.getEngage(), 0.5, 1e-9) << "engages over 20 ms";
 
     // Switched off it fades out over the same 20 ms and then costs nothing.
-    autoGain.process (dry, out, 2, 480, { false });
+    autoGain.process (dry.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2, 480, { false });
     EXPECT_NEAR (autoGain.getEngage(), 0.0, 1e-12);
-    autoGain.process (dry, out, 2, 1, { false });
+    autoGain.process (dry.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2, 1, { false });
     EXPECT_EQ (autoGain.getEngage(), 0.0);
     out.setSample (0, 0, 0.5f);
-    autoGain.process (dry, out, 2, 480, { false });
+    autoGain.process (dry.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2, 480, { false });
     EXPECT_EQ (out.getSample (0, 0), 0.5f);
 }
 
@@ -224,7 +224,7 @@ TEST (ListenStage, ChoiceMadeDuringACrossfadeWaitsForIt)
 TEST (DryDelay, DelaysByTheLatencyAndStaysContinuousWhenItChanges)
 {
     quarel::DryDelay delay;
-    delay.prepare (16, 32);
+    delay.prepare (16, 32, 0);
     juce::AudioBuffer<float> buffer (2, 64);
     auto ramp = [&] (int start)
     {
@@ -233,12 +233,12 @@ TEST (DryDelay, DelaysByTheLatencyAndStaysContinuousWhenItChanges)
     };
 
     ramp (0);
-    delay.process (buffer, 1, 64);
+    delay.process (buffer.getArrayOfWritePointers(), 1, 64);
     EXPECT_EQ (buffer.getSample (0, 10), 11.0f) << "latency 0 passes the input";
 
     delay.setLatency (5);
     ramp (64);
-    delay.process (buffer, 1, 64);
+    delay.process (buffer.getArrayOfWritePointers(), 1, 64);
     for (int i = 0; i < 64; ++i)
     {
         // A ramp read at a delay gliding from 0 to 5 samples: never silent, never jumping.
@@ -254,7 +254,7 @@ TEST (DryDelay, DelaysByTheLatencyAndStaysContinuousWhenItChanges)
 
     delay.setLatency (2);
     ramp (128);
-    delay.process (buffer, 1, 64);
+    delay.process (buffer.getArrayOfWritePointers(), 1, 64);
     EXPECT_EQ (buffer.getSample (0, 63), (float) (128 + 63 + 1 - 2));
 }
 }
