@@ -1,5 +1,7 @@
 #include "AutoGain.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace
     // The K-weighting pre-filter of loudness metering: a 38 Hz high-pass ...
     BiquadCoefs kWeightingHighPass (double rate)
     {
-        const double k = 1.0 / std::tan (M_PI * std::min (0.4999, 38.0 / rate));
+        const double k = 1.0 / std::tan (kPi * std::min (0.4999, 38.0 / rate));
         const double d = k * k + 2.0 * k + 1.0;
         BiquadCoefs c;
         c.b0 = k * k / d;

@@ -1,5 +1,7 @@
 #include "DriveStage.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace quarel
 {
 void DriveStage::prepare (double stageRate) noexcept
 {
-    dcCoef = 1.0 - std::exp (-4.0 * M_PI / stageRate);
+    dcCoef = 1.0 - std::exp (-2.0 * kTwoPi / stageRate);
     dcState = 0.0;
 }
 

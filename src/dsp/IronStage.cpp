@@ -1,5 +1,7 @@
 #include "IronStage.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace
 {
     BiquadCoefs firstOrderHighPass (double cornerHz, double rate)
     {
-        const double k = 1.0 / std::tan (M_PI * std::min (0.4999, cornerHz / rate));
+        const double k = 1.0 / std::tan (kPi * std::min (0.4999, cornerHz / rate));
         BiquadCoefs c;
         c.b0 = k / (k + 1.0);
         c.b1 = -k / (k + 1.0);
@@ -22,7 +24,7 @@ namespace
     BiquadCoefs peaking (double centreHz, double gainDb, double q, double rate)
     {
         const double a = std::pow (10.0, gainDb / 40.0);
-        const double w = 2.0 * M_PI * centreHz / rate;
+        const double w = kTwoPi * centreHz / rate;
         const double alpha = std::sin (w) / (2.0 * q);
         const double d0 = 1.0 + alpha / a;
         BiquadCoefs c;
@@ -37,7 +39,7 @@ namespace
     BiquadCoefs secondOrderLowPass (double cornerHz, double rate)
     {
         const double fc = std::min (0.45 * rate, cornerHz);
-        const double k = 1.0 / std::tan (M_PI * std::min (0.4999, fc / rate));
+        const double k = 1.0 / std::tan (kPi * std::min (0.4999, fc / rate));
         const double u = 1.4142 * k; // the design's own rounding of sqrt 2
         const double d = k * k + u + 1.0;
         BiquadCoefs c;
@@ -89,7 +91,7 @@ void IronStage::design (int newMode, double drive) noexcept
     peak = peaking (ch.peakHz, ch.peakDb, ch.peakQ, rate);
     lowPass = secondOrderLowPass (ch.lowPassHz, rate);
 
-    lfCoef = 1.0 - std::exp (-2.0 * M_PI * ch.followerHz / rate);
+    lfCoef = 1.0 - std::exp (-kTwoPi * ch.followerHz / rate);
     const double c = std::clamp (drive / 10.0, 0.0, 1.0);
     amount = c * c * ch.saturationScale;
     active = amount > 0.000001;

@@ -1,19 +1,13 @@
 #include "SoloFilter.h"
 
+#include "BandModel.h"
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quarel
 {
-namespace
-{
-    // The second band's low end is tuned higher than its knob, as its analogue network is.
-    double warpSecondBand (double f) noexcept
-    {
-        return f * (1.0 + 0.2195121951219512 * std::clamp ((120.0 - f) / 38.0, 0.0, 1.0));
-    }
-}
-
 void SoloFilter::prepare (double rate) noexcept
 {
     designRate = rate;
@@ -76,25 +70,24 @@ void SoloFilter::tune (int lane, const Tuning& tuning) noexcept
 
 SoloFilter::Coefs SoloFilter::design (int band, const Tuning& tuning, double rate) noexcept
 {
-    double f = tuning.freqHz;
-    if (band == 2 && f < 120.0)
-        f = warpSecondBand (f);
+    // Tuned where the analogue model puts the band, not where its knob points.
+    double f = warpLowFrequency (band - 1, tuning.freqHz);
 
     Coefs c;
     double g = 0.0, k = 0.0;
-    if (tuning.type == 0)
+    if (tuning.type == bellBand)
     {
         k = 1.0 / (0.25 * tuning.bw + 0.7);
-        g = std::tan (M_PI * std::min (0.49, f / rate));
+        g = std::tan (kPi * std::min (0.49, f / rate));
         c.m0 = 0.0;
         c.m1 = k;
         c.m2 = 0.0;
     }
     else
     {
-        const bool lowShelf = tuning.type == 1 || tuning.type == 3;
+        const bool lowShelf = isLowShelf (tuning.type);
         f = lowShelf ? std::min (0.4 * rate, 1.4 * f) : std::min (0.4 * rate, f / 1.4);
-        g = std::tan (M_PI * std::min (0.49, f / rate));
+        g = std::tan (kPi * std::min (0.49, f / rate));
         k = 1.4142;
         c.m0 = lowShelf ? 0.0 : 1.0;
         c.m1 = lowShelf ? 0.0 : -1.4142;
