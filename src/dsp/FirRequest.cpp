@@ -1,0 +1,45 @@
+#include "FirRequest.h"
+
+namespace quarel
+{
+FirRequest FirRequest::fromSettings (const EngineSettings& settings, int osInUse) noexcept
+{
+    FirRequest r;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto& in = settings.bands[ch][b];
+            auto& out = r.bands[ch][b];
+            out.band = b;
+            out.shelf = in.shelf;
+            out.freqHz = in.freqHz;
+            out.gainDb = in.on ? in.gainDb : 0.0;
+            out.bw = in.bw;
+            out.type = -1;
+        }
+        r.hpf[ch] = settings.hpf[ch];
+        r.lpf[ch] = settings.lpf[ch];
+    }
+    r.linked = settings.mode == 0;
+    r.os = osInUse;
+    return r;
+}
+
+bool FirRequest::designsSameAs (const FirRequest& other) const noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto& x = bands[ch][b];
+            const auto& y = other.bands[ch][b];
+            if (x.shelf != y.shelf || ! (x.freqHz == y.freqHz) || ! (x.gainDb == y.gainDb) || ! (x.bw == y.bw))
+                return false;
+        }
+        if (hpf[ch] != other.hpf[ch] || lpf[ch] != other.lpf[ch])
+            return false;
+    }
+    return linked == other.linked && os == other.os;
+}
+}

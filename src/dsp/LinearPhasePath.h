@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "FirBuilder.h"
+#include "FirRequest.h"
+
+#include <array>
+
+namespace quarel
+{
+/**
+    The EQ as a linear-phase FIR: two convolution engines, one playing and one loading and warming
+    the next kernel on the live signal, a crossfade between them, and the delay lines that keep the
+    EQ input and the dry copy aligned with the FIR's delay.
+
+    Per sub-block the engine calls beginSubBlock, then for every piece of the sub-block feed and,
+    while the path is active, process. The path becomes active only through setActive, which the
+    engine calls behind its switch fade when canEngage allows it.
+*/
+class LinearPhasePath
+{
+public:
+    struct Setup
+    {
+        double hostRate = 48000.0;
+        double designRate = 96000.0;
+        int designFactor = 1;
+        int firLength = 16384;
+        int subBlockSamples = 64;           // one sub-block at the design rate
+        std::array<int, 3> latencyTable {}; // host samples per oversampling choice, natural phase
+        double fadeStep = 0.0;              // kernel crossfade progress per sub-block
+    };
+
+    LinearPhasePath();
+    ~LinearPhasePath();
+
+    /**
+        Measures the oversampling chains, restarts the builder and readies both convolution engines
+        with no kernel. With firstRequest its kernel is built and installed here, and the path is
+        active on return, so the latency reported after preparing is the latency the audio has.
+    */
+    void prepare (const Setup& setup, const FirRequest* firstRequest = nullptr);
+
+    /**
+        Start of a sub-block: request holds the settings' request while linear phase is selected,
+        else null. Publishes a changed request, moves a finished kernel into the idle engine, and
+        moves a warmed kernel in.
+    */
+    void beginSubBlock (const FirRequest* request) noexcept;
+
+    /** The feeding step of one piece (four work channels at the design rate), before the EQ. */
+    void feed (const juce::dsp::AudioBlock<float>& work, int n, bool midSide) noexcept;
+
+    /**
+        The FIR on work channels 0 and 1 of one piece while active (as mid and side halves when
+        midSide), with the kernel crossfade; offset and length place the piece in its sub-block.
+        Afterwards delayed (line) holds the piece's dry pair (lines 0, 1) and EQ input (lines 2, 3)
+        delayed by the FIR delay.
+    */
+    void process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept;
+    const float* delayed (int line) const noexcept { return delayedLines.getReadPointer (line); }
+
+    /** Whether switching to linear phase now would play a warm kernel on current history. */
+    bool canEngage() const noexcept;
+    void setActive (bool shouldBeActive) noexcept;
+    bool isActive() const noexcept { return active; }
+    bool isRequested() const noexcept { return requested; }
+
+    /** The FIR delay in design-rate samples. */
+    int getFirDelay() const noexcept { return setup.firLength / 2; }
+    int getFirLength() const noexcept { return setup.firLength; }
+    bool isWarmingUp() const noexcept { return warmingUp; }
+    bool isCrossfading() const noexcept { return crossfading; }
+
+private:
+    using Convolution = juce::dsp::Convolution;
+
+    void takeKernel() noexcept;
+    void finishWarmUp() noexcept;
+    void swapEngines() noexcept;
+    void fillPair (juce::AudioBuffer<float>& pair, const juce::dsp::AudioBlock<float>& work, int n, bool midSide) const noexcept;
+    void writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
+    static void run (Convolution& engine, float* const* channels, int numSamples) noexcept;
+    void installFirstKernel (juce::AudioBuffer<float>&& kernel, const juce::dsp::ProcessSpec& spec);
+    static int lengthToLoad (const Convolution& engine, int firLength) noexcept;
+    void prepareEngines (const juce::dsp::ProcessSpec& spec);
+
+    Setup setup;
+    FirBuilder builder;
+    std::array<Convolution, 2> convolutions;
+    int convIndex = 0;
+
+    bool warmingUp = false;
+    int warmCount = 0;
+    int warmLength = 0;         // kernel length the warming engine reports once it has installed it
+    bool crossfading = false;
+    double kernelFade = 1.0;
+    double fadeFrom = 1.0;
+
+    bool active = false;
+    bool requested = false;
+    bool firReady = false;
+    int freshSamples = 0;        // consecutive samples fed while requested and not active
+
+    FirRequest lastRequest;
+    bool hasLastRequest = false;
+
+    juce::AudioBuffer<float> incoming; // a finished kernel on its way from the builder to an engine
+    juce::AudioBuffer<float> warmBuffer, liveBuffer, inputCopy, delayedLines;
+    juce::AudioBuffer<float> firDelayLines;
+    int firDelayWrite = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (LinearPhasePath)
+};
+}
