@@ -3,39 +3,13 @@
 
 #include <cmath>
 
-// Loads the built "QUAREL EQ.vst3" through JUCE's own VST3 hosting, as a DAW does.
+#include "Vst3Loading.h"
+
 namespace
 {
-// The bundle folder, two levels above the binary inside it.
-const juce::String QUAREL_VST3_PATH = juce::File (QUAREL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, QUAREL_VST3_PATH);
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
-// The plug-in's own parameters, without the helpers the VST3 wrapper adds (program, MIDI CC).
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* p : plugin.getParameters())
-    {
-        const auto name = p->getName (64);
-        if (name == "Program" || name.startsWith ("MIDI CC"))
-            continue;
-        result.add (p);
-    }
-    return result;
-}
+using vst3loading::loadPlugin;
+using vst3loading::ownParameters;
+const juce::String QUAREL_VST3_PATH = vst3loading::bundlePath();
 
 struct ExpectedParam
 {
