@@ -58,6 +58,21 @@ bool loadState (const Instance& instance, std::vector<uint8_t> bytes, bool failR
     return instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->load (instance.plugin, &stream.in);
 }
 
+// One loaded library, a host that offers its extensions, and one initialised instance.
+class ClapHost : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (clap.plugin, nullptr);
+        ASSERT_TRUE (clap.plugin->init (clap.plugin));
+    }
+
+    Module module;
+    Host host;
+    Instance clap { module, host };
+};
+
 TEST (ClapEntry, FactoryLookupAndDescriptor)
 {
     Module module;
@@ -116,14 +131,8 @@ TEST (ClapEntry, OtherPluginIdsAreRefusedWithAWarning)
     EXPECT_EQ (module.factory->create_plugin (module.factory, nullptr, pluginId), nullptr);
 }
 
-TEST (ClapHost, ParametersMatchTheVst3)
+TEST_F (ClapHost, ParametersMatchTheVst3)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_NE (clap.plugin, nullptr);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
-
     auto vst3 = vst3loading::loadPlugin();
     ASSERT_NE (vst3, nullptr);
     const auto vstParams = vst3loading::ownParameters (*vst3);
@@ -187,14 +196,8 @@ TEST (ClapHost, ParametersMatchTheVst3)
     EXPECT_FALSE (params->get_info (clap.plugin, 61, &info));
 }
 
-TEST (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
+TEST_F (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_NE (clap.plugin, nullptr);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
-
     const auto* ports = clap.ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
     ASSERT_NE (ports, nullptr);
     ASSERT_EQ (ports->count (clap.plugin, true), 1u);
@@ -274,12 +277,8 @@ TEST (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
     }
 }
 
-TEST (ClapHost, LatencyChangeWhileActiveAsksForARestart)
+TEST_F (ClapHost, LatencyChangeWhileActiveAsksForARestart)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
     ASSERT_TRUE (activate (clap, 48000.0));
     const uint32_t before = latencyOf (clap);
     const int changesBefore = host.latencyChanges;
@@ -317,12 +316,8 @@ TEST (ClapHost, LatencyChangeWhileActiveAsksForARestart)
     deactivate (clap);
 }
 
-TEST (ClapHost, ChangesMadeInsideThePluginReachTheHostAsGestures)
+TEST_F (ClapHost, ChangesMadeInsideThePluginReachTheHostAsGestures)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
     ASSERT_FALSE (host.fds.empty()) << "JUCE's message queue is served through the host";
     ASSERT_FALSE (host.timers.empty());
 
@@ -350,13 +345,10 @@ TEST (ClapHost, ChangesMadeInsideThePluginReachTheHostAsGestures)
     EXPECT_NEAR (clap.value (bLowGain), 0.8, 1e-6);
 }
 
-TEST (ClapHost, StateRoundTripsIntoASecondInstance)
+TEST_F (ClapHost, StateRoundTripsIntoASecondInstance)
 {
-    Module module;
-    Host host;
-    Instance first (module, host);
+    auto& first = clap;
     Instance second (module, host);
-    ASSERT_TRUE (first.plugin->init (first.plugin));
     ASSERT_TRUE (second.plugin->init (second.plugin));
 
     InputEvents events;
@@ -383,13 +375,8 @@ TEST (ClapHost, StateRoundTripsIntoASecondInstance)
         EXPECT_NEAR (restored[i], expected[i], 1e-5) << second.info ((uint32_t) i).name;
 }
 
-TEST (ClapHost, DamagedStateIsRefusedWithoutChange)
+TEST_F (ClapHost, DamagedStateIsRefusedWithoutChange)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
-
     InputEvents events;
     events.param (clap.idOf ("A Low Gain"), 0.9);
     clap.flush (events);
@@ -436,12 +423,8 @@ TEST (ClapHost, DamagedStateIsRefusedWithoutChange)
     EXPECT_NEAR (clap.value (clap.idOf ("A Low Gain")), 0.9, 1e-6);
 }
 
-TEST (ClapHost, HostileProcessCallsAreSurvived)
+TEST_F (ClapHost, HostileProcessCallsAreSurvived)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
     const clap_id level = clap.idOf ("Level");
     OutputEvents out;
 
@@ -494,7 +477,7 @@ TEST (ClapHost, HostileProcessCallsAreSurvived)
     deactivate (clap);
 }
 
-TEST (ClapHost, TwoInstancesLiveSideBySide)
+TEST (ClapHosts, TwoInstancesLiveSideBySide)
 {
     Module module;
     Host withExtensions;
@@ -538,12 +521,8 @@ TEST (ClapHost, TwoInstancesLiveSideBySide)
     deactivate (second);
 }
 
-TEST (ClapHost, MonoInputLayoutFeedsBothOutputs)
+TEST_F (ClapHost, MonoInputLayoutFeedsBothOutputs)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
     const auto* configs = clap.ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
     const auto* configurable = clap.ext<clap_plugin_configurable_audio_ports_t> (CLAP_EXT_CONFIGURABLE_AUDIO_PORTS);
     const auto* ports = clap.ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
@@ -599,12 +578,8 @@ TEST (ClapHost, MonoInputLayoutFeedsBothOutputs)
     EXPECT_EQ (in.channel_count, 2u);
 }
 
-TEST (ClapHost, EditorSizeFollowsItsLimits)
+TEST_F (ClapHost, EditorSizeFollowsItsLimits)
 {
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
     const auto* gui = clap.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
 

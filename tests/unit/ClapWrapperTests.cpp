@@ -6,6 +6,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <tuple>
+
 // The CLAP wrapper's block handling and parameter bridge, driven with a processor that records
 // every block it is handed.
 namespace
