@@ -24,7 +24,7 @@ namespace
 Engine::Engine() = default;
 Engine::~Engine() = default;
 
-void Engine::prepare (double sampleRate, int maximumBlockSize)
+void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial)
 {
     const int maxBlock = juce::jmax (1, maximumBlockSize);
     hostRate = sampleRate;
@@ -53,10 +53,17 @@ void Engine::prepare (double sampleRate, int maximumBlockSize)
     firLength = designRate > 100000.0 ? 32768 : 16384;
     firDelay = firLength / 2;
 
-    latency = latencyTable[0];
+    const int initialOs = initial != nullptr ? juce::jlimit (0, 2, (int) initial->os) : 0;
+    saturation.switchOversampling (initialOs);
+    const bool startLinear = initial != nullptr && initial->linearPhase;
+    const auto firstRequest = startLinear ? FirRequest::fromSettings (*initial, initialOs) : FirRequest {};
+    const LinearPhasePath::Setup linearSetup { hostRate, designRate, designFactor, firLength, workSize, latencyTable,
+                                               ((double) subBlockSize / hostRate) / rampSeconds };
+    linearPath.prepare (linearSetup, startLinear ? &firstRequest : nullptr);
+
+    latency = latencyFor (initialOs);
     dryDelay.prepare (latencyTable[2] + firDelay / designFactor, (int) (switchFadeSeconds * hostRate), latency);
-    linearActive = false;
-    firReady = false;
+    midSide = false;
 
     primed = false;
     driveUpdated = false;
@@ -151,7 +158,8 @@ void Engine::moveMixAndEqIn() noexcept
 
 bool Engine::mustProcessSubBlock() const noexcept
 {
-    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || stagesNeedProcessing();
+    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || stagesNeedProcessing()
+           || linearPath.isActive() || linearPath.isRequested();
 }
 
 bool Engine::canSkipSubBlock() const noexcept
@@ -193,10 +201,58 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     fillWorkBuffer (eqBlock, n, numSamples);
 
     processSaturation (numSamples, n, true);
-    // The linear-phase path or the natural band network runs here, on work channels 0 and 1.
+
+    juce::dsp::AudioBlock<float> work (workBuffer.getArrayOfWritePointers(), (size_t) workBuffer.getNumChannels(), (size_t) numSamples);
+    linearPath.feed (work, n, midSide);
+    if (linearPath.isActive())
+        processLinear (work, n, ramp);
+    // Otherwise the natural band network runs here, on work channels 0 and 1.
+
     processSaturation (numSamples, n, false);
 
     mixIntoEqBlock (eqBlock, n, ramp);
+}
+
+void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept
+{
+    linearPath.process (work, n, midSide, ramp.offset, ramp.length);
+
+    const int numSamples = (int) work.getNumSamples();
+    const bool ms = midSide && n == 2;
+    const bool eqInSteady = eqInAtStart == 1.0 && eqInCurrent == 1.0;
+    const bool solo = ! soloFilter.isIdle();
+    float* w[4] = { work.getChannelPointer (0), work.getChannelPointer (1), work.getChannelPointer (2), work.getChannelPointer (3) };
+    const float* d[4] = { linearPath.delayed (0), linearPath.delayed (1), linearPath.delayed (2), linearPath.delayed (3) };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double x0 = w[0][i];
+        double x1 = n == 2 ? (double) w[1][i] : 0.0;
+        if (solo)
+        {
+            const auto y = soloFilter.process ({ x0, x1 }, soloFilter.rampAt (ramp.fraction (i)));
+            x0 = y.get (0);
+            x1 = y.get (1);
+        }
+        if (ms)
+        {
+            const double mid = x0;
+            x0 = mid + x1;
+            x1 = mid - x1;
+        }
+        if (! eqInSteady)
+        {
+            // EQ in blends against the EQ input, delayed like the FIR.
+            const double e = ramp.at (eqInAtStart, eqInCurrent, i);
+            x0 = d[2][i] + (x0 - d[2][i]) * e;
+            x1 = d[3][i] + (x1 - d[3][i]) * e;
+        }
+        w[0][i] = (float) x0;
+        if (n == 2)
+            w[1][i] = (float) x1;
+        w[2][i] = d[0][i];
+        w[3][i] = d[1][i];
+    }
 }
 
 void Engine::fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples)
@@ -297,19 +353,32 @@ void Engine::updateBands (const EngineSettings& settings)
         eqInCurrent = eqInTarget;
     }
     delta = settings.delta;
+    midSide = settings.mode == 2;
     primed = true;
+    requestKernel (settings);
+}
+
+void Engine::requestKernel (const EngineSettings& settings)
+{
+    if (! settings.linearPhase)
+    {
+        linearPath.beginSubBlock (nullptr);
+        return;
+    }
+    const auto request = FirRequest::fromSettings (settings, saturation.getOversamplingIndex());
+    linearPath.beginSubBlock (&request);
 }
 
 void Engine::updateDrive (const EngineSettings& settings, bool first)
 {
     saturation.smoothDrive ((double) settings.drive, first);
-    switchOversamplingOrPhase (juce::jlimit (0, 2, (int) settings.os), settings.linearPhase && firReady, first);
+    switchOversamplingOrPhase (juce::jlimit (0, 2, (int) settings.os), settings.linearPhase && linearPath.canEngage(), first);
     saturation.design (juce::jlimit (0, 2, (int) settings.iron));
 }
 
 void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
 {
-    if (os == saturation.getOversamplingIndex() && linear == linearActive)
+    if (os == saturation.getOversamplingIndex() && linear == linearPath.isActive())
     {
         // A fade-out whose switch was withdrawn fades back in; nothing is switched.
         switchFade.setTargetValue (1.0f);
@@ -326,16 +395,21 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
             return;
     }
 
-    if (linear != linearActive)
+    if (linear != linearPath.isActive())
     {
-        linearActive = linear;
+        linearPath.setActive (linear);
         if (! linear)
             clearNaturalPathStates();
     }
     switchFade.setTargetValue (1.0f);
     saturation.switchOversampling (os);
-    latency = (linearActive ? firDelay / designFactor : 0) + latencyTable[(size_t) os];
+    latency = latencyFor (os);
     dryDelay.setLatency (latency);
+}
+
+int Engine::latencyFor (int os) const noexcept
+{
+    return (linearPath.isActive() ? firDelay / designFactor : 0) + latencyTable[(size_t) os];
 }
 
 void Engine::clearNaturalPathStates() noexcept

@@ -4,6 +4,7 @@
 #include "processor/EngineSettings.h"
 #include "AutoGain.h"
 #include "DryDelay.h"
+#include "LinearPhasePath.h"
 #include "ListenStage.h"
 #include "SaturationStages.h"
 #include "SoloFilter.h"
@@ -29,7 +30,12 @@ public:
     Engine();
     ~Engine();
 
-    void prepare (double sampleRate, int maximumBlockSize);
+    /**
+        Allocates everything process needs. With the settings the first block will bring, the
+        oversampling and phase choices are taken at once (a linear-phase kernel is built here), so
+        that getLatency is already the latency of the audio that follows.
+    */
+    void prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial = nullptr);
     void process (juce::AudioBuffer<float>& buffer, int numOutputChannels, const EngineSettings& settings);
     /** Delays the buffer by the current latency, continuing the dry delay of process. */
     void processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels);
@@ -56,6 +62,9 @@ private:
     void beginSubBlock (const EngineSettings& settings, int n);
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     void processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    void requestKernel (const EngineSettings& settings);
+    void processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept;
+    int latencyFor (int os) const noexcept;
     void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
     void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
     bool mustProcessSubBlock() const noexcept;
@@ -101,8 +110,8 @@ private:
     bool driveUpdated = false;
 
     SaturationStages saturation;
-    bool linearActive = false;
-    bool firReady = false;
+    LinearPhasePath linearPath;
+    bool midSide = false;
 
     AutoGain autoGain;
     AutoGain::Settings autoGainSettings;

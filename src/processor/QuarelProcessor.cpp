@@ -85,20 +85,17 @@ std::atomic<float>* QuarelProcessor::raw (const char* id) const
     return parameters.getRawParameterValue (id);
 }
 
-int QuarelProcessor::latencyFromSettings() const
-{
-    const int firLatency = rounded (phaseRaw) == 1 ? engine.getFirDelay() / engine.getDesignFactor() : 0;
-    return firLatency + engine.getLatencyTable()[(size_t) juce::jlimit (0, 2, rounded (osRaw))];
-}
-
 void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    engine.prepare (sampleRate, maximumBlockSize);
+    // The engine starts in the settings' oversampling and phase mode, so the latency reported here
+    // is the latency of the audio that follows: a host that prepares again on every latency change
+    // settles.
+    const auto settings = snapshotSettings();
+    engine.prepare (sampleRate, maximumBlockSize, &settings);
     matchAnalyser.prepare (sampleRate);
 
-    const int latency = latencyFromSettings();
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    if (engine.getLatency() != getLatencySamples())
+        setLatencySamples (engine.getLatency());
 }
 
 bool QuarelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

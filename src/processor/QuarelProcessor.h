@@ -106,7 +106,6 @@ private:
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept;
     void captureForMatch (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
-    int latencyFromSettings() const;
     std::atomic<float>* raw (const char* id) const;
 
     std::atomic<float>* bandRaw[2][4][ParamIds::numBandKinds] {};

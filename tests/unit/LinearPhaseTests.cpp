@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorRig.h"
+
+#include <cmath>
+
+namespace
+{
+// Four bands on each channel, different per channel, filters on A.
+void setFourBands (ProcessorRig& rig)
+{
+    rig.setNeutral();
+    rig.set ("mode", 1.0f);
+    rig.setBand (0, 0, 6.0f, 68.0f, 4.0f, true);
+    rig.setBand (0, 1, -5.0f, 390.0f, 6.0f);
+    rig.setBand (0, 2, 8.0f, 3300.0f, 3.0f);
+    rig.setBand (0, 3, -4.0f, 8200.0f, 5.0f, true);
+    rig.setBand (1, 0, -8.0f, 100.0f, 2.0f);
+    rig.setBand (1, 1, 10.0f, 820.0f, 7.0f);
+    rig.setBand (1, 2, 3.0f, 4700.0f, 5.0f, true);
+    rig.setBand (1, 3, 6.0f, 12000.0f, 5.0f);
+    rig.set ("hpfA", 3.0f);
+    rig.set ("lpfA", 2.0f);
+}
+
+void prepareLinear (ProcessorRig& rig)
+{
+    rig.set ("phase", 1.0f);
+    rig.processor.prepareToPlay (rig.sampleRate, rig.maximumBlock);
+}
+
+juce::AudioBuffer<float> impulse (int numSamples)
+{
+    juce::AudioBuffer<float> b (2, numSamples);
+    b.clear();
+    b.setSample (0, 0, 1.0f);
+    b.setSample (1, 0, 1.0f);
+    return b;
+}
+
+int peakIndex (const juce::AudioBuffer<float>& b, int channel)
+{
+    const float* d = b.getReadPointer (channel);
+    int best = 0;
+    for (int i = 1; i < b.getNumSamples(); ++i)
+        if (std::abs (d[i]) > std::abs (d[best]))
+            best = i;
+    return best;
+}
+
+TEST (LinearPhase, ReportedLatencyIsTheDelayOfTheAudioAtEveryRateAndOversampling)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const int os : { 0, 1, 2 })
+        {
+            ProcessorRig rig (rate);
+            setFourBands (rig);
+            rig.set ("os", (float) os);
+            rig.processor.prepareToPlay (rate, rig.maximumBlock);
+            const int natural = rig.processor.getLatencySamples();
+            prepareLinear (rig);
+
+            const int latency = rig.processor.getLatencySamples();
+            const int firLatency = rig.processor.getLatencySamples() - natural;
+            EXPECT_EQ (firLatency, rate > 100000.0 ? 16384 : (rate < 88000.0 ? 4096 : 8192)) << rate << " Hz, os " << os;
+
+            const auto out = rig.run (impulse (latency + 2048), 512);
+            EXPECT_EQ (rig.processor.getLatencySamples(), latency) << rate << " Hz, os " << os << ": prepare left the engine in linear phase";
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (peakIndex (out, ch), latency) << rate << " Hz, os " << os << ", channel " << ch;
+        }
+    }
+}
+
+TEST (LinearPhase, ImpulseResponseIsSymmetricAboutTheReportedLatency)
+{
+    ProcessorRig rig (96000.0);
+    setFourBands (rig);
+    prepareLinear (rig);
+    const int latency = rig.processor.getLatencySamples();
+    ASSERT_EQ (latency, 8192);
+
+    const auto out = rig.run (impulse (2 * latency + 1), 512);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* d = out.getReadPointer (ch);
+        float asymmetry = 0.0f;
+        for (int k = 1; k <= latency; ++k)
+            asymmetry = juce::jmax (asymmetry, std::abs (d[latency + k] - d[latency - k]));
+        EXPECT_LT (asymmetry, 1e-5f * std::abs (d[latency])) << "channel " << ch;
+    }
+}
+
+// Three incommensurate sines, different per channel: a replayed or misaligned stretch cannot pass
+// for the reference scaled by a fade gain common to both channels.
+float tones (int channel, int i, double rate)
+{
+    const double t = i / rate;
+    const double f = channel == 0 ? 1.0 : 1.37;
+    double x = 0.0;
+    for (const double hz : { 97.0, 311.0, 1013.0 })
+        x += 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * f * t);
+    return (float) x;
+}
+
+TEST (LinearPhase, SwitchingWhilePlayingNeverClicksNorReplaysAndReportsTheRealDelay)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    ProcessorRig toggled (rate), natural (rate), linear (rate);
+    for (auto* rig : { &toggled, &natural, &linear })
+        setFourBands (*rig);
+    for (auto* rig : { &toggled, &natural })
+        rig->processor.prepareToPlay (rate, rig->maximumBlock);
+    prepareLinear (linear);
+
+    const int naturalLatency = natural.processor.getLatencySamples();
+    const int linearLatency = linear.processor.getLatencySamples();
+    ASSERT_EQ (toggled.processor.getLatencySamples(), naturalLatency);
+
+    juce::MidiBuffer midi;
+    int position = 0;
+    float largestStep = 0.0f, largestReferenceStep = 0.0f;
+    float previous[2] {}, previousReference[2][2] {};
+    int blocksSinceSwitch = 0, lastLatency = naturalLatency;
+
+    // Processes one block on all three; checks the toggled output against the reference of the latency it
+    // reports. While settled (no switch pending) the fade gain must be back at 1.
+    auto step = [&] (bool settled)
+    {
+        juce::AudioBuffer<float> buffers[3];
+        for (auto& b : buffers)
+        {
+            b.setSize (2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    b.setSample (c, i, tones (c, position + i, rate));
+        }
+        toggled.processor.processBlock (buffers[0], midi);
+        natural.processor.processBlock (buffers[1], midi);
+        linear.processor.processBlock (buffers[2], midi);
+        position += block;
+
+        const int reported = toggled.processor.getLatencySamples();
+        EXPECT_TRUE (reported == naturalLatency || reported == linearLatency) << reported;
+        blocksSinceSwitch = reported == lastLatency ? blocksSinceSwitch + 1 : 0;
+        lastLatency = reported;
+        const auto& reference = buffers[reported == linearLatency ? 2 : 1];
+
+        for (int i = 0; i < block; ++i)
+        {
+            float o[2], r[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                o[c] = buffers[0].getSample (c, i);
+                r[c] = reference.getSample (c, i);
+                largestStep = juce::jmax (largestStep, std::abs (o[c] - previous[c]));
+                previous[c] = o[c];
+                for (int k = 0; k < 2; ++k)
+                {
+                    const float x = buffers[k + 1].getSample (c, i);
+                    largestReferenceStep = juce::jmax (largestReferenceStep, std::abs (x - previousReference[k][c]));
+                    previousReference[k][c] = x;
+                }
+            }
+            // The toggled output is the reference times a fade gain g in [0, 1] shared by both channels. The
+            // first samples after a switch carry a faded trace of the EQ oversampler's memory.
+            const float energy = r[0] * r[0] + r[1] * r[1];
+            if (energy < 0.01f)
+                continue;
+            const float g = (o[0] * r[0] + o[1] * r[1]) / energy;
+            const float residual = std::hypot (o[0] - g * r[0], o[1] - g * r[1]);
+            const float tolerance = blocksSinceSwitch == 0 && i < 16 ? 0.02f : 1e-3f;
+            if (residual > tolerance || g < -tolerance || g > 1.0f + tolerance)
+            {
+                ADD_FAILURE() << "at sample " << position - block + i << ", latency " << reported << ": gain " << g << ", residual " << residual;
+                return false;
+            }
+            if (settled && blocksSinceSwitch > 8 && std::abs (g - 1.0f) > 1e-3f)
+            {
+                ADD_FAILURE() << "at sample " << position - block + i << ": still faded, gain " << g;
+                return false;
+            }
+        }
+        return true;
+    };
+
+    // Runs until the reported latency becomes target (giving the builder thread time), then for holdSamples more.
+    auto runUntil = [&] (int target, int holdSamples)
+    {
+        for (int i = 0; toggled.processor.getLatencySamples() != target; ++i)
+        {
+            ASSERT_LT (i, 4000) << "the switch to latency " << target << " never happened";
+            ASSERT_TRUE (step (false));
+            if (i > 300)
+                juce::Thread::sleep (1);
+        }
+        for (int done = 0; done < holdSamples; done += block)
+            ASSERT_TRUE (step (true));
+    };
+
+    runUntil (naturalLatency, 4800);
+    toggled.set ("phase", 1.0f);
+    runUntil (linearLatency, 12000);
+    toggled.set ("phase", 0.0f);
+    runUntil (naturalLatency, 9600);
+    toggled.set ("phase", 1.0f);
+    runUntil (linearLatency, 12000);
+
+    EXPECT_LT (largestStep, largestReferenceStep + 0.01f) << "no click";
+}
+}
