@@ -189,6 +189,37 @@ double QuarelProcessor::curveSampleRate() const
     return fs < 88000.0 ? 2.0 * fs : fs;
 }
 
+int QuarelProcessor::effectiveChannel (int channel) const
+{
+    return (rounded (modeRaw) == 0 || channel < 0) ? 0 : juce::jmin (channel, 1);
+}
+
+quarel::BandSettings QuarelProcessor::bandSettings (int channel, int band)
+{
+    const int ch = effectiveChannel (channel);
+    const int b = juce::jlimit (0, 3, band);
+    const auto knobs = readBand (ch, b, displayTrueGainCache[ch][b]);
+    return { b, knobs.shelf, knobs.freqHz, knobs.on ? knobs.gainDb : 0.0, knobs.bw, -1 };
+}
+
+quarel::BandMarker QuarelProcessor::bandCurve (int channel, int band)
+{
+    // Cached per channel as asked, not as mapped through Link.
+    return responseCurves.bandCurve (channel, bandSettings (channel, band));
+}
+
+float QuarelProcessor::responseDb (int channel, double hz)
+{
+    if (! isOn (eqInRaw) || ! std::isfinite (hz))
+        return 0.0f;
+
+    const int ch = effectiveChannel (channel);
+    quarel::BandSettings bands[4];
+    for (int b = 0; b < 4; ++b)
+        bands[b] = bandSettings (ch, b);
+    return (float) responseCurves.responseDb (ch, bands, rounded (hpfRaw[ch]), rounded (lpfRaw[ch]), curveSampleRate(), hz);
+}
+
 double QuarelProcessor::latencyMs() const
 {
     const double fs = getSampleRate();
@@ -233,38 +264,37 @@ void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     engine.processBypassed (buffer, n);
 }
 
+EngineSettings::Band QuarelProcessor::readBand (int channel, int b, TrueGainCache& cache) const
+{
+    EngineSettings::Band band;
+    const auto* values = bandRaw[channel][b];
+    band.on = isOn (values[ParamIds::kindOn]);
+    band.shelf = isOn (values[ParamIds::kindShelf]);
+    band.bw = values[ParamIds::kindBw]->load (std::memory_order_relaxed);
+    band.freqHz = quarel::snapFrequency (b, values[ParamIds::kindFreq]->load (std::memory_order_relaxed), rounded (stepRaw));
+    band.gainDb = quantiseGainStep (values[ParamIds::kindGain]->load (std::memory_order_relaxed), rounded (gainStepRaw));
+
+    if (isOn (trueGainRaw))
+    {
+        if (! sameBand (cache, band.gainDb, band.shelf, band.bw, band.freqHz))
+        {
+            const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0, band.bw, -1 };
+            const auto solved = static_cast<float> (quarel::solveTrueGain (design, band.gainDb));
+            cache = { true, band.gainDb, band.shelf, band.bw, band.freqHz, solved };
+        }
+        band.gainDb = cache.trueGainDb;
+    }
+    return band;
+}
+
 EngineSettings QuarelProcessor::snapshotSettings()
 {
     EngineSettings s;
-    const int gainStep = rounded (gainStepRaw);
-    const int step = rounded (stepRaw);
-    const bool trueGain = isOn (trueGainRaw);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int b = 0; b < 4; ++b)
-        {
-            auto& band = s.bands[ch][b];
-            const auto* values = bandRaw[ch][b];
-            band.on = isOn (values[ParamIds::kindOn]);
-            band.shelf = isOn (values[ParamIds::kindShelf]);
-            float gain = quantiseGainStep (values[ParamIds::kindGain]->load (std::memory_order_relaxed), gainStep);
-            band.bw = values[ParamIds::kindBw]->load (std::memory_order_relaxed);
-            band.freqHz = quarel::snapFrequency (b, values[ParamIds::kindFreq]->load (std::memory_order_relaxed), step);
-
-            if (trueGain)
-            {
-                auto& entry = trueGainCache[ch][b];
-                if (! sameBand (entry, gain, band.shelf, band.bw, band.freqHz))
-                {
-                    const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0, band.bw, -1 };
-                    const auto solved = static_cast<float> (quarel::solveTrueGain (design, gain));
-                    entry = { true, gain, band.shelf, band.bw, band.freqHz, solved };
-                }
-                gain = entry.trueGainDb;
-            }
-            band.gainDb = gain;
-        }
+            s.bands[ch][b] = readBand (ch, b, trueGainCache[ch][b]);
         s.hpf[ch] = rounded (hpfRaw[ch]);
         s.lpf[ch] = rounded (lpfRaw[ch]);
     }

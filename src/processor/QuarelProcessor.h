@@ -4,6 +4,7 @@
 
 #include "DisplayFeed.h"
 #include "EngineSettings.h"
+#include "ResponseCurves.h"
 #include "MatchControl.h"
 #include "ParamIds.h"
 #include "dsp/Engine.h"
@@ -75,6 +76,13 @@ public:
     double curveSampleRate() const;
     double latencyMs() const;
 
+    /** Message thread: band (0-3) of a channel as the engine uses it; in Link, channel B reads channel A. */
+    quarel::BandSettings bandSettings (int channel, int band);
+    /** Message thread: the screen marker of a band. */
+    quarel::BandMarker bandCurve (int channel, int band);
+    /** Message thread: the channel's response in dB at hz, filters included; 0 while the EQ is out. */
+    float responseDb (int channel, double hz);
+
     /** Returns a parameter to 0 in a gesture of its own. */
     void clearParameter (const juce::String& parameterID);
 
@@ -100,6 +108,9 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    /** A band's knob values as the engine uses them: frequency and gain steps applied, true gain solved through cache. */
+    EngineSettings::Band readBand (int channel, int band, TrueGainCache& cache) const;
+    int effectiveChannel (int channel) const;
     void handleAsyncUpdate() override;
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
     int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
@@ -128,6 +139,9 @@ private:
 
     std::atomic<int> modeValue { 0 };
     TrueGainCache trueGainCache[2][4];
+    // The message thread's own true gains, so that the readouts never share a cache with the audio thread.
+    TrueGainCache displayTrueGainCache[2][4];
+    ResponseCurves responseCurves;
 
     quarel::MatchAnalyser matchAnalyser;
     MatchControl matchControl { matchAnalyser };
