@@ -322,7 +322,7 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         const int m = (int) std::nearbyint (newValue);
         const int old = modeValue.exchange (m);
         if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
-            triggerAsyncUpdate();
+            linkCopyTrigger.trigger();   // hosts deliver automation on the audio thread
     }
 }
 

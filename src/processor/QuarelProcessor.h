@@ -7,6 +7,7 @@
 #include "ResponseCurves.h"
 #include "MatchControl.h"
 #include "ParamIds.h"
+#include "PolledTrigger.h"
 #include "dsp/Engine.h"
 #include "dsp/MatchAnalyser.h"
 #include "ostival/platform/Platform.h"
@@ -161,6 +162,9 @@ private:
 
     vesk::online::InstanceToken onlineToken;
     ostival::Platform platform;
+
+    // Starts the A-to-B copy from any thread without a lock; last, so that it stops polling first.
+    PolledTrigger linkCopyTrigger { [this] { triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelProcessor)
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+/**
+    Work for the message thread that any thread may ask for, the audio thread included. On the message
+    thread the work runs at once; any other thread only sets an atomic flag, which a timer on the message
+    thread polls. (An AsyncUpdater or a posted message locks JUCE's message queue and may allocate, and
+    JUCE's own message-thread test takes a mutex.)
+*/
+class PolledTrigger : private juce::Timer
+{
+public:
+    static constexpr int pollIntervalMs = 10;
+
+    /** Starts polling. Built on the message thread, it also knows that thread without asking JUCE. */
+    explicit PolledTrigger (std::function<void()> work);
+    ~PolledTrigger() override;
+
+    /** Lock-free and allocation-free on every thread other than the message thread. */
+    void trigger();
+
+private:
+    void timerCallback() override;
+
+    std::function<void()> work;
+    std::atomic<bool> pending { false };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (PolledTrigger)
+};
