@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "RtReport.h"
+#include "RtWorker.h"
+#include "processor/QuarelProcessor.h"
+
+#include <chrono>
+
+// The paths only the editor reaches (EQ MATCH capture, the live display feed), checked on the processor
+// itself with the audio on a thread of its own: no allocation, free, lock or wait there either.
+namespace rtcheck
+{
+class RtProcessor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! rtprobe::isActive())
+            GTEST_SKIP() << "the real-time probe is not linked in this build";
+        rtprobe::clearWatchedRanges();
+        processor.prepareToPlay (48000.0, 512);
+        processor.displayEnabled = true;
+        rtprobe::reset();
+    }
+
+    // Sets a parameter on the audio thread just before the next block, as plug-in wrappers deliver automation.
+    void setOnAudioThread (const char* id, float plainValue)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        audio.perform ([&] {
+            rtprobe::AudioScope scope;
+            p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+        });
+    }
+
+    // Plays while the message thread drains the display feed and reads the match spectra, as the editor does.
+    void play (std::chrono::milliseconds duration)
+    {
+        std::vector<double> spectrum;
+        float display[4096];
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < duration)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++sampleIndex)
+            {
+                const float x = 0.3f * std::sin (0.031f * (float) sampleIndex) + 0.05f * (random.nextFloat() - 0.5f);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, 0.6f * x);
+            }
+            audio.perform ([&] {
+                rtprobe::AudioScope scope;
+                processor.processBlock (buffer, midi);
+            });
+            processor.readDisplay (display, 4096);
+            processor.getMatchAnalyser().averagedSpectrum (quarel::MatchAnalyser::reference, spectrum);
+            processor.getMatchAnalyser().averagedSpectrum (quarel::MatchAnalyser::source, spectrum);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    }
+
+    QuarelProcessor processor;
+    Worker audio;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    juce::Random random { 3 };
+    long sampleIndex = 0;
+};
+
+TEST_F (RtProcessor, MatchCaptureAndDisplayFeedAreAllocationAndLockFree)
+{
+    for (float phase : { 0.0f, 1.0f })
+    {
+        setOnAudioThread ("phase", phase);
+        for (int kind : { quarel::MatchAnalyser::reference, quarel::MatchAnalyser::source })
+        {
+            processor.startLearning (kind);
+            play (std::chrono::milliseconds (150));
+            processor.startLearning (kind);   // stops it
+        }
+    }
+    setOnAudioThread ("mode", 2.0f);
+    setOnAudioThread ("matchAmt", 40.0f);
+    play (std::chrono::milliseconds (30));
+
+    const auto bad = rtprobe::verdict ("processor: match capture, display feed");
+    EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
+}
+}
