@@ -3,20 +3,50 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/MatchAnalyser.h"
+#include "dsp/MatchFit.h"
 
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <vector>
 
 /**
-    EQ MATCH on the processor's side: the reference learnt from a file and whether a match can run.
-    Everything here runs on the message thread.
+    EQ MATCH on the processor's side: the reference learnt from a file, the one-off match thread,
+    applying its result with one gesture per parameter, and undoing it. Message thread, except
+    amountChanged, which any thread may call.
 */
-class MatchControl
+class MatchControl : private juce::Timer
 {
 public:
-    explicit MatchControl (quarel::MatchAnalyser& analyserToUse);
+    MatchControl (juce::AudioProcessorValueTreeState& parameters, quarel::MatchAnalyser& analyser);
+    ~MatchControl() override;
+
+    /** Drops any result still to come and waits (at most about 5 s) for a running match to end. */
+    void shutdown();
 
     /** True when a reference (loaded or captured) and a captured source both hold a frame. */
     bool canMatch();
+
+    /** Starts a match of channel 0 (A) or 1 (B) on its own thread, unless one runs already. */
+    void matchAsync (int channel);
+
+    bool isBusy() const noexcept { return shared->busy.load(); }
+    /** Busy, or a result or a re-run for a new amount is still to come. */
+    bool isPending() const noexcept
+    {
+        return isBusy() || matchesInFlight > 0 || rerunWanted || (shared->amountDirty.load() && lastMatchedChannel.load() >= 0);
+    }
+
+    /** Restores the values from before the first match on the matched channel; false without one. */
+    bool undoMatch();
+    bool hasSnapshot() const noexcept { return preMatchSnapshot.has_value(); }
+    int getLastMatchedChannel() const noexcept { return lastMatchedChannel.load(); }
+
+    /** The match amount moved: the last match runs again with it. Any thread: allocates and locks nothing. */
+    void amountChanged() noexcept;
+
+    /** Writes a result to channel c, taking the snapshot first when it is the channel's first match. */
+    void applyMatch (const quarel::MatchSetting& setting, int channel);
 
     /** Learns the reference from audio; returns its frame count. Audio shorter than one analysis
         frame, or silent, is no reference and leaves the current one in place (returns 0). */
@@ -32,9 +62,41 @@ public:
     int referenceSpectrum (std::vector<double>& out);
 
 private:
+    // Shared with the match thread and pending results; outlives the processor.
+    struct Shared
+    {
+        std::atomic<bool> alive { true };
+        std::atomic<bool> busy { false };
+        std::atomic<bool> amountDirty { false };
+    };
+
+    struct Snapshot
+    {
+        int channel = 0;
+        std::vector<std::pair<juce::String, float>> entries;
+    };
+
+    void timerCallback() override;
+    void receiveResult (const quarel::MatchSetting& setting, int channel, int gen);
+    void takeMatchSnapshot (int channel);
+    void setPlainValue (const juce::String& parameterID, float value);
+    static void runMatch (std::shared_ptr<Shared> state, MatchControl* control, int channel, int gen,
+                          const std::vector<double>& reference, const std::vector<double>& source,
+                          double sampleRate, double amount);
+
+    juce::AudioProcessorValueTreeState& parameters;
     quarel::MatchAnalyser& analyser;
+    std::atomic<float>* matchAmountRaw = nullptr;
+    std::atomic<float>* trueGainRaw = nullptr;
+
     std::vector<double> loadedReference;
     double loadedReferenceRate = 0.0;
+    std::optional<Snapshot> preMatchSnapshot;
+    std::atomic<int> lastMatchedChannel { -1 };
+    int generation = 0;         // raised by undo, so that a result still on its way is dropped
+    int matchesInFlight = 0;    // launched and not yet received on the message thread
+    bool rerunWanted = false;   // the amount moved while a match was on its way
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     JUCE_DECLARE_NON_COPYABLE (MatchControl)
 };

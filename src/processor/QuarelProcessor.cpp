@@ -69,9 +69,7 @@ QuarelProcessor::QuarelProcessor()
 
 QuarelProcessor::~QuarelProcessor()
 {
-    alive->store (false);
-    for (int i = 0; i < 1000 && matchBusy.load(); ++i)
-        juce::Thread::sleep (5);
+    matchControl.shutdown();
 
     parameters.removeParameterListener (ParamIds::mode, this);
     parameters.removeParameterListener (ParamIds::matchAmt, this);
@@ -323,6 +321,11 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         const int old = modeValue.exchange (m);
         if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
             linkCopyTrigger.trigger();   // hosts deliver automation on the audio thread
+    }
+    else if (parameterID == ParamIds::matchAmt)
+    {
+        // Host automation may call this on the audio thread: only a flag is set here.
+        matchControl.amountChanged();
     }
 }
 

@@ -95,6 +95,9 @@ public:
         return matchControl.setReferenceFromAudio (buffer, sampleRate);
     }
     juce::Result setReferenceFromFile (const juce::File& file) { return matchControl.setReferenceFromFile (file); }
+    void matchAsync (int channel) { matchControl.matchAsync (channel); }
+    bool undoMatch() { return matchControl.undoMatch(); }
+    bool isMatchBusy() const noexcept { return matchControl.isBusy(); }
     quarel::MatchAnalyser& getMatchAnalyser() noexcept { return matchAnalyser; }
     MatchControl& getMatchControl() noexcept { return matchControl; }
 
@@ -145,10 +148,7 @@ private:
     ResponseCurves responseCurves;
 
     quarel::MatchAnalyser matchAnalyser;
-    MatchControl matchControl { matchAnalyser };
-    std::atomic<int> lastMatchedChannel { -1 };
-    std::atomic<bool> matchBusy { false };
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    MatchControl matchControl { parameters, matchAnalyser };
 
     std::atomic<float>* levelRaw = nullptr;
     std::atomic<float>* bypassRaw = nullptr;

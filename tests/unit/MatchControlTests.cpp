@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "dsp/BandResponse.h"
+#include "processor/ParameterLayout.h"
+#include "processor/QuarelProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <map>
+
+using quarel::MatchAnalyser;
+
+namespace
+{
+// White noise, and the same noise with its treble lifted by about 12 dB towards the top.
+juce::AudioBuffer<float> noise (int numSamples, bool brightened)
+{
+    juce::Random random (42);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    float previous = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
+        const float y = brightened ? x + 1.5f * (x - previous) : x;
+        previous = x;
+        buffer.setSample (0, i, y);
+        buffer.setSample (1, i, y);
+    }
+    return buffer;
+}
+
+using Values = std::map<juce::String, float>;
+
+class MatchControlTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<QuarelProcessor> processor = std::make_unique<QuarelProcessor>();
+
+    void SetUp() override { processor->prepareToPlay (48000.0, 512); }
+
+    void capture (int kind, const juce::AudioBuffer<float>& audio)
+    {
+        processor->startLearning (kind);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + 512 <= audio.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, audio, c, start, 512);
+            processor->processBlock (block, midi);
+        }
+        processor->startLearning (kind);
+    }
+
+    void prepareMatch()
+    {
+        ASSERT_GT (processor->setReferenceFromAudio (noise (48000, true), 48000.0), 0);
+        capture (MatchAnalyser::source, noise (48000, false));
+        ASSERT_TRUE (processor->canMatch());
+    }
+
+    bool settle()
+    {
+        auto& control = processor->getMatchControl();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (control.isPending() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return ! control.isPending();
+    }
+
+    void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    float plain (const juce::String& id) { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    Values channel (int c)
+    {
+        Values values;
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < ParamIds::numBandKinds; ++k)
+                values[quarel::bandParamId (c, b, k)] = plain (quarel::bandParamId (c, b, k));
+        values["hpf"] = plain (c == 0 ? ParamIds::hpfA : ParamIds::hpfB);
+        values["lpf"] = plain (c == 0 ? ParamIds::lpfA : ParamIds::lpfB);
+        return values;
+    }
+
+    // How much louder channel c's bands make 12 kHz than 200 Hz, in the analogue model.
+    double trebleLiftDb (int c)
+    {
+        quarel::AnalogPrototype prototypes[8];
+        int count = 0;
+        double corner = 0.0;
+        for (int b = 0; b < 4; ++b)
+        {
+            quarel::BandSettings band;
+            band.band = b;
+            band.shelf = plain (quarel::bandParamId (c, b, ParamIds::kindShelf)) > 0.5f;
+            band.gainDb = plain (quarel::bandParamId (c, b, ParamIds::kindOn)) > 0.5f ? plain (quarel::bandParamId (c, b, ParamIds::kindGain)) : 0.0f;
+            band.bw = plain (quarel::bandParamId (c, b, ParamIds::kindBw));
+            band.freqHz = plain (quarel::bandParamId (c, b, ParamIds::kindFreq));
+            count += quarel::designPrototypes (band, prototypes + count);
+            if (b == 0)
+                corner = quarel::highPassCorner (band);
+        }
+        return quarel::analogResponseDb (prototypes, count, corner, 12000.0) - quarel::analogResponseDb (prototypes, count, corner, 200.0);
+    }
+};
+}
+
+TEST_F (MatchControlTest, CapturedReferenceAndSourceMatchOneChannelAndUndoRestoresIt)
+{
+    capture (MatchAnalyser::reference, noise (48000, true));
+    capture (MatchAnalyser::source, noise (48000, false));
+    ASSERT_TRUE (processor->canMatch());
+
+    const auto beforeA = channel (0), beforeB = channel (1);
+    processor->matchAsync (0);
+    EXPECT_TRUE (processor->isMatchBusy());
+    ASSERT_TRUE (settle());
+
+    EXPECT_EQ (processor->getMatchControl().getLastMatchedChannel(), 0);
+    EXPECT_NE (channel (0), beforeA);
+    EXPECT_GT (trebleLiftDb (0), 5.0);
+    EXPECT_EQ (channel (1), beforeB);
+
+    EXPECT_TRUE (processor->undoMatch());
+    EXPECT_EQ (channel (0), beforeA);
+    EXPECT_EQ (processor->getMatchControl().getLastMatchedChannel(), -1);
+    EXPECT_FALSE (processor->undoMatch());
+}
+
+TEST_F (MatchControlTest, FileReferenceUndoReturnsToBeforeTheFirstMatchOfTheChannel)
+{
+    juce::TemporaryFile wav (".wav");
+    {
+        const auto audio = noise (48000, true);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            wav.getFile().createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    ASSERT_TRUE (processor->setReferenceFromFile (wav.getFile()).wasOk());
+    capture (MatchAnalyser::source, noise (48000, false));
+
+    // Two matches on A (the second through a new amount), then undo: back to before the first.
+    const auto beforeA = channel (0), beforeB = channel (1);
+    processor->matchAsync (0);
+    ASSERT_TRUE (settle());
+    const auto firstA = channel (0);
+    set (ParamIds::matchAmt, 40.0f);
+    ASSERT_TRUE (settle());
+    EXPECT_NE (channel (0), firstA) << "a new amount runs the match again";
+    EXPECT_TRUE (processor->undoMatch());
+    EXPECT_EQ (channel (0), beforeA);
+
+    // After an undo a new amount runs nothing.
+    set (ParamIds::matchAmt, 100.0f);
+    runMessages (150);
+    EXPECT_FALSE (processor->isMatchBusy());
+    EXPECT_EQ (channel (0), beforeA);
+
+    // A, then B, then undo: B is restored and A keeps its match.
+    processor->matchAsync (0);
+    ASSERT_TRUE (settle());
+    const auto matchedA = channel (0);
+    processor->matchAsync (1);
+    ASSERT_TRUE (settle());
+    EXPECT_GT (trebleLiftDb (1), 5.0);
+    EXPECT_TRUE (processor->undoMatch());
+    EXPECT_EQ (channel (1), beforeB);
+    EXPECT_EQ (channel (0), matchedA);
+}
+
+TEST_F (MatchControlTest, AnAmountSetWhileTheMatchRunsIsApplied)
+{
+    prepareMatch();
+
+    // During the channel's first match, and during a later one.
+    for (int round = 0; round < 2; ++round)
+    {
+        set (ParamIds::matchAmt, 100.0f);
+        ASSERT_TRUE (settle());
+        processor->matchAsync (0);
+        ASSERT_TRUE (processor->isMatchBusy());
+        set (ParamIds::matchAmt, 0.0f);
+        ASSERT_TRUE (settle());
+
+        // Amount 0: every band off, both filters off.
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ (plain (quarel::bandParamId (0, b, ParamIds::kindOn)), 0.0f) << "round " << round << " band " << b + 1;
+        EXPECT_EQ (plain (ParamIds::hpfA), 0.0f);
+        EXPECT_EQ (plain (ParamIds::lpfA), 0.0f);
+    }
+}
+
+TEST_F (MatchControlTest, NothingRunsWithoutSpectraOrBeforeAMatch)
+{
+    const auto before = channel (0);
+    processor->matchAsync (0);
+    EXPECT_FALSE (processor->isMatchBusy());
+
+    prepareMatch();
+    set (ParamIds::matchAmt, 30.0f);
+    runMessages (150);
+    EXPECT_FALSE (processor->isMatchBusy());
+    EXPECT_EQ (channel (0), before);
+}
+
+TEST_F (MatchControlTest, TrueGainWritesTheBandsAnaloguePeak)
+{
+    quarel::MatchSetting setting;
+    setting.bands[1] = { true, false, 20.0f, 5.0f, 560.0f };
+
+    struct Case { bool trueGain; float shownGain; };
+    for (const auto c : { Case { false, 20.0f }, Case { true, 8.0f } })
+    {
+        set (ParamIds::trueGain, c.trueGain ? 1.0f : 0.0f);
+        processor->getMatchControl().applyMatch (setting, 0);
+        EXPECT_NEAR (plain ("a2Gain"), c.shownGain, 0.05f) << "true gain " << c.trueGain;
+    }
+}
+
+TEST_F (MatchControlTest, DestroyingTheProcessorWhileAMatchRunsIsSafe)
+{
+    prepareMatch();
+    processor->matchAsync (0);
+    ASSERT_TRUE (processor->isMatchBusy());
+
+    processor.reset();
+    // A result posted by the match thread must find the processor gone and do nothing.
+    runMessages (300);
+    SUCCEED();
+}
