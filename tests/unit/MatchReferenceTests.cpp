@@ -69,12 +69,14 @@ protected:
 };
 }
 
-TEST_F (MatchReferenceTest, WavAndFlacFilesBecomeTheReference)
+TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
 {
-    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; };
+    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; };
     const Case cases[] = {
-        { "ref.wav", [] { return new juce::WavAudioFormat(); }, 32 },
-        { "ref.flac", [] { return new juce::FlacAudioFormat(); }, 24 },
+        { "ref.wav", [] { return new juce::WavAudioFormat(); }, 32, 1e-3 },
+        { "ref.flac", [] { return new juce::FlacAudioFormat(); }, 24, 1e-3 },
+        { "ref.aiff", [] { return new juce::AiffAudioFormat(); }, 24, 1e-3 },
+        { "ref.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 16, 0.1 },   // lossy
     };
 
     for (const auto& c : cases)
@@ -92,7 +94,7 @@ TEST_F (MatchReferenceTest, WavAndFlacFilesBecomeTheReference)
         // The file's channels are analysed as their mean, like a captured stereo signal.
         std::vector<double> expected;
         MatchAnalyser::learnBuffer (stereoTone (48000, 0.75f, 0.75f), expected);
-        EXPECT_NEAR (spectrum[65] / expected[65], 1.0, 1e-3) << c.name;
+        EXPECT_NEAR (spectrum[65] / expected[65], 1.0, c.tolerance) << c.name;
 
         // A reference alone is not enough to match.
         EXPECT_FALSE (processor.canMatch());
