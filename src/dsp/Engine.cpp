@@ -86,6 +86,8 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
 
+    network.prepare (designRate, hostRate);
+
     subBlockPosition = 0;
     subBlockSkipped = true;
 }
@@ -126,7 +128,6 @@ void Engine::processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const 
 
 void Engine::beginSubBlock (const EngineSettings& settings, int n)
 {
-    juce::ignoreUnused (n);
     levelGain.setTargetValue (std::pow (10.0f, 0.05f * settings.levelDb));
     bypassMix.setTargetValue (settings.bypass ? 1.0f : 0.0f);
     if (! primed)
@@ -135,7 +136,7 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
         bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     }
 
-    updateBands (settings);
+    updateBands (settings, n);
     mixAtStart = mixCurrent;
     eqInAtStart = eqInCurrent;
     moveMixAndEqIn();
@@ -143,8 +144,9 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
     updateDrive (settings, ! driveUpdated);
     driveUpdated = true;
 
+    network.advanceCrossfades();
     subBlockSkipped = ! mustProcessSubBlock() && canSkipSubBlock();
-    soloFilter.advance (mixStep);
+    soloOn = soloFilter.advance (mixStep);
 
     autoGainSettings.enabled = settings.autoGain && ! delta;
     listenSettings = { settings.listen, settings.mode == 2 };
@@ -158,13 +160,13 @@ void Engine::moveMixAndEqIn() noexcept
 
 bool Engine::mustProcessSubBlock() const noexcept
 {
-    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || stagesNeedProcessing()
-           || linearPath.isActive() || linearPath.isRequested();
+    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || network.isCrossfading()
+           || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested();
 }
 
 bool Engine::canSkipSubBlock() const noexcept
 {
-    return mixCurrent == 0.0 || eqInCurrent == 0.0 || ! naturalPathHasWork();
+    return mixCurrent == 0.0 || eqInCurrent == 0.0 || ! network.hasWork();
 }
 
 void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n)
@@ -205,8 +207,12 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     juce::dsp::AudioBlock<float> work (workBuffer.getArrayOfWritePointers(), (size_t) workBuffer.getNumChannels(), (size_t) numSamples);
     linearPath.feed (work, n, midSide);
     if (linearPath.isActive())
+    {
+        keepNaturalPathCurrent (numSamples, n, ramp);
         processLinear (work, n, ramp);
-    // Otherwise the natural band network runs here, on work channels 0 and 1.
+    }
+    else if (network.hasWork() || ! eqInSteady() || soloOn)
+        runNaturalPath (numSamples, n, ramp);
 
     processSaturation (numSamples, n, false);
 
@@ -219,7 +225,6 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
 
     const int numSamples = (int) work.getNumSamples();
     const bool ms = midSide && n == 2;
-    const bool eqInSteady = eqInAtStart == 1.0 && eqInCurrent == 1.0;
     const bool solo = ! soloFilter.isIdle();
     float* w[4] = { work.getChannelPointer (0), work.getChannelPointer (1), work.getChannelPointer (2), work.getChannelPointer (3) };
     const float* d[4] = { linearPath.delayed (0), linearPath.delayed (1), linearPath.delayed (2), linearPath.delayed (3) };
@@ -240,7 +245,7 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
             x0 = mid + x1;
             x1 = mid - x1;
         }
-        if (! eqInSteady)
+        if (! eqInSteady())
         {
             // EQ in blends against the EQ input, delayed like the FIR.
             const double e = ramp.at (eqInAtStart, eqInCurrent, i);
@@ -252,6 +257,45 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
             w[1][i] = (float) x1;
         w[2][i] = d[0][i];
         w[3][i] = d[1][i];
+    }
+}
+
+bool Engine::eqInSteady() const noexcept
+{
+    return eqInCurrent == 1.0 && eqInAtStart == eqInCurrent && mixAtStart == mixCurrent;
+}
+
+void Engine::keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept
+{
+    // While linear phase plays, the band network runs on the same input with its output unused, so
+    // that a switch back to natural phase resumes from current filter states, not from silence.
+    if (network.hasWork())
+        network.process (workBuffer.getReadPointer (0), n == 2 ? workBuffer.getReadPointer (1) : nullptr, numSamples, ramp,
+                         laneInputs.data(), laneOutputs.data());
+}
+
+void Engine::runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept
+{
+    auto* left = workBuffer.getWritePointer (0);
+    auto* right = workBuffer.getWritePointer (1);
+    network.process (left, n == 2 ? right : nullptr, numSamples, ramp, laneInputs.data(), laneOutputs.data());
+
+    const bool blendEqIn = ! eqInSteady();
+    const bool lanesMidSide = network.isMidSide();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Lanes l = laneOutputs[(size_t) i];
+        if (soloOn)
+            l = soloFilter.process (l, soloFilter.rampAt (ramp.fraction (i)));
+        if (blendEqIn)
+        {
+            const Lanes x = laneInputs[(size_t) i];
+            l = x + (l - x) * Lanes::both (ramp.at (eqInAtStart, eqInCurrent, i));
+        }
+        const Lanes out = BandNetwork::decode (l, lanesMidSide);
+        left[i] = (float) out.get (0);
+        if (n == 2)
+            right[i] = (float) out.get (1);
     }
 }
 
@@ -343,8 +387,11 @@ void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputCha
     dryDelay.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples());
 }
 
-void Engine::updateBands (const EngineSettings& settings)
+void Engine::updateBands (const EngineSettings& settings, int n)
 {
+    if (! network.update (settings, n, ! primed))
+        return;
+
     mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
     eqInTarget = settings.eqIn ? 1.0 : 0.0;
     if (! primed)
@@ -355,6 +402,7 @@ void Engine::updateBands (const EngineSettings& settings)
     delta = settings.delta;
     midSide = settings.mode == 2;
     primed = true;
+    updateSoloFilter (juce::jlimit (0, 4, (int) settings.solo), settings.mode == 0);
     requestKernel (settings);
 }
 
@@ -367,6 +415,21 @@ void Engine::requestKernel (const EngineSettings& settings)
     }
     const auto request = FirRequest::fromSettings (settings, saturation.getOversamplingIndex());
     linearPath.beginSubBlock (&request);
+}
+
+void Engine::updateSoloFilter (int band, bool linked) noexcept
+{
+    soloFilter.select (band);
+    const int soloed = soloFilter.getBand();
+    if (soloed == 0)
+        return;
+
+    // The filter follows the band's smoothed state on each lane's channel.
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, soloed - 1);
+        soloFilter.tune (lane, { std::exp (s.logFreq), s.gain, s.bw, s.type });
+    }
 }
 
 void Engine::updateDrive (const EngineSettings& settings, bool first)
@@ -414,7 +477,7 @@ int Engine::latencyFor (int os) const noexcept
 
 void Engine::clearNaturalPathStates() noexcept
 {
-    // The natural path sat idle while linear phase played; its states are stale.
+    // The band network kept running while linear phase played; the solo filter's states are stale.
     soloFilter.clearStates();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include "BandNetwork.h"
+#include "SubBlockRamp.h"
 #include "processor/EngineSettings.h"
 #include "AutoGain.h"
 #include "DryDelay.h"
@@ -48,16 +50,6 @@ public:
     const std::array<int, 3>& getLatencyTable() const noexcept { return latencyTable; }
 
 private:
-    /** Where a piece of audio sits inside its sub-block, for ramps interpolated per sample. */
-    struct SubBlockRamp
-    {
-        int offset = 0;  // samples of the sub-block before this piece
-        int length = 1;  // samples of the whole sub-block
-
-        double fraction (int i) const noexcept { return (double) (offset + i + 1) / (double) length; }
-        double at (double from, double to, int i) const noexcept { return from + (to - from) * fraction (i); }
-    };
-
     void processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const EngineSettings& settings);
     void beginSubBlock (const EngineSettings& settings, int n);
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n);
@@ -67,13 +59,17 @@ private:
     int latencyFor (int os) const noexcept;
     void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
     void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
+    void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
+    bool eqInSteady() const noexcept;
     bool mustProcessSubBlock() const noexcept;
     bool canSkipSubBlock() const noexcept;
     void moveMixAndEqIn() noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept;
 
     // Per-sub-block settings of the band network and of the frame's own ramps.
-    void updateBands (const EngineSettings& settings);
+    void updateBands (const EngineSettings& settings, int n);
+    void updateSoloFilter (int band, bool linked) noexcept;
 
     // Drive and iron around the EQ, and the oversampling and phase-mode switch behind a fade.
     void updateDrive (const EngineSettings& settings, bool first);
@@ -81,7 +77,6 @@ private:
     void clearNaturalPathStates() noexcept;
     void processSaturation (int numSamples, int n, bool isDrive);
     bool stagesNeedProcessing() const noexcept;
-    bool naturalPathHasWork() const noexcept { return false; }
     void applyAutoGain (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     void applyListen (juce::AudioBuffer<float>& buffer, int start, int length, int n);
 
@@ -97,6 +92,9 @@ private:
     juce::AudioBuffer<float> workBuffer;
     DryDelay dryDelay;
     std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+
+    BandNetwork network;
+    std::array<Lanes, subBlockSize * 2> laneInputs, laneOutputs;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> levelGain;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix;
@@ -118,6 +116,7 @@ private:
     ListenStage listen;
     ListenStage::Settings listenSettings;
     SoloFilter soloFilter;
+    bool soloOn = false;  // the solo filter runs in this sub-block
 
     // The sub-block in progress: how far into it the host timeline is, and what its start decided.
     int subBlockPosition = 0;

@@ -1,0 +1,125 @@
+// Prints the CPU time the real processor spends per second of stereo audio (ms/s), per host rate,
+// with drive 0, iron Clean and 1x: for neutral settings, four bells on both channels linked, and four bands per channel in M/S.
+#include "processor/QuarelProcessor.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double secondsPerRun = 30.0;
+constexpr int runs = 5;
+
+// CPU time of this thread, so that other work on the machine does not count.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+void set (QuarelProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void setBand (QuarelProcessor& p, const char* prefix, float gainDb, float hz, float bw = 5.0f)
+{
+    set (p, juce::String (prefix) + "On", 1.0f);
+    set (p, juce::String (prefix) + "Gain", gainDb);
+    set (p, juce::String (prefix) + "Freq", hz);
+    set (p, juce::String (prefix) + "Bw", bw);
+}
+
+void fourBells (QuarelProcessor& p, char channel)
+{
+    const juce::String c (juce::String::charToString (channel));
+    setBand (p, (c + "1").toRawUTF8(), 4.0f, 100.0f);
+    setBand (p, (c + "2").toRawUTF8(), -3.0f, 500.0f);
+    setBand (p, (c + "3").toRawUTF8(), 3.0f, 2000.0f);
+    setBand (p, (c + "4").toRawUTF8(), -4.0f, 8000.0f);
+    set (p, c + "4Shelf", 0.0f);
+}
+
+struct Setting
+{
+    const char* name;
+    std::function<void (QuarelProcessor&)> apply;
+};
+
+double msPerSecond (double rate, const Setting& setting)
+{
+    QuarelProcessor processor;
+    set (processor, "step", 2.0f);
+    set (processor, "drive", 0.0f);
+    set (processor, "iron", 0.0f);
+    set (processor, "os", 0.0f);
+    setting.apply (processor);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+    juce::MidiBuffer midi;
+    const int blocks = (int) (secondsPerRun * rate / blockSize);
+    double best = 1.0e9;
+    for (int run = 0; run < runs; ++run)
+    {
+        const double start = threadCpuMs();
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+        }
+        const double ms = threadCpuMs() - start;
+        best = std::min (best, ms / (blocks * (double) blockSize / rate));
+    }
+    return best;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const Setting settings[] = {
+        { "neutral", [] (QuarelProcessor&) {} },
+        { "four bells, Link", [] (QuarelProcessor& p) { fourBells (p, 'a'); } },
+        { "four bands per channel, M/S", [] (QuarelProcessor& p) {
+              set (p, "mode", 2.0f);
+              fourBells (p, 'a');
+              setBand (p, "b1", -2.0f, 60.0f, 3.0f);
+              setBand (p, "b2", 2.5f, 800.0f, 6.0f);
+              setBand (p, "b3", -3.5f, 3300.0f, 4.0f);
+              setBand (p, "b4", 5.0f, 12000.0f, 7.0f);
+          } },
+    };
+
+    // "quarel-engine-bench <setting index> <rate>" measures one case alone, for a profiler.
+    if (argc == 3)
+    {
+        const int index = juce::jlimit (0, 2, std::atoi (argv[1]));
+        std::printf ("%s at %s Hz: %.3f ms/s\n", settings[index].name, argv[2], msPerSecond (std::atof (argv[2]), settings[index]));
+        return 0;
+    }
+
+    std::printf ("CPU ms per second of stereo audio, %d-sample blocks (best of %d runs of %.0f s)\n", blockSize, runs, secondsPerRun);
+    std::printf ("%-30s %10s %10s %10s\n", "setting", "44.1 kHz", "48 kHz", "96 kHz");
+    for (const auto& setting : settings)
+    {
+        std::printf ("%-30s", setting.name);
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+            std::printf (" %10.3f", msPerSecond (rate, setting));
+        std::printf ("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "NetworkBank.h"
+
+#include <algorithm>
+
+namespace quarel
+{
+void NetworkBank::clear() noexcept
+{
+    for (auto& group : groups)
+        group = Group {};
+    clearStates();
+}
+
+void NetworkBank::clearStates() noexcept
+{
+    for (auto& group : states)
+        for (auto& slot : group)
+            for (auto& s : slot)
+                s = Lanes();
+}
+
+void NetworkBank::clearSlot (int lane, int slot) noexcept
+{
+    for (auto& group : states)
+        for (auto& s : group[slot])
+            s.set (lane, 0.0);
+}
+
+void NetworkBank::build (const ChannelDesign& lane0, const ChannelDesign& lane1) noexcept
+{
+    const ChannelDesign* const designs[2] = { &lane0, &lane1 };
+    buildGroup (0, designs);
+    buildGroup (1, designs);
+}
+
+void NetworkBank::buildGroup (int g, const ChannelDesign* const designs[2]) noexcept
+{
+    auto& group = groups[g];
+    group.count = 0;
+    double sumB0[2] = { 0.0, 0.0 };
+
+    for (int k = 0; k < numSlots; ++k)
+    {
+        bool inGroup[2];
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const auto& section = designs[lane]->sections[k];
+            inGroup[lane] = section.valid && section.boost == (g == 0);
+            if (! inGroup[lane])
+                for (auto& s : states[g][k])
+                    s.set (lane, 0.0);
+        }
+
+        if (! inGroup[0] && ! inGroup[1])
+            continue;
+
+        // A lane whose section is not in this group gets zero coefficients: its output stays 0.
+        const int j = group.count++;
+        group.slot[j] = k;
+        group.order[j] = 1;
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const auto& section = designs[lane]->sections[k];
+            auto coefficient = [&] (const double* values, int used, int m) { return inGroup[lane] && m < used ? values[m] : 0.0; };
+            const double b0 = coefficient (section.b, section.nb, 0);
+            for (int m = 1; m <= maxOrder; ++m)
+            {
+                const double b = coefficient (section.b, section.nb, m);
+                const double a = m < DigitalSection::kMaxDenominator ? coefficient (section.a, section.na, m) : 0.0;
+                group.beta[j][m - 1].set (lane, b - a * b0);
+                group.alpha[j][m - 1].set (lane, a);
+            }
+            if (inGroup[lane])
+            {
+                // States above the section's own order are read by the padded recursion: keep them at 0.
+                const int order = std::min (maxOrder, std::max (1, std::max (section.nb, section.na) - 1));
+                group.order[j] = std::max (group.order[j], order);
+                for (int m = order; m < maxOrder; ++m)
+                    states[g][k][m].set (lane, 0.0);
+            }
+            sumB0[lane] += b0;
+        }
+    }
+
+    const double gamma = g == 0 ? a0 : 1.0;
+    const double k0 = 1.0 / (1.0 + gamma * sumB0[0]);
+    const double k1 = 1.0 / (1.0 + gamma * sumB0[1]);
+    group.sumB0 = Lanes (sumB0[0], sumB0[1]);
+    group.k = Lanes (k0, k1);
+    group.kGamma = Lanes (k0 * gamma, k1 * gamma);
+    sortByOrder (group);
+}
+
+void NetworkBank::sortByOrder (Group& group) noexcept
+{
+    for (int j = 1; j < group.count; ++j)
+        for (int i = j; i > 0 && group.order[i - 1] > group.order[i]; --i)
+        {
+            std::swap (group.beta[i - 1], group.beta[i]);
+            std::swap (group.alpha[i - 1], group.alpha[i]);
+            std::swap (group.slot[i - 1], group.slot[i]);
+            std::swap (group.order[i - 1], group.order[i]);
+        }
+}
+
+void NetworkBank::process (Lanes* data, int numSamples) noexcept
+{
+    runGroup (0, data, numSamples);
+    runGroup (1, data, numSamples);
+}
+
+void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept
+{
+    auto& group = groups[g];
+    if (group.count == 0)
+        return;
+
+    // Group 0 adds c S to its input (boost), group 1 subtracts it (cut).
+    const Lanes gain = Lanes::both (g == 0 ? c : -c);
+    auto& slotStates = states[g];
+
+    // Small groups run with their sections' orders fixed at compile time; larger ones at their
+    // highest order, zero-padded.
+    const int n = group.count;
+    const int top = group.order[n - 1];
+    const int key = n == 2 ? 200 + 10 * group.order[0] + top : 100 * n + top;
+
+#define QUAREL_GROUP_CASE(id, ...) \
+    case id: runFixed<__VA_ARGS__> (group, slotStates, gain, data, numSamples); return;
+
+    switch (key)
+    {
+        QUAREL_GROUP_CASE (101, 1) QUAREL_GROUP_CASE (102, 2) QUAREL_GROUP_CASE (103, 3) QUAREL_GROUP_CASE (104, 4) QUAREL_GROUP_CASE (105, 5)
+        QUAREL_GROUP_CASE (211, 1, 1) QUAREL_GROUP_CASE (212, 1, 2) QUAREL_GROUP_CASE (213, 1, 3) QUAREL_GROUP_CASE (214, 1, 4) QUAREL_GROUP_CASE (215, 1, 5)
+        QUAREL_GROUP_CASE (222, 2, 2) QUAREL_GROUP_CASE (223, 2, 3) QUAREL_GROUP_CASE (224, 2, 4) QUAREL_GROUP_CASE (225, 2, 5)
+        QUAREL_GROUP_CASE (233, 3, 3) QUAREL_GROUP_CASE (234, 3, 4) QUAREL_GROUP_CASE (235, 3, 5)
+        QUAREL_GROUP_CASE (244, 4, 4) QUAREL_GROUP_CASE (245, 4, 5) QUAREL_GROUP_CASE (255, 5, 5)
+        QUAREL_GROUP_CASE (301, 1, 1, 1) QUAREL_GROUP_CASE (302, 2, 2, 2) QUAREL_GROUP_CASE (303, 3, 3, 3) QUAREL_GROUP_CASE (304, 4, 4, 4) QUAREL_GROUP_CASE (305, 5, 5, 5)
+        QUAREL_GROUP_CASE (401, 1, 1, 1, 1) QUAREL_GROUP_CASE (402, 2, 2, 2, 2) QUAREL_GROUP_CASE (403, 3, 3, 3, 3) QUAREL_GROUP_CASE (404, 4, 4, 4, 4) QUAREL_GROUP_CASE (405, 5, 5, 5, 5)
+        default: runAny (group, slotStates, gain, data, numSamples); return;
+    }
+#undef QUAREL_GROUP_CASE
+}
+
+// The common sizes, with every state in a register for the whole block. The next sample's sum
+// of first states, B1 u + P, is carried forward so that the solve for u waits on one multiply
+// and one subtraction of the previous u, not on every section's update.
+template <int... Orders>
+void NetworkBank::runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept
+{
+    constexpr int N = (int) sizeof... (Orders);
+    constexpr int orders[] = { Orders... };
+    constexpr int Q = std::max ({ Orders... });
+
+    Lanes s[(size_t) N][(size_t) Q + 1]; // one spare column keeps every index in range for the compiler
+    for (int j = 0; j < N; ++j)
+        for (int m = 0; m < Q; ++m)
+            s[j][m] = slotStates[group.slot[j]][m];
+
+    const Lanes k = group.k, kGamma = group.kGamma, sumB0 = group.sumB0;
+    Lanes beta1;
+    for (int j = 0; j < N; ++j)
+        beta1 += group.beta[j][0];
+    const Lanes feedback = kGamma * beta1;
+
+    Lanes sumS1 = s[0][0];
+    for (int j = 1; j < N; ++j)
+        sumS1 += s[j][0];
+    Lanes carry = Lanes() - kGamma * sumS1;
+    Lanes uPrevious;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Lanes x = data[i];
+        const Lanes u = (k * x + carry) - feedback * uPrevious;
+
+        Lanes s1 = s[0][0];
+        for (int j = 1; j < N; ++j)
+            s1 += s[j][0];
+        const Lanes sum = sumB0 * u + s1;
+
+        Lanes partial;
+        for (int j = 0; j < N; ++j)
+        {
+            const int q = orders[j];
+            const Lanes first = s[j][0];
+            const Lanes p = q > 1 ? s[j][1] - group.alpha[j][0] * first : Lanes() - group.alpha[j][0] * first;
+            partial += p;
+            s[j][0] = group.beta[j][0] * u + p;
+            for (int m = 1; m < q - 1; ++m)
+                s[j][m] = group.beta[j][m] * u + (s[j][m + 1] - group.alpha[j][m] * first);
+            if (q > 1)
+                s[j][q - 1] = group.beta[j][q - 1] * u - group.alpha[j][q - 1] * first;
+        }
+        carry = Lanes() - kGamma * partial;
+        uPrevious = u;
+        data[i] = x + gain * sum;
+    }
+
+    for (int j = 0; j < N; ++j)
+        for (int m = 0; m < Q; ++m)
+            slotStates[group.slot[j]][m] = s[j][m];
+}
+
+void NetworkBank::runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept
+{
+    const int n = group.count, q = group.order[n - 1];
+    const Lanes k = group.k, kGamma = group.kGamma, sumB0 = group.sumB0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Lanes x = data[i];
+        Lanes sumS1;
+        for (int j = 0; j < n; ++j)
+            sumS1 += slotStates[group.slot[j]][0];
+
+        const Lanes u = k * x - kGamma * sumS1;
+        const Lanes sum = sumB0 * u + sumS1;
+        for (int j = 0; j < n; ++j)
+        {
+            Lanes* s = slotStates[group.slot[j]];
+            const Lanes s1 = s[0];
+            for (int m = 0; m < q - 1; ++m)
+                s[m] = group.beta[j][m] * u - group.alpha[j][m] * s1 + s[m + 1];
+            s[q - 1] = group.beta[j][q - 1] * u - group.alpha[j][q - 1] * s1;
+        }
+        data[i] = x + gain * sum;
+    }
+}
+}
