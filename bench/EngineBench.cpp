@@ -12,8 +12,8 @@
 namespace
 {
 constexpr int blockSize = 512;
-constexpr double secondsPerRun = 30.0;
-constexpr int runs = 5;
+constexpr double secondsPerRun = 4.0;
+constexpr int runs = 15;
 
 // CPU time of this thread, so that other work on the machine does not count.
 double threadCpuMs()
@@ -29,9 +29,10 @@ void set (QuarelProcessor& p, const juce::String& id, float plainValue)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-void setBand (QuarelProcessor& p, const char* prefix, float gainDb, float hz, float bw = 5.0f)
+void setBand (QuarelProcessor& p, const char* prefix, float gainDb, float hz, float bw = 5.0f, bool shelf = false)
 {
     set (p, juce::String (prefix) + "On", 1.0f);
+    set (p, juce::String (prefix) + "Shelf", shelf ? 1.0f : 0.0f);
     set (p, juce::String (prefix) + "Gain", gainDb);
     set (p, juce::String (prefix) + "Freq", hz);
     set (p, juce::String (prefix) + "Bw", bw);
@@ -44,7 +45,6 @@ void fourBells (QuarelProcessor& p, char channel)
     setBand (p, (c + "2").toRawUTF8(), -3.0f, 500.0f);
     setBand (p, (c + "3").toRawUTF8(), 3.0f, 2000.0f);
     setBand (p, (c + "4").toRawUTF8(), -4.0f, 8000.0f);
-    set (p, c + "4Shelf", 0.0f);
 }
 
 struct Setting
@@ -97,10 +97,10 @@ int main (int argc, char** argv)
         { "four bands per channel, M/S", [] (QuarelProcessor& p) {
               set (p, "mode", 2.0f);
               fourBells (p, 'a');
-              setBand (p, "b1", -2.0f, 60.0f, 3.0f);
+              setBand (p, "b1", -2.0f, 60.0f, 3.0f, true);
               setBand (p, "b2", 2.5f, 800.0f, 6.0f);
               setBand (p, "b3", -3.5f, 3300.0f, 4.0f);
-              setBand (p, "b4", 5.0f, 12000.0f, 7.0f);
+              setBand (p, "b4", 5.0f, 12000.0f, 7.0f, true);
           } },
     };
 

@@ -12,9 +12,6 @@ namespace
 {
     constexpr double subBlockSeconds (double hostRate) { return 64.0 / hostRate; }
 
-    double targetGain (const EngineSettings::Band& band) { return band.on ? (double) band.gainDb : 0.0; }
-    double targetLogFreq (const EngineSettings::Band& band) { return std::log (std::max ((double) band.freqHz, 1.0)); }
-
     int typeOf (int band, bool shelf, double freqHz)
     {
         BandSettings settings;
@@ -63,9 +60,12 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
     updateRouting (settings.mode == 2 && numChannels == 2, first);
 
     const bool linked = settings.mode == 0;
+    updateTargets (channels[0], settings.bands[0]);
+    if (! linked)
+        updateTargets (channels[1], settings.bands[1]);
+
     const bool linkChange = ! first && linked != (prevMode == 0);
-    const bool refitNeeded = linkChange
-                             || (! first && (needsRefit (0, settings.bands[0]) || (! linked && needsRefit (1, settings.bands[1]))));
+    const bool refitNeeded = linkChange || (! first && (needsRefit (0) || (! linked && needsRefit (1))));
 
     const bool startCrossfade = refitNeeded && ! chain.isBankFading();
     const bool duringCrossfade = refitNeeded && chain.isBankFading();
@@ -75,10 +75,9 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
         return false;
     }
 
-    const auto resultA = refitBands (0, settings.bands[0], settings.hpf[0], settings.lpf[0], first, startCrossfade, duringCrossfade);
+    const auto resultA = refitBands (0, settings.hpf[0], settings.lpf[0], first, startCrossfade, duringCrossfade);
     const auto resultB = linked ? RefitResult {}
-                                : refitBands (1, settings.bands[1], settings.hpf[1], settings.lpf[1], first || linkChange,
-                                              startCrossfade, duringCrossfade);
+                                : refitBands (1, settings.hpf[1], settings.lpf[1], first || linkChange, startCrossfade, duringCrossfade);
 
     if (startCrossfade)
         chain.startBankCrossfade();
@@ -144,7 +143,25 @@ void BandNetwork::advanceCrossfades() noexcept
         routingPosition = std::min (routingPosition + bankStep, 1.0);
 }
 
-bool BandNetwork::needsRefit (int channel, const Bands& bands) const
+void BandNetwork::updateTargets (ChannelState& channel, const Bands& bands)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& t = channel.targets[i];
+        const auto& band = bands[i];
+        t.gain = band.on ? (double) band.gainDb : 0.0;
+        t.bw = (double) band.bw;
+        if (band.freqHz == t.knobFreq && band.shelf == t.shelf)
+            continue;
+        t.knobFreq = band.freqHz;
+        t.shelf = band.shelf;
+        t.logFreq = std::log (std::max ((double) band.freqHz, 1.0));
+        t.freqHz = std::exp (t.logFreq);
+        t.type = typeOf (i, band.shelf, (double) band.freqHz);
+    }
+}
+
+bool BandNetwork::needsRefit (int channel) const
 {
     const auto& state = channels[channel];
     if (! state.initialised)
@@ -153,17 +170,15 @@ bool BandNetwork::needsRefit (int channel, const Bands& bands) const
     for (int i = 0; i < 4; ++i)
     {
         const auto& s = state.bands[i];
-        const double g = targetGain (bands[i]);
-        if (std::abs (g - s.gain) > 6.0 || std::abs (targetLogFreq (bands[i]) - s.logFreq) > 0.405
-            || std::abs ((double) bands[i].bw - s.bw) > 3.0
-            || (std::abs (g) > 0.000001 && typeOf (i, bands[i].shelf, (double) bands[i].freqHz) != s.type))
+        const auto& t = state.targets[i];
+        if (std::abs (t.gain - s.gain) > 6.0 || std::abs (t.logFreq - s.logFreq) > 0.405 || std::abs (t.bw - s.bw) > 3.0
+            || (std::abs (t.gain) > 0.000001 && t.type != s.type))
             return true;
     }
     return false;
 }
 
-BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, const Bands& bands, int hpf, int lpf,
-                                                  bool first, bool startCrossfade, bool duringCrossfade)
+BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, int hpf, int lpf, bool first, bool startCrossfade, bool duringCrossfade)
 {
     RefitResult result;
     auto& channel = channels[channelIndex];
@@ -176,18 +191,21 @@ BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, const Bands&
         for (int i = 0; i < 4; ++i)
         {
             auto& s = channel.bands[i];
-            glideBand (s, i, bands[i], snap, result);
+            const auto& target = channel.targets[i];
+            if (! snap && atRest (s, target))
+                continue;
+
+            glideBand (s, i, target, snap, result);
 
             BandSettings effective;
             effective.band = i;
             effective.shelf = s.type != 0;
-            effective.freqHz = std::exp (s.logFreq);
+            effective.freqHz = s.logFreq == target.logFreq ? target.freqHz : std::exp (s.logFreq);
             effective.gainDb = s.gain * s.typeFade;
             effective.bw = s.bw;
             effective.type = s.type;
 
-            const bool atTarget = s.gain == targetGain (bands[i]) && s.bw == (double) bands[i].bw
-                                  && s.logFreq == targetLogFreq (bands[i]) && s.typeFade == 1.0;
+            const bool atTarget = s.gain == target.gain && s.bw == target.bw && s.logFreq == target.logFreq && s.typeFade == 1.0;
             if (mayWait (s, effective, i, atTarget, snap))
                 continue;
 
@@ -206,28 +224,34 @@ BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, const Bands&
     return result;
 }
 
-void BandNetwork::glideBand (BandState& s, int band, const EngineSettings::Band& target, bool snap, RefitResult& result) const
+// A band that sits at its targets with its last design made from them has nothing to do.
+bool BandNetwork::atRest (const BandState& s, const Target& target)
 {
-    const double g = targetGain (target);
-    const double w = (double) target.bw;
-    const double lambda = targetLogFreq (target);
+    const auto& last = s.lastDesign;
+    return s.designed && s.typeFade == 1.0 && s.type == target.type
+           && s.gain == target.gain && s.bw == target.bw && s.logFreq == target.logFreq
+           && last.type == s.type && last.gainDb == s.gain && last.bw == s.bw && last.freqHz == target.freqHz;
+}
 
+void BandNetwork::glideBand (BandState& s, int band, const Target& target, bool snap, RefitResult& result) const
+{
     if (snap)
     {
-        s.gain = g;
-        s.bw = w;
-        s.logFreq = lambda;
-        s.type = typeOf (band, target.shelf, std::exp (lambda));
+        s.gain = target.gain;
+        s.bw = target.bw;
+        s.logFreq = target.logFreq;
+        s.type = target.type;
         s.typeFade = 1.0;
         return;
     }
 
-    s.gain = glide (s.gain, g, smoothCoef, 0.0001);
-    s.bw = glide (s.bw, w, smoothCoef, 0.0001);
-    s.logFreq = glide (s.logFreq, lambda, smoothCoef, 0.00001);
+    s.gain = glide (s.gain, target.gain, smoothCoef, 0.0001);
+    s.bw = glide (s.bw, target.bw, smoothCoef, 0.0001);
+    s.logFreq = glide (s.logFreq, target.logFreq, smoothCoef, 0.00001);
 
     // A change of type fades the band out, switches with cleared sections, and fades it back in.
-    const int t = typeOf (band, target.shelf, std::exp (s.logFreq));
+    // At its target frequency a band takes the target's type, so that the two never disagree.
+    const int t = s.logFreq == target.logFreq ? target.type : typeOf (band, target.shelf, std::exp (s.logFreq));
     if (t != s.type)
     {
         s.typeFade -= typeFadeStep;

@@ -60,9 +60,20 @@ public:
     static Lanes decode (Lanes lanes, bool fromMidSide) noexcept;
 
 private:
+    /** A band's targets, derived from its settings; the logarithm and the type are worked out
+        again only when the frequency or the shelf switch changes. */
+    struct Target
+    {
+        double gain = 0.0, bw = 0.0, logFreq = 0.0, freqHz = 1.0;
+        int type = 0;
+        float knobFreq = -1.0f;
+        bool shelf = false;
+    };
+
     struct ChannelState
     {
         BandState bands[4];
+        Target targets[4];
         ChannelDesign design;
         int hpfChoice = -1, lpfChoice = -1;
         bool initialised = false;
@@ -78,9 +89,11 @@ private:
     using Bands = EngineSettings::Band[4];
 
     void updateRouting (bool wantMidSide, bool first) noexcept;
-    bool needsRefit (int channel, const Bands& bands) const;
-    RefitResult refitBands (int channel, const Bands& bands, int hpf, int lpf, bool first, bool startCrossfade, bool duringCrossfade);
-    void glideBand (BandState& s, int band, const EngineSettings::Band& target, bool snap, RefitResult& result) const;
+    static void updateTargets (ChannelState& channel, const Bands& bands);
+    bool needsRefit (int channel) const;
+    RefitResult refitBands (int channel, int hpf, int lpf, bool first, bool startCrossfade, bool duringCrossfade);
+    static bool atRest (const BandState& s, const Target& target);
+    void glideBand (BandState& s, int band, const Target& target, bool snap, RefitResult& result) const;
     bool mayWait (const BandState& s, const BandSettings& effective, int band, bool atTarget, bool snap) const;
     void redesignBand (ChannelState& channel, int band, const BandSettings& effective, bool useCache, RefitResult& result);
     void designFilters (int lane, int channel, bool hpfChanged, bool lpfChanged, bool snap);
