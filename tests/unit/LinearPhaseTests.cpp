@@ -2,7 +2,9 @@
 
 #include "ProcessorRig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -209,5 +211,58 @@ TEST (LinearPhase, SwitchingWhilePlayingNeverClicksNorReplaysAndReportsTheRealDe
     runUntil (linearLatency, 12000);
 
     EXPECT_LT (largestStep, largestReferenceStep + 0.01f) << "no click";
+}
+
+TEST (LinearPhase, KernelChangesDuringAFastOfflineRenderNeverDropOut)
+{
+    // Rendering far faster than real time, a warm-up can end before the convolution engine's own
+    // loader has installed the new kernel. It must wait for the install, else the late install
+    // plays a kernel without history: a dropout.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int window = 480;
+    ProcessorRig rig (rate, block);
+    setFourBands (rig);
+    prepareLinear (rig);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, block);
+    int position = 0;
+    std::vector<float> windowRms;
+    double sum = 0.0;
+
+    auto render = [&] (int blocks, bool realTime)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, tones (c, position + i, rate));
+            rig.processor.processBlock (buffer, midi);
+            for (int i = 0; i < block; ++i)
+            {
+                sum += buffer.getSample (0, i) * buffer.getSample (0, i);
+                if (++position % window == 0)
+                {
+                    windowRms.push_back ((float) std::sqrt (sum / window));
+                    sum = 0.0;
+                }
+            }
+            if (realTime)
+                juce::Thread::sleep (2);
+        }
+    };
+
+    render (60, false);
+    const float steady = windowRms.back();
+    // Small changes of the air band: every kernel passes the tones at nearly the same level.
+    for (int change = 0; change < 12; ++change)
+    {
+        rig.set ("a4Gain", change % 2 == 0 ? -3.0f : -4.0f);
+        render (15, true);
+        render (100, false);
+    }
+    const auto quietest = *std::min_element (windowRms.begin() + 20, windowRms.end());
+    EXPECT_GT (quietest, 0.9f * steady) << "a window fell silent";
 }
 }
