@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -92,6 +93,32 @@ TEST (LinearPhase, ImpulseResponseIsSymmetricAboutTheReportedLatency)
             asymmetry = juce::jmax (asymmetry, std::abs (d[latency + k] - d[latency - k]));
         EXPECT_LT (asymmetry, 1e-5f * std::abs (d[latency])) << "channel " << ch;
     }
+}
+
+double magnitudeDb (const juce::AudioBuffer<float>& response, int channel, double rate, double hz)
+{
+    std::complex<double> sum;
+    const float* d = response.getReadPointer (channel);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        sum += (double) d[i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+TEST (LinearPhase, MagnitudeMatchesNaturalPhaseAboveTwoHundredHertz)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 1 << 16;
+    ProcessorRig natural (rate), linear (rate);
+    for (auto* rig : { &natural, &linear })
+        setFourBands (*rig);
+    natural.processor.prepareToPlay (rate, natural.maximumBlock);
+    prepareLinear (linear);
+
+    const auto a = natural.run (impulse (length), 512);
+    const auto b = linear.run (impulse (length), 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (double hz = 200.0; hz < 20000.0; hz *= 1.15)
+            EXPECT_NEAR (magnitudeDb (b, ch, rate, hz), magnitudeDb (a, ch, rate, hz), 0.05) << "channel " << ch << " at " << hz << " Hz";
 }
 
 // Three incommensurate sines, different per channel: a replayed or misaligned stretch cannot pass
