@@ -225,7 +225,7 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
 
     const int numSamples = (int) work.getNumSamples();
     const bool ms = midSide && n == 2;
-    const bool solo = ! soloFilter.isIdle();
+    const bool solo = soloOn; // includes the last sub-block of a fade-out
     float* w[4] = { work.getChannelPointer (0), work.getChannelPointer (1), work.getChannelPointer (2), work.getChannelPointer (3) };
     const float* d[4] = { linearPath.delayed (0), linearPath.delayed (1), linearPath.delayed (2), linearPath.delayed (3) };
 

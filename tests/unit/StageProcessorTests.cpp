@@ -4,6 +4,7 @@
 
 #include <array>
 #include <complex>
+#include <functional>
 
 namespace
 {
@@ -320,6 +321,133 @@ TEST (ListenThroughProcessor, PutsOneSideOnBothOutputs)
             ASSERT_NEAR (out.getSample (0, i), view, 1e-6f) << i;
             ASSERT_NEAR (out.getSample (1, i), view, 1e-6f) << i;
         }
+    }
+}
+}
+
+namespace
+{
+// Magnitude response of the processor at hz, from its impulse response once settings have settled.
+double processorResponseDb (ProcessorRig& rig, double hz, int settle, int length)
+{
+    rig.run (signals::constant (0.0f, settle), 256);
+    juce::AudioBuffer<float> impulse (2, length);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+    const auto response = rig.run (impulse, 256);
+    std::complex<double> sum;
+    for (int i = 0; i < length; ++i)
+        sum += (double) response.getSample (1, i) * std::polar (1.0, -2.0 * pi * hz * i / rig.sampleRate);
+    return db (std::abs (sum));
+}
+
+TEST (SoloThroughProcessor, EachBandAndShapeAuditionsThroughItsFilter)
+{
+    constexpr double rate = 48000.0, designRate = 96000.0;
+    enum Kind { bandPass, lowPass, highPass };
+    struct Case
+    {
+        int band;
+        bool shelf;
+        float knobHz, bw;
+        Kind kind;
+        double hz, q; // centre or corner, and the band-pass Q
+    };
+    const Case cases[] = {
+        { 0, false, 100.0f, 5.0f, bandPass, 100.0, 1.95 },
+        { 0, true, 22.0f, 5.0f, lowPass, 30.8, 0.0 },
+        { 0, true, 150.0f, 5.0f, lowPass, 210.0, 0.0 },
+        { 1, false, 82.0f, 0.0f, bandPass, 100.0, 0.7 },
+        { 1, true, 390.0f, 5.0f, lowPass, 546.0, 0.0 },
+        { 2, false, 1000.0f, 10.0f, bandPass, 1000.0, 3.2 },
+        { 2, true, 4700.0f, 5.0f, highPass, 4700.0 / 1.4, 0.0 },
+        { 3, false, 5600.0f, 5.0f, bandPass, 5600.0, 1.95 },
+        { 3, true, 8200.0f, 5.0f, highPass, 8200.0 / 1.4, 0.0 },
+        { 3, true, 16000.0f, 5.0f, highPass, 16000.0 / 1.4, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "band " << c.band + 1 << (c.shelf ? " shelf " : " bell ") << c.knobHz << " Hz");
+        ProcessorRig rig (rate);
+        rig.setNeutral();
+        rig.set ("step", 2.0f);
+        rig.setBand (0, c.band, 0.0f, c.knobHz, c.bw, c.shelf);
+        rig.set ("solo", (float) (c.band + 1));
+
+        // The state-variable filter is the bilinear image of its analogue prototype at the design rate.
+        const double g = std::tan (pi * c.hz / designRate);
+        for (double ratio : { 0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 })
+        {
+            const double hz = c.hz * ratio;
+            if (hz > 0.4 * rate)
+                continue;
+            const double r = std::tan (pi * hz / designRate) / g;
+            double expected = 0.0;
+            if (c.kind == bandPass)
+                expected = db ((r / c.q) / std::sqrt (std::pow (1.0 - r * r, 2.0) + std::pow (r / c.q, 2.0)));
+            else
+                expected = db ((c.kind == lowPass ? 1.0 : r * r) / std::sqrt (1.0 + std::pow (r, 4.0)));
+            EXPECT_NEAR (processorResponseDb (rig, hz, 4096, 1 << 15), expected, 0.1) << hz << " Hz";
+        }
+    }
+}
+
+double levelDb (const juce::AudioBuffer<float>& x, int from, int to)
+{
+    double sum = 0.0;
+    for (int c = 0; c < x.getNumChannels(); ++c)
+        for (int i = from; i < to; ++i)
+            sum += (double) x.getSample (c, i) * x.getSample (c, i);
+    return 10.0 * std::log10 (sum / (to - from) / x.getNumChannels());
+}
+
+TEST (AutoGainThroughProcessor, LevelsABoostBackWithinThreeSecondsAndStopsAtItsClamp)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        const char* name;
+        double toneHz;
+        std::function<void (ProcessorRig&)> eq;
+        bool clamped;
+    };
+    const Case cases[] = {
+        // True gain puts the bell's peak, at the tone, on the knob's +6 dB.
+        { "+6 dB bell", 1000.0, [] (ProcessorRig& r) { r.set ("trueGain", 1.0f); r.setBand (0, 2, 6.0f, 1000.0f); }, false },
+        // The steepest high-pass takes about 20 dB off a 100 Hz tone, more than auto gain may give back.
+        { "220 Hz high-pass", 100.0, [] (ProcessorRig& r) { r.set ("hpfA", 7.0f); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = signals::sine (rate, c.toneHz, (int) (4.0 * rate), 0.1f);
+        const int end = input.getNumSamples(), threeSeconds = (int) (3.0 * rate);
+        auto through = [&] (bool autoGain)
+        {
+            ProcessorRig rig (rate);
+            rig.setNeutral();
+            c.eq (rig);
+            rig.set ("autoGain", autoGain ? 1.0f : 0.0f);
+            return rig.run (input, 512);
+        };
+        const auto plain = through (false), levelled = through (true);
+        const double changeDb = levelDb (plain, end - 4800, end) - levelDb (input, end - 4800, end);
+        const double afterThree = levelDb (levelled, threeSeconds - 4800, threeSeconds) - levelDb (input, threeSeconds - 4800, threeSeconds);
+
+        if (! c.clamped)
+        {
+            ASSERT_NEAR (changeDb, 6.0, 0.2);
+            EXPECT_NEAR (afterThree, 0.0, 0.5);
+            continue;
+        }
+        ASSERT_LT (changeDb, -14.0);
+        EXPECT_NEAR (afterThree, changeDb + 20.0 * std::log10 (4.0), 0.1);
+        // Never more than 12 dB of correction, at any moment.
+        for (int from = 4800; from + 480 <= end; from += 480)
+            ASSERT_LE (levelDb (levelled, from, from + 480) - levelDb (plain, from, from + 480), 12.05) << from;
     }
 }
 }
