@@ -142,7 +142,8 @@ struct ByteStream
             if (self.failReads)
                 return -1;
             const auto n = std::min<uint64_t> ({ size, self.chunk, self.bytes.size() - self.readPos });
-            std::memcpy (data, self.bytes.data() + self.readPos, n);
+            if (n > 0)
+                std::memcpy (data, self.bytes.data() + self.readPos, n);
             self.readPos += n;
             return (int64_t) n;
         };
