@@ -1,7 +1,7 @@
 // Prints the CPU time the real processor spends per second of stereo audio (ms/s), per host rate,
 // with drive 0, iron Clean and 1x: for neutral settings, four bells on both channels linked, and four bands per channel in M/S;
 // then the default colour (drive 3, iron Iron) at 1x, 2x and 4x, also as real-time factors.
-#include "processor/QuarelProcessor.h"
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <ctime>
@@ -12,23 +12,12 @@
 
 namespace
 {
+using bench::set;
+using bench::threadCpuMs;
+
 constexpr int blockSize = 512;
 constexpr double secondsPerRun = 4.0;
 constexpr int runs = 15;
-
-// CPU time of this thread, so that other work on the machine does not count.
-double threadCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
-
-void set (QuarelProcessor& p, const juce::String& id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 void setBand (QuarelProcessor& p, const char* prefix, float gainDb, float hz, float bw = 5.0f, bool shelf = false)
 {

@@ -3,7 +3,7 @@
 // up and crossfades in (two engines), per host rate; the worst case (192 kHz, 4x); and the time the
 // FIR builder takes for one kernel pair.
 #include "dsp/FirBuilder.h"
-#include "processor/QuarelProcessor.h"
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,23 +11,13 @@
 
 namespace
 {
+using bench::set;
+using bench::threadCpuMs;
+
 constexpr int blockSize = 512;
 constexpr int runs = 5;
 
-double threadCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
-
 double wallMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-void set (QuarelProcessor& p, const juce::String& id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 void fourBands (QuarelProcessor& p)
 {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "processor/QuarelProcessor.h"
+
+#include <ctime>
+
+namespace bench
+{
+// CPU time of this thread, so that other work on the machine does not count.
+inline double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+inline void set (QuarelProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+}
