@@ -331,22 +331,6 @@ void BandNetwork::clearSlots (std::uint8_t mask, int lane) noexcept
             bank.clearSlot (lane, k);
 }
 
-Lanes BandNetwork::encode (Lanes leftRight, bool toMidSide) noexcept
-{
-    if (! toMidSide)
-        return leftRight;
-    const double l = leftRight.get (0), r = leftRight.get (1);
-    return { 0.5 * (l + r), 0.5 * (l - r) };
-}
-
-Lanes BandNetwork::decode (Lanes lanes, bool fromMidSide) noexcept
-{
-    if (! fromMidSide)
-        return lanes;
-    const double m = lanes.get (0), s = lanes.get (1);
-    return { m + s, m - s };
-}
-
 void BandNetwork::process (const float* in0, const float* in1, int numSamples, const SubBlockRamp& ramp,
                            Lanes* inputs, Lanes* outputs) noexcept
 {

@@ -56,8 +56,21 @@ public:
     void process (const float* in0, const float* in1, int numSamples, const SubBlockRamp& ramp,
                   Lanes* inputs, Lanes* outputs) noexcept;
 
-    static Lanes encode (Lanes leftRight, bool toMidSide) noexcept;
-    static Lanes decode (Lanes lanes, bool fromMidSide) noexcept;
+    static Lanes encode (Lanes leftRight, bool toMidSide) noexcept
+    {
+        if (! toMidSide)
+            return leftRight;
+        const double l = leftRight.get (0), r = leftRight.get (1);
+        return { 0.5 * (l + r), 0.5 * (l - r) };
+    }
+
+    static Lanes decode (Lanes lanes, bool fromMidSide) noexcept
+    {
+        if (! fromMidSide)
+            return lanes;
+        const double m = lanes.get (0), s = lanes.get (1);
+        return { m + s, m - s };
+    }
 
 private:
     /** A band's targets, derived from its settings; the logarithm and the type are worked out

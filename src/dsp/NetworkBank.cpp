@@ -119,26 +119,48 @@ void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept
     const Lanes gain = Lanes::both (g == 0 ? c : -c);
     auto& slotStates = states[g];
 
-    // Small groups run with their sections' orders fixed at compile time; larger ones at their
-    // highest order, zero-padded.
+    // Groups run with their sections' orders fixed at compile time: one or two sections each at
+    // its own order, more at the group's highest order (zero-padded).
     const int n = group.count;
     const int top = group.order[n - 1];
     const int key = n == 2 ? 200 + 10 * group.order[0] + top : 100 * n + top;
 
 #define QUAREL_GROUP_CASE(id, ...) \
     case id: runFixed<__VA_ARGS__> (group, slotStates, gain, data, numSamples); return;
+#define QUAREL_UNIFORM_CASES(n, ...) \
+    QUAREL_GROUP_CASE (n##01, __VA_ARGS__ (1)) QUAREL_GROUP_CASE (n##02, __VA_ARGS__ (2)) QUAREL_GROUP_CASE (n##03, __VA_ARGS__ (3)) \
+    QUAREL_GROUP_CASE (n##04, __VA_ARGS__ (4)) QUAREL_GROUP_CASE (n##05, __VA_ARGS__ (5))
+#define QUAREL_ONE(q) q
+#define QUAREL_THREE(q) q, q, q
+#define QUAREL_FOUR(q) q, q, q, q
+#define QUAREL_FIVE(q) q, q, q, q, q
+#define QUAREL_SIX(q) q, q, q, q, q, q
+#define QUAREL_SEVEN(q) q, q, q, q, q, q, q
+#define QUAREL_EIGHT(q) q, q, q, q, q, q, q, q
 
     switch (key)
     {
-        QUAREL_GROUP_CASE (101, 1) QUAREL_GROUP_CASE (102, 2) QUAREL_GROUP_CASE (103, 3) QUAREL_GROUP_CASE (104, 4) QUAREL_GROUP_CASE (105, 5)
+        QUAREL_UNIFORM_CASES (1, QUAREL_ONE)
         QUAREL_GROUP_CASE (211, 1, 1) QUAREL_GROUP_CASE (212, 1, 2) QUAREL_GROUP_CASE (213, 1, 3) QUAREL_GROUP_CASE (214, 1, 4) QUAREL_GROUP_CASE (215, 1, 5)
         QUAREL_GROUP_CASE (222, 2, 2) QUAREL_GROUP_CASE (223, 2, 3) QUAREL_GROUP_CASE (224, 2, 4) QUAREL_GROUP_CASE (225, 2, 5)
         QUAREL_GROUP_CASE (233, 3, 3) QUAREL_GROUP_CASE (234, 3, 4) QUAREL_GROUP_CASE (235, 3, 5)
         QUAREL_GROUP_CASE (244, 4, 4) QUAREL_GROUP_CASE (245, 4, 5) QUAREL_GROUP_CASE (255, 5, 5)
-        QUAREL_GROUP_CASE (301, 1, 1, 1) QUAREL_GROUP_CASE (302, 2, 2, 2) QUAREL_GROUP_CASE (303, 3, 3, 3) QUAREL_GROUP_CASE (304, 4, 4, 4) QUAREL_GROUP_CASE (305, 5, 5, 5)
-        QUAREL_GROUP_CASE (401, 1, 1, 1, 1) QUAREL_GROUP_CASE (402, 2, 2, 2, 2) QUAREL_GROUP_CASE (403, 3, 3, 3, 3) QUAREL_GROUP_CASE (404, 4, 4, 4, 4) QUAREL_GROUP_CASE (405, 5, 5, 5, 5)
+        QUAREL_UNIFORM_CASES (3, QUAREL_THREE)
+        QUAREL_UNIFORM_CASES (4, QUAREL_FOUR)
+        QUAREL_UNIFORM_CASES (5, QUAREL_FIVE)
+        QUAREL_UNIFORM_CASES (6, QUAREL_SIX)
+        QUAREL_UNIFORM_CASES (7, QUAREL_SEVEN)
+        QUAREL_UNIFORM_CASES (8, QUAREL_EIGHT)
         default: runAny (group, slotStates, gain, data, numSamples); return;
     }
+#undef QUAREL_ONE
+#undef QUAREL_THREE
+#undef QUAREL_FOUR
+#undef QUAREL_FIVE
+#undef QUAREL_SIX
+#undef QUAREL_SEVEN
+#undef QUAREL_EIGHT
+#undef QUAREL_UNIFORM_CASES
 #undef QUAREL_GROUP_CASE
 }
 

@@ -96,8 +96,15 @@ TEST (NaturalNetwork, ChannelModesRouteTheLanes)
         ProcessorRig rig (rate);
         rig.setNeutral();
         rig.set ("mode", (float) c.mode);
-        rig.setBand (0, 1, 6.0f, 400.0f);
-        rig.setBand (1, 2, -8.0f, 3000.0f);
+        // Four bands a channel, shelves with their bumps among them: up to eight sections a group.
+        rig.setBand (0, 0, 6.0f, 80.0f, 8.0f, true);
+        rig.setBand (0, 1, -5.0f, 400.0f);
+        rig.setBand (0, 2, 8.0f, 3300.0f, 3.0f);
+        rig.setBand (0, 3, -4.0f, 9000.0f, 7.0f, true);
+        rig.setBand (1, 0, -8.0f, 100.0f, 2.0f);
+        rig.setBand (1, 1, 6.0f, 800.0f, 7.0f);
+        rig.setBand (1, 2, 3.0f, 4700.0f, 6.0f, true);
+        rig.setBand (1, 3, 6.0f, 12000.0f);
         const quarel::ChannelDesign designs[2] = { designOf (rig.processor, 0, rate), designOf (rig.processor, 1, rate) };
 
         const auto output = rig.run (impulses (c.left, c.right, 16384), 512);
