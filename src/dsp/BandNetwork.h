@@ -48,7 +48,6 @@ public:
     bool hasWork() const noexcept { return chain.hasWork() || routingFading; }
     bool isCrossfading() const noexcept { return chain.isBankFading() || routingFading; }
     bool isMidSide() const noexcept { return midSide; }
-    double smoothingCoefficient() const noexcept { return smoothCoef; }
     const BandState& bandState (int channel, int band) const noexcept { return channels[channel].bands[band]; }
 
     /** Runs the chain over one piece of a sub-block. in1 is null for a mono block. Fills the

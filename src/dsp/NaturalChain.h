@@ -44,7 +44,6 @@ public:
     void loadLowPass (int lane, const BiquadCascade& cascade) noexcept;
     /** Moves the filter crossfades by one sub-block; within it they ramp per sample. */
     void advanceFilterFades (double step) noexcept;
-    bool isFilterFading() const noexcept { return filterFading; }
 
     /** Whether running the chain changes anything. */
     bool hasWork() const noexcept;

@@ -19,7 +19,6 @@ public:
     static constexpr int numSlots = 8;
     static constexpr double a0 = 0.07943282347242814; // 10^(-22/20)
     static constexpr double c = 1.0 - a0;
-    static constexpr int numCoefficients = 6;
 
     NetworkBank() noexcept { clear(); }
 
@@ -38,7 +37,6 @@ public:
 
 private:
     static constexpr int maxOrder = 5;
-    static constexpr int maxFixedSections = 4;
 
     // Per section j, with the states s_m of order q: the output is y = b0 u + s_1 and
     //   s_m <- (b_m - a_m b0) u - a_m s_1 + s_(m+1),
