@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalogPrototype.h"
+#include "processor/EngineSettings.h"
 
 #include <complex>
 
@@ -19,6 +20,12 @@ struct BandSettings
     double bw = 5.0;       // bandwidth knob 0..10
     int type = -1;         // BandType, or -1 to derive it from band, shelf and freqHz
 };
+
+/** The design input of a band as the engine uses it; a band switched out designs flat. */
+inline BandSettings designInput (const EngineSettings::Band& band, int bandIndex)
+{
+    return { bandIndex, band.shelf, band.freqHz, band.on ? (double) band.gainDb : 0.0, band.bw, -1 };
+}
 
 enum BandType
 {

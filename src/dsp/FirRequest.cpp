@@ -8,16 +8,7 @@ FirRequest FirRequest::fromSettings (const EngineSettings& settings, int osInUse
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int b = 0; b < 4; ++b)
-        {
-            const auto& in = settings.bands[ch][b];
-            auto& out = r.bands[ch][b];
-            out.band = b;
-            out.shelf = in.shelf;
-            out.freqHz = in.freqHz;
-            out.gainDb = in.on ? in.gainDb : 0.0;
-            out.bw = in.bw;
-            out.type = -1;
-        }
+            r.bands[ch][b] = designInput (settings.bands[ch][b], b);
         r.hpf[ch] = settings.hpf[ch];
         r.lpf[ch] = settings.lpf[ch];
     }

@@ -43,18 +43,6 @@ namespace
         return s;
     }
 
-    BandSettings designInput (const MatchSetting::Band& band, int index)
-    {
-        BandSettings s;
-        s.band = index;
-        s.shelf = band.shelf;
-        s.freqHz = band.freqHz;
-        s.gainDb = band.on ? band.gainDb : 0.0f;
-        s.bw = band.bw;
-        s.type = -1;
-        return s;
-    }
-
     /** The boost and cut group sums of some bands at every centre, and the deep low shelf's corner. */
     struct GroupSums
     {

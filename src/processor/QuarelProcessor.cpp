@@ -197,7 +197,7 @@ quarel::BandSettings QuarelProcessor::bandSettings (int channel, int band)
     const int ch = effectiveChannel (channel);
     const int b = juce::jlimit (0, 3, band);
     const auto knobs = readBand (ch, b, displayTrueGainCache[ch][b]);
-    return { b, knobs.shelf, knobs.freqHz, knobs.on ? knobs.gainDb : 0.0, knobs.bw, -1 };
+    return quarel::designInput (knobs, b);
 }
 
 quarel::BandMarker QuarelProcessor::bandCurve (int channel, int band)
