@@ -29,6 +29,9 @@ public:
         return (float) (x + (y - x) * blend);
     }
 
+    /** The same as processSample with stage a on lane0 and stage b on lane1, both lanes in one instruction stream. */
+    static void processPair (DriveStage& a, DriveStage& b, float* lane0, float* lane1, int numSamples) noexcept;
+
     static constexpr double biasPoint = 0.35;
     static constexpr double bias = 0.3377946801885953; // softClip (biasPoint)
 

@@ -1,6 +1,7 @@
 #include "IronStage.h"
 
 #include "DspMath.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,32 @@ namespace
         c.a2 = (k * k - u + 1.0) / d;
         return c;
     }
+
+    /** One transposed direct form II biquad on both lanes, each lane with its own design. */
+    struct LaneBiquad
+    {
+        Lanes b0, b1, b2, a1, a2, s1, s2;
+
+        LaneBiquad (const BiquadCoefs& c0, const BiquadCoefs& c1, const BiquadState& st0, const BiquadState& st1) noexcept
+            : b0 (c0.b0, c1.b0), b1 (c0.b1, c1.b1), b2 (c0.b2, c1.b2), a1 (c0.a1, c1.a1), a2 (c0.a2, c1.a2),
+              s1 (st0.s1, st1.s1), s2 (st0.s2, st1.s2)
+        {
+        }
+
+        Lanes process (Lanes x) noexcept
+        {
+            const Lanes y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void store (BiquadState& st0, BiquadState& st1) const noexcept
+        {
+            st0 = { s1.get (0), s2.get (0) };
+            st1 = { s1.get (1), s2.get (1) };
+        }
+    };
 }
 
 const IronStage::Character& IronStage::character (int mode) noexcept
@@ -95,5 +122,54 @@ void IronStage::design (int newMode, double drive) noexcept
     const double c = std::clamp (drive / 10.0, 0.0, 1.0);
     amount = c * c * ch.saturationScale;
     active = amount > 0.000001;
+}
+
+void IronStage::processPair (IronStage& a, IronStage& b, float* lane0, float* lane1, int numSamples) noexcept
+{
+    if (a.active != b.active)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            lane0[i] = a.processSample (lane0[i]);
+        for (int i = 0; i < numSamples; ++i)
+            lane1[i] = b.processSample (lane1[i]);
+    }
+    else if (a.active)
+    {
+        runPair<true> (a, b, lane0, lane1, numSamples);
+    }
+    else
+    {
+        runPair<false> (a, b, lane0, lane1, numSamples);
+    }
+}
+
+template <bool Saturating>
+void IronStage::runPair (IronStage& a, IronStage& b, float* lane0, float* lane1, int numSamples) noexcept
+{
+    LaneBiquad highPass (a.highPass, b.highPass, a.highPassState, b.highPassState);
+    LaneBiquad peak (a.peak, b.peak, a.peakState, b.peakState);
+    LaneBiquad lowPass (a.lowPass, b.lowPass, a.lowPassState, b.lowPassState);
+    const Lanes lfCoef (a.lfCoef, b.lfCoef), amount (a.amount, b.amount);
+    Lanes lf (a.lfState, b.lfState);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Lanes x (lane0[i], lane1[i]);
+        if constexpr (Saturating)
+        {
+            lf += (x - lf) * lfCoef;
+            const Lanes u = lf * amount;
+            x += (softClip (u) - u) / amount;
+        }
+        const Lanes y = lowPass.process (peak.process (highPass.process (x)));
+        lane0[i] = (float) y.get (0);
+        lane1[i] = (float) y.get (1);
+    }
+
+    highPass.store (a.highPassState, b.highPassState);
+    peak.store (a.peakState, b.peakState);
+    lowPass.store (a.lowPassState, b.lowPassState);
+    a.lfState = lf.get (0);
+    b.lfState = lf.get (1);
 }
 }

@@ -48,7 +48,12 @@ public:
         return (float) lowPassState.process (lowPass, x);
     }
 
+    /** The same as processSample with stage a on lane0 and stage b on lane1, both lanes in one instruction stream. */
+    static void processPair (IronStage& a, IronStage& b, float* lane0, float* lane1, int numSamples) noexcept;
+
 private:
+    template <bool Saturating> static void runPair (IronStage& a, IronStage& b, float* lane0, float* lane1, int numSamples) noexcept;
+
     double rate = 96000.0;
     int mode = clean;
     BiquadCoefs highPass, peak, lowPass;

@@ -35,6 +35,13 @@ struct Lanes
     friend Lanes operator+ (Lanes a, Lanes b) noexcept { return Lanes (_mm_add_pd (a.v, b.v)); }
     friend Lanes operator- (Lanes a, Lanes b) noexcept { return Lanes (_mm_sub_pd (a.v, b.v)); }
     friend Lanes operator* (Lanes a, Lanes b) noexcept { return Lanes (_mm_mul_pd (a.v, b.v)); }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return Lanes (_mm_div_pd (a.v, b.v)); }
+
+    /** Limits both lanes to lo..hi; NaN stays NaN (maxpd and minpd return their second operand then). */
+    static Lanes clamp (Lanes x, double lo, double hi) noexcept
+    {
+        return Lanes (_mm_min_pd (_mm_set1_pd (hi), _mm_max_pd (_mm_set1_pd (lo), x.v)));
+    }
 #elif QUAREL_LANES_NEON
     float64x2_t v;
 
@@ -48,6 +55,13 @@ struct Lanes
     friend Lanes operator+ (Lanes a, Lanes b) noexcept { return Lanes (vaddq_f64 (a.v, b.v)); }
     friend Lanes operator- (Lanes a, Lanes b) noexcept { return Lanes (vsubq_f64 (a.v, b.v)); }
     friend Lanes operator* (Lanes a, Lanes b) noexcept { return Lanes (vmulq_f64 (a.v, b.v)); }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return Lanes (vdivq_f64 (a.v, b.v)); }
+
+    /** Limits both lanes to lo..hi; NaN stays NaN. */
+    static Lanes clamp (Lanes x, double lo, double hi) noexcept
+    {
+        return Lanes (vminq_f64 (vdupq_n_f64 (hi), vmaxq_f64 (vdupq_n_f64 (lo), x.v)));
+    }
 #else
     double v[2];
 
@@ -60,6 +74,14 @@ struct Lanes
     friend Lanes operator+ (Lanes a, Lanes b) noexcept { return { a.v[0] + b.v[0], a.v[1] + b.v[1] }; }
     friend Lanes operator- (Lanes a, Lanes b) noexcept { return { a.v[0] - b.v[0], a.v[1] - b.v[1] }; }
     friend Lanes operator* (Lanes a, Lanes b) noexcept { return { a.v[0] * b.v[0], a.v[1] * b.v[1] }; }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return { a.v[0] / b.v[0], a.v[1] / b.v[1] }; }
+
+    /** Limits both lanes to lo..hi; NaN stays NaN. */
+    static Lanes clamp (Lanes x, double lo, double hi) noexcept
+    {
+        const auto limit = [lo, hi] (double d) { return d < lo ? lo : (d > hi ? hi : d); };
+        return { limit (x.v[0]), limit (x.v[1]) };
+    }
 #endif
 
     /** Replaces one lane, keeping the other. */

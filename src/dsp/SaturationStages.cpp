@@ -103,22 +103,25 @@ void SaturationStages::process (juce::dsp::AudioBlock<float>& work, int n, bool 
 
     if (active)
     {
-        const auto numSamples = block.getNumSamples();
-        for (int c = 0; c < juce::jmin (n, 2); ++c)
+        const auto numSamples = (int) block.getNumSamples();
+        auto* lane0 = block.getChannelPointer (0);
+        if (n >= 2)
         {
-            auto* data = block.getChannelPointer ((size_t) c);
+            auto* lane1 = block.getChannelPointer (1);
             if (isDrive)
-            {
-                auto& stage = drive[(size_t) c];
-                for (size_t i = 0; i < numSamples; ++i)
-                    data[i] = stage.processSample (data[i]);
-            }
+                DriveStage::processPair (drive[0], drive[1], lane0, lane1, numSamples);
             else
-            {
-                auto& stage = iron[(size_t) c];
-                for (size_t i = 0; i < numSamples; ++i)
-                    data[i] = stage.processSample (data[i]);
-            }
+                IronStage::processPair (iron[0], iron[1], lane0, lane1, numSamples);
+        }
+        else if (n == 1 && isDrive)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                lane0[i] = drive[0].processSample (lane0[i]);
+        }
+        else if (n == 1)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                lane0[i] = iron[0].processSample (lane0[i]);
         }
     }
 

@@ -130,3 +130,42 @@ TEST (SaturationStages, DriveGlidesOverTwentyMilliseconds)
     EXPECT_EQ (stages.getSmoothedDrive(), 10.0) << "clamped";
 }
 }
+
+// Both lanes run together in one vector stream; every sample must equal the one-lane path exactly,
+// including inputs beyond the clipper's knees.
+TEST (SaturationStages, LanePairEqualsOneLaneAtATime)
+{
+    const int modes[] = { quarel::IronStage::clean, quarel::IronStage::iron, quarel::IronStage::hot };
+    juce::Random random (3);
+    for (const double drive : { 0.0, 3.0, 10.0 })
+        for (const int mode : modes)
+        {
+            SCOPED_TRACE (juce::String (drive) + " " + juce::String (mode));
+            quarel::DriveStage drives[4];
+            quarel::IronStage irons[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                drives[k].prepare (designRate);
+                drives[k].design (drive);
+                irons[k].prepare (designRate);
+                irons[k].design (mode, drive);
+            }
+            for (int block = 0; block < 20; ++block)
+            {
+                std::vector<float> left (333), right (333);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = 8.0f * (random.nextFloat() - 0.5f);
+                    right[i] = 0.5f * (random.nextFloat() - 0.5f);
+                }
+                auto pairLeft = left, pairRight = right;
+                quarel::DriveStage::processPair (drives[2], drives[3], pairLeft.data(), pairRight.data(), (int) left.size());
+                quarel::IronStage::processPair (irons[2], irons[3], pairLeft.data(), pairRight.data(), (int) left.size());
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    ASSERT_EQ (irons[0].processSample (drives[0].processSample (left[i])), pairLeft[i]) << i;
+                    ASSERT_EQ (irons[1].processSample (drives[1].processSample (right[i])), pairRight[i]) << i;
+                }
+            }
+        }
+}
