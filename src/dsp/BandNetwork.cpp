@@ -337,8 +337,11 @@ void BandNetwork::process (const float* in0, const float* in1, int numSamples, c
     jassert (numSamples <= maxBlock);
     auto leftRight = [&] (int i) { return Lanes ((double) in0[i], in1 != nullptr ? (double) in1[i] : 0.0); };
 
-    for (int i = 0; i < numSamples; ++i)
-        inputs[i] = encode (leftRight (i), midSide);
+    if (in1 != nullptr && ! midSide)
+        loadLanes (in0, in1, inputs, numSamples);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            inputs[i] = encode (leftRight (i), midSide);
     chain.process (inputs, outputs, numSamples, ramp, scratch[0]);
 
     if (! routingFading)

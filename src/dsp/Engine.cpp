@@ -282,6 +282,11 @@ void Engine::runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept
 
     const bool blendEqIn = ! eqInSteady();
     const bool lanesMidSide = network.isMidSide();
+    if (n == 2 && ! soloOn && ! blendEqIn && ! lanesMidSide)
+    {
+        storeLanes (laneOutputs.data(), left, right, numSamples);
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         Lanes l = laneOutputs[(size_t) i];

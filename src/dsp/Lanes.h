@@ -93,4 +93,39 @@ struct Lanes
     Lanes& operator+= (Lanes other) noexcept { return *this = *this + other; }
     Lanes& operator-= (Lanes other) noexcept { return *this = *this - other; }
 };
+
+/** Both lanes from two float channels, value for value. */
+inline void loadLanes (const float* in0, const float* in1, Lanes* out, int numSamples) noexcept
+{
+    int i = 0;
+#if QUAREL_LANES_SSE2
+    for (; i + 1 < numSamples; i += 2)
+    {
+        const __m128d a = _mm_cvtps_pd (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (in0 + i)));
+        const __m128d b = _mm_cvtps_pd (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (in1 + i)));
+        out[i] = Lanes (_mm_unpacklo_pd (a, b));
+        out[i + 1] = Lanes (_mm_unpackhi_pd (a, b));
+    }
+#endif
+    for (; i < numSamples; ++i)
+        out[i] = Lanes ((double) in0[i], (double) in1[i]);
+}
+
+/** Each lane rounded to float into its own channel, as a cast of each value would. */
+inline void storeLanes (const Lanes* in, float* out0, float* out1, int numSamples) noexcept
+{
+    int i = 0;
+#if QUAREL_LANES_SSE2
+    for (; i + 1 < numSamples; i += 2)
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (out0 + i), _mm_cvtpd_ps (_mm_unpacklo_pd (in[i].v, in[i + 1].v)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (out1 + i), _mm_cvtpd_ps (_mm_unpackhi_pd (in[i].v, in[i + 1].v)));
+    }
+#endif
+    for (; i < numSamples; ++i)
+    {
+        out0[i] = (float) in[i].get (0);
+        out1[i] = (float) in[i].get (1);
+    }
+}
 }
