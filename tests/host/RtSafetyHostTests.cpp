@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 // Drives the built VST3 and CLAP the way a DAW does, with the audio on a thread of its own and automation
 // from another, and checks that the plug-in's audio thread allocates, frees, locks and waits for nothing in
@@ -170,10 +171,20 @@ public:
         outEvents.seen.clear();
     }
 
+    // One turn of the host's main loop without waiting: the plug-in's descriptors, timers and callback.
     void serveMainThread() override
     {
-        int turns = 0;
-        instance.runHostLoop (host, [&] { return turns++ > 0; });
+        std::vector<pollfd> polled;
+        for (int fd : host.fds)
+            polled.push_back ({ fd, POLLIN, 0 });
+        poll (polled.data(), polled.size(), 0);
+        for (const auto& p : polled)
+            if (p.revents != 0)
+                instance.ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT)->on_fd (instance.plugin, p.fd, CLAP_POSIX_FD_READ);
+        for (clap_id t : host.timers)
+            instance.ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT)->on_timer (instance.plugin, t);
+        instance.plugin->on_main_thread (instance.plugin);
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
 
 private:
@@ -258,10 +269,14 @@ struct Run
     double rate;
 };
 
-std::string runName (const ::testing::TestParamInfo<Run>& info)
+std::string nameOf (const Run& run)
 {
-    return std::string (info.param.format == Format::vst3 ? "VST3_" : "CLAP_") + std::to_string ((int) info.param.rate);
+    return std::string (run.format == Format::vst3 ? "VST3_" : "CLAP_") + std::to_string ((int) run.rate);
 }
+
+std::string runName (const ::testing::TestParamInfo<Run>& info) { return nameOf (info.param); }
+
+void PrintTo (const Run& run, std::ostream* out) { *out << nameOf (run); }
 
 class RtSafety : public ::testing::TestWithParam<Run>
 {
@@ -311,21 +326,23 @@ protected:
         session->serveMainThread();
     }
 
-    // Plays for a stretch of wall-clock time, long enough for background design work to finish and
-    // be taken over by the audio thread, with a band change in the middle of it.
-    void play (std::chrono::milliseconds duration)
+    void playFor (std::chrono::milliseconds duration)
     {
         const auto start = std::chrono::steady_clock::now();
-        bool tweaked = false;
         while (std::chrono::steady_clock::now() - start < duration)
-        {
-            if (! tweaked && std::chrono::steady_clock::now() - start > duration / 3)
-            {
-                session->automate ("A Presence Gain", gainDb (5.5f));
-                tweaked = true;
-            }
             block();
-        }
+    }
+
+    // Plays a stage long enough for the design work of other threads to be taken over by the audio
+    // thread: the stage's kernel, then a band change with its new kernel, that kernel's warm-up and its
+    // crossfade (the kernel's length plus 20 ms of audio: 0.19 s at most).
+    void play()
+    {
+        playFor (std::chrono::milliseconds (60));
+        session->automate ("A Presence Gain", gainDb (5.5f));
+        playFor (std::chrono::milliseconds (80));   // requests settle for 20 ms, then the builder designs
+        for (const auto end = sampleIndex + (long) (0.25 * rate()); sampleIndex < end;)
+            block();
     }
 
     void resetToDefaults()
@@ -337,7 +354,7 @@ protected:
 
     void expectNoViolations (const juce::String& context)
     {
-        const auto bad = rtprobe::verdict ((context + ", " + runName ({ GetParam(), 0 })).toStdString());
+        const auto bad = rtprobe::verdict ((context + ", " + nameOf (GetParam())).toStdString());
         EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
     }
 
@@ -356,7 +373,7 @@ TEST_P (RtSafety, EveryModeAndSettingIsAllocationAndLockFree)
         resetToDefaults();
         for (const auto& s : stage.settings)
             session->automate (s.name, s.value);
-        play (std::chrono::milliseconds (rate() > 100000.0 ? 70 : 90));
+        play();
     }
     expectNoViolations ("every mode");
 }
@@ -377,7 +394,7 @@ TEST_P (RtAutomation, AutomatingEveryParameterIsAllocationAndLockFree)
     for (float phase : { 0.0f, 1.0f })
     {
         session->automate ("Phase", phase);
-        play (std::chrono::milliseconds (60));
+        play();
         for (const auto& name : session->parameterNames())
         {
             if (name == "Phase")

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-// The paths only the editor reaches (EQ MATCH capture, the live display feed), checked on the processor
-// itself with the audio on a thread of its own: no allocation, free, lock or wait there either.
+// The paths only the editor reaches (EQ MATCH capture and match, the live display feed), checked on the
+// processor itself with the audio on a thread of its own: no allocation, free, lock or wait there either.
 namespace rtcheck
 {
 class RtProcessor : public ::testing::Test
@@ -67,7 +67,7 @@ protected:
     long sampleIndex = 0;
 };
 
-TEST_F (RtProcessor, MatchCaptureAndDisplayFeedAreAllocationAndLockFree)
+TEST_F (RtProcessor, EqMatchAndDisplayFeedAreAllocationAndLockFree)
 {
     for (float phase : { 0.0f, 1.0f })
     {
@@ -79,11 +79,18 @@ TEST_F (RtProcessor, MatchCaptureAndDisplayFeedAreAllocationAndLockFree)
             processor.startLearning (kind);   // stops it
         }
     }
+    // A match, and a new amount from the host while playing, which runs the match again.
+    ASSERT_TRUE (processor.canMatch());
+    processor.matchAsync (0);
+    for (int i = 0; i < 500 && processor.getMatchControl().isPending(); ++i)
+        play (std::chrono::milliseconds (10));
     setOnAudioThread ("mode", 2.0f);
     setOnAudioThread ("matchAmt", 40.0f);
-    play (std::chrono::milliseconds (30));
+    for (int i = 0; i < 500 && processor.getMatchControl().isPending(); ++i)
+        play (std::chrono::milliseconds (10));
+    EXPECT_GE (processor.getMatchControl().getLastMatchedChannel(), 0);
 
-    const auto bad = rtprobe::verdict ("processor: match capture, display feed");
+    const auto bad = rtprobe::verdict ("processor: match capture and match, display feed");
     EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
 }
 }
