@@ -1,0 +1,389 @@
+// quarel-bench: what the plug-in costs, measured through the real processor on one thread.
+//
+// Every row is CPU time of the audio thread (the thread's own clock, so other threads and scheduling do
+// not count) per second of stereo audio at the host rate, as ms/s and as a real-time factor (seconds of
+// audio per second of one core); the best of several runs. Background threads (the FIR builder, the
+// convolution loaders) run as in a host and are not counted. Then the worst single block of the Linear
+// default at 48 kHz / 128, the kernel build time and the EQ MATCH fit time.
+//
+// "quarel-bench <section>" runs one section alone (processor, rates, linear, block, kernel, match), e.g. for a profiler.
+#include "BenchSupport.h"
+#include "dsp/FirBuilder.h"
+#include "dsp/MatchAnalyser.h"
+#include "dsp/MatchFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using bench::set;
+using bench::threadCpuMs;
+
+double wallMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+double designRateFor (double hostRate) { return hostRate < 88000.0 ? 2.0 * hostRate : hostRate; }
+int firLengthFor (double hostRate) { return designRateFor (hostRate) > 100000.0 ? 32768 : 16384; }
+
+using Setup = std::function<void (QuarelProcessor&)>;
+
+// The plug-in as it loads: drive 3, iron Iron, 1x, Natural, every band at 0 dB.
+void defaults (QuarelProcessor&) {}
+
+void bells (QuarelProcessor& p, const char* channel)
+{
+    const juce::String c (channel);
+    const float freqs[] = { 100.0f, 500.0f, 2000.0f, 8000.0f };
+    const float gains[] = { 4.0f, -3.0f, 3.0f, -4.0f };
+    set (p, "step", 2.0f);   // free, so that the frequencies are the ones asked for
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto band = c + juce::String (b + 1);
+        set (p, band + "Shelf", 0.0f);
+        set (p, band + "Freq", freqs[b]);
+        set (p, band + "Gain", gains[b]);
+    }
+}
+
+// Four bells on channel A, Link, drive 0, iron Clean, 1x, Natural.
+void fourBells (QuarelProcessor& p)
+{
+    bells (p, "a");
+    set (p, "drive", 0.0f);
+    set (p, "iron", 0.0f);
+}
+
+// Four active bands on both channels in M/S, default drive and iron.
+void fourBandsMidSide (QuarelProcessor& p)
+{
+    set (p, "mode", 2.0f);
+    bells (p, "a");
+    bells (p, "b");
+}
+
+// Drive 0, iron Clean, every band flat: the cost of the frame and the network alone.
+void neutral (QuarelProcessor& p)
+{
+    set (p, "drive", 0.0f);
+    set (p, "iron", 0.0f);
+}
+
+Setup with (Setup base, std::vector<std::pair<const char*, float>> extra)
+{
+    return [base, extra] (QuarelProcessor& p) {
+        base (p);
+        for (auto& [id, value] : extra)
+            set (p, id, value);
+    };
+}
+
+class Rig
+{
+public:
+    Rig (const Setup& setup, double hostRate, int blockSize) : rate (hostRate), block (blockSize)
+    {
+        setup (processor);
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+        juce::Random random (1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+        // Settle: ramps, the first kernel, the oversampler's switch.
+        for (int i = 0; i < (int) (0.3 * rate / block); ++i)
+            process();
+        juce::Thread::sleep (200);
+    }
+
+    // Best of several runs of a few seconds of audio.
+    double steadyMsPerSecond()
+    {
+        const int blocks = std::max (1, (int) (2.0 * rate / block));
+        double best = 1.0e9;
+        for (int r = 0; r < 5; ++r)
+        {
+            const double start = threadCpuMs();
+            for (int b = 0; b < blocks; ++b)
+                process();
+            best = std::min (best, (threadCpuMs() - start) * rate / ((double) blocks * block));
+        }
+        return best;
+    }
+
+    // A band change starts a new kernel; once it is built and taken, the blocks that follow run two
+    // convolution engines: the new kernel's warm-up (its length plus two sub-blocks) and the 20 ms
+    // crossfade. The best of several such windows.
+    double msPerSecondWhileNewKernelComesIn()
+    {
+        const int blocks = std::max (1, (int) ((firLengthFor (rate) / designRateFor (rate) + 0.02) * rate / block));
+        double best = 1.0e9;
+        for (int r = 0; r < 12; ++r)
+        {
+            set (processor, "a3Gain", (r % 2) != 0 ? 3.0f : 5.0f);
+            process();                  // publishes the request
+            juce::Thread::sleep (150);  // the builder designs the kernel
+            process();                  // takes it into the idle engine
+            juce::Thread::sleep (60);   // the engine's loader installs it
+            const double start = threadCpuMs();
+            for (int b = 0; b < blocks; ++b)
+                process();
+            best = std::min (best, (threadCpuMs() - start) * rate / ((double) blocks * block));
+            for (int b = 0; b < 8; ++b)
+                process();
+        }
+        return best;
+    }
+
+    struct BlockCosts
+    {
+        double worstMs, meanMs, p999Ms;
+    };
+
+    // Every block's CPU time over many band changes, each followed by its kernel rebuild and crossfade,
+    // paced so that the builder thread keeps up as in a real-time session.
+    BlockCosts blockCostsUnderChanges (int changes)
+    {
+        std::vector<double> costs;
+        const int blocksPerChange = (int) (0.5 * rate / block);
+        for (int c = 0; c < changes; ++c)
+        {
+            set (processor, c % 3 == 0 ? "a2Gain" : (c % 3 == 1 ? "a3Freq" : "a1Bw"),
+                 c % 3 == 0 ? (float) ((c % 7) - 3) : (c % 3 == 1 ? 1500.0f + 100.0f * (float) (c % 5) : (float) (c % 10)));
+            for (int b = 0; b < blocksPerChange; ++b)
+            {
+                const double start = threadCpuMs();
+                process();
+                costs.push_back (threadCpuMs() - start);
+                if (b % 4 == 0)
+                    juce::Thread::sleep (1);
+            }
+        }
+        std::sort (costs.begin(), costs.end());
+        double sum = 0.0;
+        for (double x : costs)
+            sum += x;
+        return { costs.back(), sum / (double) costs.size(), costs[(size_t) (0.999 * (double) (costs.size() - 1))] };
+    }
+
+private:
+    void process()
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+    }
+
+    double rate;
+    int block;
+    QuarelProcessor processor;
+    juce::AudioBuffer<float> input { 2, block }, buffer { 2, block };
+    juce::MidiBuffer midi;
+};
+
+struct Goal
+{
+    double maxMsPerSecond;   // 0: none
+    const char* note;
+};
+
+void printHeader (const char* title)
+{
+    std::printf ("\n%s\n%-56s %8s %6s %9s %9s  %s\n", title, "case", "rate", "block", "ms/s", "x real", "goal");
+}
+
+void printRow (const std::string& label, double rate, int block, double msPerSecond, Goal goal = { 0.0, "" })
+{
+    std::string verdict = goal.note;
+    if (goal.maxMsPerSecond > 0.0)
+        verdict = (msPerSecond <= goal.maxMsPerSecond ? "met (<= " : "MISSED (<= ") + juce::String (goal.maxMsPerSecond, 1).toStdString() + ")";
+    std::printf ("%-56s %7.1fk %6d %9.2f %9.0f  %s\n", label.c_str(), rate / 1000.0, block, msPerSecond, 1000.0 / msPerSecond,
+                 verdict.c_str());
+    std::fflush (stdout);
+}
+
+void processorRows()
+{
+    printHeader ("Processor, CPU per second of stereo audio (best of 5 runs):");
+    const auto row = [] (const std::string& label, const Setup& setup, double rate, int block, Goal goal = { 0.0, "" }) {
+        Rig rig (setup, rate, block);
+        printRow (label, rate, block, rig.steadyMsPerSecond(), goal);
+    };
+
+    row ("Default (drive 3, Iron, 1x, Natural)", defaults, 48000.0, 512, { 3.5, "" });
+    row ("Four bells (Link, drive 0, Clean, 1x, Natural)", fourBells, 48000.0, 512, { 2.2, "" });
+    row ("Four bells, Linear phase", with (fourBells, { { "phase", 1.0f } }), 48000.0, 512, { 0.0, "others in its class: about 1" });
+    row ("Four bands on both channels, M/S", fourBandsMidSide, 48000.0, 512);
+    row ("Default, 2x", with (defaults, { { "os", 1.0f } }), 48000.0, 512);
+    row ("Default, 4x", with (defaults, { { "os", 2.0f } }), 48000.0, 512);
+    row ("Default, Linear phase", with (defaults, { { "phase", 1.0f } }), 48000.0, 512);
+    for (int block : { 32, 128, 512, 2048 })
+        row ("Default, host block " + std::to_string (block), defaults, 48000.0, block);
+    for (int block : { 32, 128, 512, 2048 })
+        row ("Default, Linear phase, host block " + std::to_string (block), with (defaults, { { "phase", 1.0f } }), 48000.0, block);
+
+    Rig worst (with (defaults, { { "phase", 1.0f }, { "os", 2.0f } }), 192000.0, 512);
+    printRow ("Worst case: 192 kHz, 4x, Linear, kernel crossfade", 192000.0, 512, worst.msPerSecondWhileNewKernelComesIn(), { 250.0, "" });
+}
+
+// Natural against Linear with one engine playing and with two while a new kernel comes in, per rate.
+void linearRows()
+{
+    printHeader ("Linear phase per rate, four bells on both channels (L/R), drive 0, Clean:");
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const int os : { 0, 2 })
+        {
+            if (os == 2 && rate != 192000.0)
+                continue;
+            const auto base = with (fourBandsMidSide, { { "mode", 1.0f }, { "drive", 0.0f }, { "iron", 0.0f }, { "os", (float) os } });
+            const auto suffix = std::string (", ") + std::to_string (1 << os) + "x";
+            Rig natural (base, rate, 512);
+            printRow ("Natural" + suffix, rate, 512, natural.steadyMsPerSecond());
+            Rig linear (with (base, { { "phase", 1.0f } }), rate, 512);
+            printRow ("Linear, one engine" + suffix, rate, 512, linear.steadyMsPerSecond());
+            printRow ("Linear, new kernel warming up and crossfading" + suffix, rate, 512, linear.msPerSecondWhileNewKernelComesIn());
+        }
+    }
+}
+
+void worstBlockRow()
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    Rig rig (with (defaults, { { "phase", 1.0f } }), rate, block);
+    const auto costs = rig.blockCostsUnderChanges (24);
+    const double budget = 1000.0 * block / rate;
+    std::printf ("\nWorst single block, Linear default, 48 kHz / 128 (%.3f ms of audio), over 24 band changes with their kernel crossfades:\n",
+                 budget);
+    std::printf ("  worst %.3f ms (%.1f %% of the block), 99.9th percentile %.3f ms, mean %.4f ms; goal below 25 %%: %s\n",
+                 costs.worstMs, 100.0 * costs.worstMs / budget, costs.p999Ms, costs.meanMs,
+                 costs.worstMs <= 0.25 * budget ? "met" : "MISSED");
+}
+
+double kernelBuildMs (double hostRate)
+{
+    quarel::FirBuilder builder;
+    quarel::FirBuilder::Setup setup;
+    setup.designRate = designRateFor (hostRate);
+    setup.firLength = firLengthFor (hostRate);
+    setup.hostRate = hostRate;
+    builder.prepare (setup);
+
+    quarel::FirRequest request;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int b = 0; b < 4; ++b)
+            request.bands[ch][b] = { b, b == 0 || b == 3, 100.0 * std::pow (4.0, b), b % 2 == 0 ? 4.0 : -3.0, 5.0, -1 };
+    request.hpf[0] = 2;
+    request.lpf[1] = 3;
+    request.linked = false;
+
+    std::vector<float> kernel ((size_t) setup.firLength);
+    double best = 1.0e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        const double start = wallMs();
+        builder.buildKernel (request, 0, kernel.data());
+        builder.buildKernel (request, 1, kernel.data());
+        best = std::min (best, wallMs() - start);
+    }
+    return best;
+}
+
+void kernelBuildRows()
+{
+    std::printf ("\nKernel build, both channels, wall ms on the builder's thread (best of 5):\n");
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        std::printf ("  %6.1f kHz host, %5d taps: %8.2f ms\n", rate / 1000.0, firLengthFor (rate), kernelBuildMs (rate));
+}
+
+// A source with a 1/f tilt and a reference that is the source through a low cut, a mid dip and an air boost.
+void matchFitRow()
+{
+    constexpr double rate = 48000.0;
+    std::vector<double> source ((size_t) quarel::MatchAnalyser::numBins), reference (source.size());
+    for (size_t j = 0; j < source.size(); ++j)
+    {
+        const double f = std::max (1.0, (double) j * rate / quarel::MatchAnalyser::frameSize);
+        source[j] = 1.0 / f;
+        const double lowCut = std::pow (f / 80.0, 4.0) / (1.0 + std::pow (f / 80.0, 4.0));
+        const double dip = 1.0 - 0.5 * std::exp (-std::pow (std::log2 (f / 900.0), 2.0));
+        const double air = 1.0 + 3.0 * f * f / (f * f + 9000.0 * 9000.0);
+        reference[j] = source[j] * lowCut * dip * dip * air;
+    }
+
+    std::vector<double> times;
+    quarel::MatchResult result;
+    for (int r = 0; r < 5; ++r)
+    {
+        const double start = wallMs();
+        result = quarel::fitMatchBands (reference, source, rate, 1.0);
+        times.push_back (wallMs() - start);
+    }
+    std::sort (times.begin(), times.end());
+    std::printf ("\nEQ MATCH fit, one channel at 48 kHz, wall ms on the match thread: best %.1f, median %.1f (5 runs, %zu centres)\n",
+                 times.front(), times[times.size() / 2], result.centres.size());
+    std::printf ("  weighted rms error %.2f dB before, %.2f dB after; hpf %d, lpf %d\n", result.initialRms, result.finalRms, result.hpf,
+                 result.lpf);
+    for (size_t i = 0; i < result.bands.size(); ++i)
+    {
+        const auto& b = result.bands[i];
+        std::printf ("  band %zu: %s %s %+.1f dB, bw %.1f, %.0f Hz\n", i + 1, b.on ? "on " : "off", b.shelf ? "shelf" : "bell ", b.gainDb,
+                     b.bw, b.freqHz);
+    }
+}
+
+// The main cases at every host rate: ms/s and the real-time factor.
+void rateRows()
+{
+    const std::pair<const char*, Setup> cases[] = {
+        { "Neutral (drive 0, Clean, flat)", neutral },
+        { "Four bells, Link (drive 0, Clean)", fourBells },
+        { "Four bands on both channels, M/S", fourBandsMidSide },
+        { "Default, 1x", defaults },
+        { "Default, 2x", with (defaults, { { "os", 1.0f } }) },
+        { "Default, 4x", with (defaults, { { "os", 2.0f } }) },
+    };
+    const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+    std::printf ("\nPer host rate, blocks of 512: ms/s (x real)\n%-38s", "case");
+    for (double rate : rates)
+        std::printf (" %18.1fk", rate / 1000.0);
+    std::printf ("\n");
+    for (const auto& [label, setup] : cases)
+    {
+        std::printf ("%-38s", label);
+        for (double rate : rates)
+        {
+            Rig rig (setup, rate, 512);
+            const double ms = rig.steadyMsPerSecond();
+            std::printf (" %9.2f (%6.0fx)", ms, 1000.0 / ms);
+            std::fflush (stdout);
+        }
+        std::printf ("\n");
+    }
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
+    const auto wants = [&] (const char* part) { return only.isEmpty() || only == part; };
+
+    std::printf ("QUAREL EQ %s benchmark\n", QUAREL_VERSION_STRING);
+    if (wants ("processor"))
+        processorRows();
+    if (wants ("rates"))
+        rateRows();
+    if (wants ("linear"))
+        linearRows();
+    if (wants ("block"))
+        worstBlockRow();
+    if (wants ("kernel"))
+        kernelBuildRows();
+    if (wants ("match"))
+        matchFitRow();
+    return 0;
+}
