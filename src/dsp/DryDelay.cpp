@@ -1,5 +1,7 @@
 #include "DryDelay.h"
 
+#include <algorithm>
+
 namespace quarel
 {
 void DryDelay::prepare (int maxLatency, int crossfadeSamples, int initialLatency)
@@ -56,28 +58,43 @@ void DryDelay::process (float* const* channels, int n, int numSamples) noexcept
             if (++w == capacity)
                 w = 0;
         }
-        // Past the crossfade, in runs where neither the write nor the read position wraps.
-        while (i < numSamples)
-        {
-            int r = w - latency;
-            if (r < 0)
-                r += capacity;
-            const int run = juce::jmin (numSamples - i, capacity - w, capacity - r);
-            float* to = line + w;
-            const float* from = line + r;
-            float* d = data + i;
-            for (int k = 0; k < run; ++k)
-            {
-                to[k] = d[k];
-                d[k] = from[k];
-            }
-            i += run;
-            w += run;
-            if (w == capacity)
-                w = 0;
-        }
+        if (i < numSamples)
+            delaySteady (data + i, line, w, numSamples - i);
     }
     writeIndex = (writeIndex + numSamples) % capacity;
     fadeRemaining = juce::jmax (0, fadeAtStart - numSamples);
+}
+
+void DryDelay::delaySteady (float* data, float* line, int w, int numSamples) const noexcept
+{
+    int r = w - latency;
+    if (r < 0)
+        r += capacity;
+
+    if (numSamples + latency <= capacity)
+    {
+        // Then writing the whole piece first overwrites nothing that is still to be read.
+        const int writeHead = juce::jmin (numSamples, capacity - w);
+        std::copy (data, data + writeHead, line + w);
+        std::copy (data + writeHead, data + numSamples, line);
+        const int readHead = juce::jmin (numSamples, capacity - r);
+        std::copy (line + r, line + r + readHead, data);
+        std::copy (line, line + (numSamples - readHead), data + readHead);
+        return;
+    }
+
+    // Sample by sample, in runs where neither the write nor the read position wraps.
+    for (int i = 0; i < numSamples;)
+    {
+        const int run = juce::jmin (numSamples - i, capacity - w, capacity - r);
+        for (int k = 0; k < run; ++k)
+        {
+            line[w + k] = data[i + k];
+            data[i + k] = line[r + k];
+        }
+        i += run;
+        w = (w + run) % capacity;
+        r = (r + run) % capacity;
+    }
 }
 }

@@ -23,6 +23,9 @@ public:
     void process (float* const* channels, int n, int numSamples) noexcept;
 
 private:
+    /** Past any crossfade: writes a piece into the ring from position w and replaces it by the delayed signal. */
+    void delaySteady (float* data, float* line, int w, int numSamples) const noexcept;
+
     juce::AudioBuffer<float> ring;
     int capacity = 1;
     int writeIndex = 0;

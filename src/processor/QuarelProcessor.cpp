@@ -6,6 +6,8 @@
 #include "editor/SkinImageCache.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -23,6 +25,19 @@ namespace
     bool sameBand (const TrueGainCache& entry, float gain, bool shelf, float bw, float freq)
     {
         return entry.valid && entry.knobGainDb == gain && entry.shelf == shelf && entry.bw == bw && entry.freqHz == freq;
+    }
+
+    // NaN and infinity are the floats with every exponent bit set; an integer test the compiler can vectorise.
+    bool allFinite (const float* data, int numSamples) noexcept
+    {
+        std::uint32_t nonFinite = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof bits);
+            nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
+        return nonFinite == 0;
     }
 }
 
@@ -139,6 +154,8 @@ void QuarelProcessor::scrubNonFinite (juce::AudioBuffer<float>& buffer, int numC
         return;
     for (int c = 0; c < numChannels; ++c)
     {
+        if (allFinite (buffer.getReadPointer (c), buffer.getNumSamples()))
+            continue;
         auto* data = buffer.getWritePointer (c);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! std::isfinite (data[i]))

@@ -258,3 +258,32 @@ TEST (DryDelay, DelaysByTheLatencyAndStaysContinuousWhenItChanges)
     EXPECT_EQ (buffer.getSample (0, 63), (float) (128 + 63 + 1 - 2));
 }
 }
+
+// Steady latency: whatever the ring size and piece lengths, every sample comes out exactly latency samples later.
+TEST (DryDelay, SteadyLatencyIsAnExactDelayForAnyPieceLength)
+{
+    for (const int maxLatency : { 16, 4000 })
+        for (const int latency : { 0, 3, 16 })
+        {
+            SCOPED_TRACE (juce::String (maxLatency) + " " + juce::String (latency));
+            quarel::DryDelay delay;
+            delay.prepare (maxLatency, 32, latency);
+            juce::AudioBuffer<float> buffer (2, 200);
+            int t = 0;
+            for (const int length : { 1, 7, 64, 100, 200, 13, 64, 64, 200, 5 })
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (c, i, (float) ((t + i + 1) * (c == 0 ? 1 : -1)));
+                delay.process (buffer.getArrayOfWritePointers(), 2, length);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const int source = t + i - latency;
+                        const float expected = source < 0 ? 0.0f : (float) ((source + 1) * (c == 0 ? 1 : -1));
+                        ASSERT_EQ (buffer.getSample (c, i), expected) << "sample " << t + i << " channel " << c;
+                    }
+                t += length;
+            }
+        }
+}
