@@ -217,26 +217,32 @@ public:
         ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin, in.get(), out != nullptr ? out->get() : ignored.get());
     }
 
-    /** Serves the plug-in's descriptors and timers until `done` holds or the time runs out. */
-    bool runHostLoop (const Host& host, const std::function<bool()>& done, int timeoutMs = 2000) const
+    /** One turn of the host's main loop: the plug-in's ready descriptors (waiting up to pollMs), its timers, its callback. */
+    void serveOnce (const Host& host, int pollMs) const
     {
         const auto* fdSupport = ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
         const auto* timerSupport = ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+        std::vector<pollfd> polled;
+        for (int fd : host.fds)
+            polled.push_back ({ fd, POLLIN, 0 });
+        poll (polled.data(), polled.size(), pollMs);
+        for (const auto& p : polled)
+            if (p.revents != 0)
+                fdSupport->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
+        for (clap_id t : host.timers)
+            timerSupport->on_timer (plugin, t);
+        plugin->on_main_thread (plugin);
+    }
+
+    /** Serves the plug-in's descriptors and timers until `done` holds or the time runs out. */
+    bool runHostLoop (const Host& host, const std::function<bool()>& done, int timeoutMs = 2000) const
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
         while (! done())
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
-            std::vector<pollfd> polled;
-            for (int fd : host.fds)
-                polled.push_back ({ fd, POLLIN, 0 });
-            poll (polled.data(), polled.size(), 5);
-            for (const auto& p : polled)
-                if (p.revents != 0)
-                    fdSupport->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
-            for (clap_id t : host.timers)
-                timerSupport->on_timer (plugin, t);
-            plugin->on_main_thread (plugin);
+            serveOnce (host, 5);
         }
         return true;
     }

@@ -21,6 +21,15 @@ struct ControlChange
     int channel, controller, value, time;
 };
 
+template <typename Map>
+std::vector<juce::String> keysOf (const Map& map)
+{
+    std::vector<juce::String> keys;
+    for (const auto& entry : map)
+        keys.push_back (entry.first);
+    return keys;
+}
+
 // One loaded plug-in of either format, prepared for playback. Parameters are addressed by name and set as
 // normalised values; a change reaches the plug-in with the next block, on the audio thread.
 class Session
@@ -63,13 +72,7 @@ public:
     bool loaded() const { return plugin != nullptr; }
     const char* moduleName() const override { return "QUAREL EQ.so"; }
 
-    std::vector<juce::String> parameterNames() const override
-    {
-        std::vector<juce::String> names;
-        for (auto& [name, p] : params)
-            names.push_back (name);
-        return names;
-    }
+    std::vector<juce::String> parameterNames() const override { return keysOf (params); }
 
     float defaultValue (const juce::String& name) const override { return params.at (name)->getDefaultValue(); }
 
@@ -129,13 +132,7 @@ public:
     bool loaded() const { return active; }
     const char* moduleName() const override { return "QUAREL EQ.clap"; }
 
-    std::vector<juce::String> parameterNames() const override
-    {
-        std::vector<juce::String> names;
-        for (auto& [name, info] : params)
-            names.push_back (name);
-        return names;
-    }
+    std::vector<juce::String> parameterNames() const override { return keysOf (params); }
 
     float defaultValue (const juce::String& name) const override
     {
@@ -171,19 +168,9 @@ public:
         outEvents.seen.clear();
     }
 
-    // One turn of the host's main loop without waiting: the plug-in's descriptors, timers and callback.
     void serveMainThread() override
     {
-        std::vector<pollfd> polled;
-        for (int fd : host.fds)
-            polled.push_back ({ fd, POLLIN, 0 });
-        poll (polled.data(), polled.size(), 0);
-        for (const auto& p : polled)
-            if (p.revents != 0)
-                instance.ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT)->on_fd (instance.plugin, p.fd, CLAP_POSIX_FD_READ);
-        for (clap_id t : host.timers)
-            instance.ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT)->on_timer (instance.plugin, t);
-        instance.plugin->on_main_thread (instance.plugin);
+        instance.serveOnce (host, 0);
         std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
 
