@@ -6,8 +6,9 @@
 
 #include <chrono>
 
-// The paths only the editor reaches (EQ MATCH capture and match, the live display feed), checked on the
-// processor itself with the audio on a thread of its own: no allocation, free, lock or wait there either.
+// The paths only the editor reaches (EQ MATCH capture and match, the live display feed) and a host's own
+// bypass, which the wrappers never call, checked on the processor itself with the audio on a thread of its
+// own: no allocation, free, lock or wait there either.
 namespace rtcheck
 {
 class RtProcessor : public ::testing::Test
@@ -35,7 +36,7 @@ protected:
     }
 
     // Plays while the message thread drains the display feed and reads the match spectra, as the editor does.
-    void play (std::chrono::milliseconds duration)
+    void play (std::chrono::milliseconds duration, bool bypassed = false)
     {
         std::vector<double> spectrum;
         float display[4096];
@@ -50,7 +51,10 @@ protected:
             }
             audio.perform ([&] {
                 rtprobe::AudioScope scope;
-                processor.processBlock (buffer, midi);
+                if (bypassed)
+                    processor.processBlockBypassed (buffer, midi);   // a host's own bypass
+                else
+                    processor.processBlock (buffer, midi);
             });
             processor.readDisplay (display, 4096);
             processor.getMatchAnalyser().averagedSpectrum (quarel::MatchAnalyser::reference, spectrum);
@@ -89,6 +93,7 @@ TEST_F (RtProcessor, EqMatchAndDisplayFeedAreAllocationAndLockFree)
     for (int i = 0; i < 500 && processor.getMatchControl().isPending(); ++i)
         play (std::chrono::milliseconds (10));
     EXPECT_GE (processor.getMatchControl().getLastMatchedChannel(), 0);
+    play (std::chrono::milliseconds (30), true);
 
     const auto bad = rtprobe::verdict ("processor: match capture and match, display feed");
     EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
