@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PresetEntry.h"
+#include "vesk/ui/PresetBrowserItem.h"
+
+#include <vector>
+
+namespace ostival::presets
+{
+/** The entry's value for a parameter ID, or fallback when the ID is empty or not among its values. */
+float entryValue (const PresetEntry& entry, const juce::String& paramId, float fallback);
+
+/** One line of what the preset does, e.g. "LOW +1.0 · PRES -2.5 · AIR +3.5". */
+juce::String presetSummary (const PresetEntry& entry);
+
+/** "CLEAN", "IRON" or "HOT" by the entry's iron choice. */
+juce::String ironLabel (const PresetEntry& entry);
+
+vesk::PresetBrowserItem makeBrowserItem (const PresetEntry& entry);
+std::vector<vesk::PresetBrowserItem> browserItems (const std::vector<PresetEntry>& entries);
+}
