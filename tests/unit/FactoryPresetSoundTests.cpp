@@ -2,6 +2,7 @@
 
 #include "ProcessorRig.h"
 #include "presets/FactoryPresets.h"
+#include "presets/ValueRule.h"
 
 #include <cmath>
 #include <cstdio>
@@ -143,20 +144,6 @@ std::vector<double> bandResponse (const std::vector<double>& in, const std::vect
     return result;
 }
 
-void applyPreset (QuarelProcessor& processor, const FactoryPreset& preset)
-{
-    static const juce::StringArray excluded { "bypass", "delta", "solo", "listen", "os", "matchAmt" };
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (! excluded.contains (ranged->paramID))
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
-    for (const auto& v : preset.values)
-    {
-        auto* parameter = processor.parameters.getParameter (v.paramId);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v.value));
-    }
-}
-
 struct Rendering
 {
     float peakDb;
@@ -167,7 +154,7 @@ struct Rendering
 Rendering render (const FactoryPreset& preset, const juce::AudioBuffer<float>& input)
 {
     ProcessorRig rig (rate, block);
-    applyPreset (rig.processor, preset);
+    ostival::presets::applyValues (rig.processor.parameters, factoryValues (preset));
 
     // A linear-phase preset waits for its kernel, built off the audio thread, before it is measured.
     juce::AudioBuffer<float> silence (2, block);
