@@ -1,5 +1,7 @@
 #include "InstanceToken.h"
 
+#include "JobSlot.h"
+
 #include <atomic>
 
 namespace vesk::online
@@ -7,11 +9,6 @@ namespace vesk::online
 namespace
 {
     std::atomic<int> liveInstances { 0 };
-}
-
-void stopAllJobs()
-{
-    // The job slot itself arrives with the update checker; until then there is nothing to stop.
 }
 
 InstanceToken::InstanceToken() { ++liveInstances; }

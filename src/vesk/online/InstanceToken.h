@@ -2,9 +2,6 @@
 
 namespace vesk::online
 {
-    /** Stops the process-wide online job slot; the last live processor calls it on its way out. */
-    void stopAllJobs();
-
     /** Counts one live processor in the online services' count; the last one to go stops the job slot. */
     class InstanceToken
     {

@@ -1,0 +1,166 @@
+#include "UpdateTestServer.h"
+
+#include "vesk/online/HttpRequest.h"
+#include "vesk/online/WebAddress.h"
+
+using namespace vesk::online;
+
+namespace
+{
+juce::String get (const juce::String& url, int timeoutMs = 5000) { return httpRequest (juce::URL (url), {}, timeoutMs); }
+
+class HttpTransport : public ::testing::Test
+{
+protected:
+    updatetest::TestServer server;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        server.serve ("ok", juce::String::fromUTF8 ("{\"hello\": \"w\xc3\xb6rld\"}"));
+    }
+};
+
+TEST (AddressRule, HttpsOrLoopbackHttpOnly)
+{
+    struct Case { const char* address; bool loopbackHttpAllowed; bool allowed; };
+
+    const Case cases[] = {
+        { "https://veskdsp.example/updates/quarel.json", false, true },
+        { "HTTPS://VESKDSP.EXAMPLE/updates/quarel.json", false, true },
+        { "https://veskdsp.example:8443/x", false, true },
+        { "http://veskdsp.example/updates/quarel.json", true, false },
+        { "http://127.0.0.1:8080/ok", true, true },
+        { "http://127.0.0.1/ok", true, true },
+        { "http://[::1]:8080/ok", true, true },
+        { "http://127.0.0.1:8080/ok", false, false },     // a redirect from a start that was not loopback
+        { "http://localhost:8080/ok", true, false },
+        { "http://127.0.0.2/ok", true, false },
+        { "http://127.1/ok", true, false },
+        { "http://127.0.0.1.veskdsp.example/ok", true, false },
+        { "http://127.0.0.1@veskdsp.example/ok", true, false },
+        { "https://user@veskdsp.example/", false, false },
+        { "http://127.0.0.1:0/ok", true, false },
+        { "http://127.0.0.1:99999/ok", true, false },
+        { "http://127.0.0.1:80x/ok", true, false },
+        { "ftp://veskdsp.example/x", true, false },
+        { "file:///etc/passwd", true, false },
+        { "https:///nohost", false, false },
+        { "https://veskdsp.example/a b", false, false },
+        { "https://veskdsp.example\\@127.0.0.1/", false, false },
+        { "veskdsp.example/updates/quarel.json", true, false },
+        { "", true, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (addressRuleAllows (c.address, c.loopbackHttpAllowed), c.allowed) << c.address;
+}
+
+TEST (AddressRule, RedirectLocationsResolveAgainstTheAddress)
+{
+    const auto a = WebAddress::parse ("http://127.0.0.1:8080/updates/quarel.json?x=1#top");
+    ASSERT_TRUE (a.valid);
+    EXPECT_EQ (a.port, 8080);
+    EXPECT_EQ (a.path, "/updates/quarel.json?x=1");
+    EXPECT_EQ (a.resolve ("https://veskdsp.example/a"), "https://veskdsp.example/a");
+    EXPECT_EQ (a.resolve ("//veskdsp.example/a"), "http://veskdsp.example/a");
+    EXPECT_EQ (a.resolve ("/b.json"), "http://127.0.0.1:8080/b.json");
+    EXPECT_EQ (a.resolve ("b.json"), "http://127.0.0.1:8080/updates/b.json");
+    EXPECT_EQ (a.resolve (""), "");
+}
+
+TEST (AddressRule, TestProgramsReachOnlyLoopback)
+{
+    // The test main restricts the transport: an outside address fails without a connection being tried.
+    EXPECT_FALSE (isAllowedAddress ("https://veskdsp.example/updates/quarel.json", true));
+    EXPECT_TRUE (isAllowedAddress ("https://127.0.0.1:8443/updates/quarel.json", true));
+    EXPECT_EQ (get ("https://veskdsp.example/updates/quarel.json"), "");
+}
+
+TEST_F (HttpTransport, GetSendsOneUserAgentLineAndGivesTheBody)
+{
+    EXPECT_EQ (get (server.url ("/ok")), juce::String::fromUTF8 ("{\"hello\": \"w\xc3\xb6rld\"}"));
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0]["method"].toString(), "GET");
+    EXPECT_EQ (updatetest::TestServer::header (requests[0], "User-Agent"), juce::StringArray ("QUAREL/1.0.1 (Linux)"));
+    EXPECT_TRUE (updatetest::TestServer::header (requests[0], "Content-Type").isEmpty());
+    EXPECT_EQ (userAgent(), "QUAREL/1.0.1 (Linux)");
+}
+
+TEST_F (HttpTransport, PostAddsTheJsonContentType)
+{
+    const juce::String body ("{\"serial\": \"Q-1\"}");
+    EXPECT_NE (httpRequest (juce::URL (server.url ("/ok")), body, 5000), "");
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0]["method"].toString(), "POST");
+    EXPECT_EQ (requests[0]["body"].toString(), body);
+    EXPECT_EQ (updatetest::TestServer::header (requests[0], "User-Agent"), juce::StringArray ("QUAREL/1.0.1 (Linux)"));
+    EXPECT_EQ (updatetest::TestServer::header (requests[0], "Content-Type"), juce::StringArray ("application/json"));
+}
+
+TEST_F (HttpTransport, OnlyStatus200Succeeds)
+{
+    for (auto status : { 404, 500, 204, 201, 304 })
+        EXPECT_EQ (get (server.url ("/status/" + juce::String (status) + "/ok")), "") << status;
+
+    EXPECT_NE (get (server.url ("/status/200/ok")), "");
+}
+
+TEST_F (HttpTransport, FollowsAtMostFiveRedirectsItself)
+{
+    EXPECT_NE (get (server.url ("/redirect/1/ok")), "");
+    EXPECT_NE (get (server.url ("/redirect/5/ok")), "");
+    EXPECT_NE (get (server.url ("/relative/ok")), "");
+    EXPECT_NE (get (server.url ("/redirect-to?" + server.url ("/ok"))), "");
+
+    server.clearLog();
+    EXPECT_EQ (get (server.url ("/redirect/6/ok")), "");
+    EXPECT_EQ (server.requests().size(), 6);  // the sixth redirect is not followed
+
+    // Refused before connecting: plain http away from loopback, an outside host, an address without a host.
+    EXPECT_EQ (get (server.url ("/redirect-to?http://10.255.255.1/ok")), "");
+    EXPECT_EQ (get (server.url ("/redirect-to?https://veskdsp.example/ok")), "");
+    EXPECT_EQ (get (server.url ("/redirect-to?ftp://127.0.0.1/ok")), "");
+}
+
+TEST_F (HttpTransport, RefusesBodiesOverTheLimitOrNotUtf8)
+{
+    server.serve ("limit", juce::String::repeatedString ("x", maxResponseBytes));
+    server.serve ("over", juce::String::repeatedString ("x", maxResponseBytes + 1));
+    EXPECT_EQ (get (server.url ("/limit")).length(), maxResponseBytes);
+    EXPECT_EQ (get (server.url ("/over")), "");
+
+    const char* bad[] = { "{\"a\": \"\xff\"}", "{\"a\": \"\xc3\"}", "{\"a\": \"\xc0\xaf\"}", "{\"a\": \"\xed\xa0\x80\"}" };
+
+    for (auto* bytes : bad)
+    {
+        server.serveBytes ("bad", juce::MemoryBlock (bytes, strlen (bytes)));
+        EXPECT_EQ (get (server.url ("/bad")), "") << bytes;
+    }
+
+    server.serveBytes ("nul", juce::MemoryBlock ("{\"a\": 1}\0{}", 11));
+    EXPECT_EQ (get (server.url ("/nul")), "");
+}
+
+TEST_F (HttpTransport, SlowAndDrippingAnswersFailByTheDeadline)
+{
+    for (auto* path : { "/slow", "/drip" })
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (get (server.url (path), 1000), "") << path;
+        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+        EXPECT_LT (elapsed, 3200u) << path;  // deadline 2 x 1000 ms, plus one poll of the transfer
+    }
+}
+
+TEST (HttpTransportClosed, ClosedPortFailsAtOnce)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (get ("http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok"), "");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+}
+}
