@@ -12,6 +12,7 @@ Routes:
     /redirect/N/NAME      302 to /redirect/N-1/NAME, and at N = 0 the same as /NAME
     /redirect-to?URL      302 to URL (anything after the "?", unescaped)
     /relative/NAME        302 with the relative location "../NAME", that is /NAME
+    /delay/MS/NAME        waits MS milliseconds, then the same as /NAME
     /slow                 answers nothing for 60 s
     /drip                 200 with a Content-Length of 1 MB, then 20 bytes every 100 ms
 """
@@ -94,6 +95,9 @@ class Handler(BaseHTTPRequestHandler):
             if n > 0:
                 self.send(302, headers=[("Location", "/redirect/%d/%s" % (n - 1, parts[3]))])
                 return
+            parts = ["", parts[3]]
+        if len(parts) == 4 and parts[1] == "delay":
+            time.sleep(int(parts[2]) / 1000.0)
             parts = ["", parts[3]]
         if len(parts) == 4 and parts[1] == "status":
             self.send(int(parts[2]), self.document(parts[3]) or b"")
