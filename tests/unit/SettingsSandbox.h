@@ -1,0 +1,47 @@
+#pragma once
+
+#include "vesk/settings/Settings.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+// Points the settings at a fresh temporary folder for one test, and back (and away) at the end.
+// ctest runs tests as parallel processes that share one HOME, so every test that touches settings needs its own.
+class SettingsSandbox
+{
+public:
+    SettingsSandbox()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("quarel-settings-", "", false))
+    {
+        folder.createDirectory();
+        vesk::settings::setFolderOverride (folder);
+    }
+
+    ~SettingsSandbox()
+    {
+        vesk::settings::setFolderOverride ({});
+        folder.setReadOnly (false, true);
+        folder.deleteRecursively();
+    }
+
+    juce::File settingsFile() const { return folder.getChildFile ("settings.xml"); }
+
+    const juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsSandbox)
+};
+
+// Points HOME somewhere else for one scope; JUCE reads it afresh for every special location.
+class HomeAt
+{
+public:
+    explicit HomeAt (const juce::String& home) : saved (std::getenv ("HOME")) { ::setenv ("HOME", home.toRawUTF8(), 1); }
+    ~HomeAt() { ::setenv ("HOME", saved.toRawUTF8(), 1); }
+
+private:
+    const juce::String saved;
+
+    JUCE_DECLARE_NON_COPYABLE (HomeAt)
+};
