@@ -1,0 +1,206 @@
+#include "FileSafety.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostival::presets
+{
+namespace
+{
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+
+    // Hidden and not ending in ".quarel", so a crash never leaves a file that is listed as a preset;
+    // short, so it fits beside a target name of any legal length.
+    juce::File temporarySibling (const juce::File& target)
+    {
+        return target.getParentDirectory().getChildFile (".quarel-" + juce::Uuid().toString().substring (0, 16) + ".tmp");
+    }
+
+    bool writeAndSync (const juce::File& temp, const juce::File& target, const juce::MemoryBlock& bytes)
+    {
+        const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+
+        // An overwritten preset keeps the permissions the user gave it.
+        struct stat old {};
+        if (::stat (target.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode))
+            ::fchmod (fd, old.st_mode & 07777);
+
+        bool ok = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize());
+        ok = ::fsync (fd) == 0 && ok;
+        ok = ::close (fd) == 0 && ok;
+        return ok;
+    }
+
+    bool linkThenUnlink (const char* from, const char* to)
+    {
+        if (::link (from, to) != 0)
+            return false;
+        ::unlink (from);
+        return true;
+    }
+
+    // Writes the freedesktop description that lets a file manager put a trashed file back.
+    void describeTrashedFile (const juce::File& original, const juce::File& trashed)
+    {
+        const auto info = trashed.getParentDirectory().getSiblingFile ("info").getChildFile (trashed.getFileName() + ".trashinfo");
+        if (! info.getParentDirectory().createDirectory())
+            return;
+
+        juce::String path;
+        for (auto c : original.getFullPathName().toStdString())
+        {
+            const auto b = (unsigned char) c;
+            const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+            if (plain || std::strchr ("/-_.~", b) != nullptr)
+                path << (char) b;
+            else
+                path << "%" << juce::String::toHexString ((int) b).paddedLeft ('0', 2).toUpperCase();
+        }
+
+        info.replaceWithText ("[Trash Info]\nPath=" + path + "\nDeletionDate="
+                              + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n");
+    }
+}
+
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    const auto temp = temporarySibling (target);
+    const auto tempPath = temp.getFullPathName();
+
+    const bool written = writeAndSync (temp, target, bytes);
+    const bool moved = written
+                    && (replaceExisting ? ::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
+                                        : renameWithoutReplacing (temp, target));
+    if (! moved)
+    {
+        ::unlink (tempPath.toRawUTF8());
+        return false;
+    }
+
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t maxBytes)
+{
+    if (file == juce::File())
+        return std::nullopt;
+
+    // Non-blocking open: a FIFO named like a preset must not hang the message thread.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    std::optional<juce::MemoryBlock> result;
+    struct stat info {};
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes)
+    {
+        juce::MemoryBlock bytes;
+        char buffer[8192];
+        bool ok = true;
+        for (;;)
+        {
+            const auto n = ::read (fd, buffer, sizeof (buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                ok = n == 0;
+                break;
+            }
+            bytes.append (buffer, (size_t) n);
+            if (bytes.getSize() > maxBytes)
+            {
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            result = std::move (bytes);
+    }
+
+    ::close (fd);
+    return result;
+}
+
+bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto from = source.getFullPathName();
+    const auto to = target.getFullPathName();
+
+    bool ok = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0;
+
+    // File systems without the flag: a hard link also refuses an existing target.
+    if (! ok && (errno == EINVAL || errno == ENOSYS))
+        ok = linkThenUnlink (from.toRawUTF8(), to.toRawUTF8());
+
+    if (ok)
+        syncFolder (target.getParentDirectory());
+    return ok;
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
+        && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool moveToTrashOrDelete (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    // JUCE looks for ~/.Trash, then the freedesktop trash; a fresh account has neither yet.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto trashFiles = home.getChildFile (".local/share/Trash/files");
+    const bool usesFreedesktopTrash = ! home.getChildFile (".Trash").isDirectory();
+    if (usesFreedesktopTrash)
+        trashFiles.createDirectory();
+
+    const auto trashed = trashFiles.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
+    if (file.moveToTrash() && ! file.exists())
+    {
+        if (usesFreedesktopTrash && trashed.existsAsFile())
+            describeTrashedFile (file, trashed);
+        return true;
+    }
+
+    return file.deleteFile() && ! file.exists();
+}
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace ostival::presets
+{
+/** Writes the bytes to a hidden temporary file beside the target, flushes it to the disk and renames
+    it over the target in one step; on any failure the temporary file goes and the target is untouched.
+    Without replaceExisting an existing target makes it fail. */
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting = true);
+
+/** The whole content of a regular file of at most maxBytes; nothing for anything else. */
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t maxBytes);
+
+/** Renames source to target unless target exists: never replaces a file. */
+bool renameWithoutReplacing (const juce::File& source, const juce::File& target);
+
+/** True when both paths exist and lead to one file (the same file by another letter case, say). */
+bool isSameFile (const juce::File& a, const juce::File& b);
+
+/** Moves the file to the user's trash (creating the trash when missing), else deletes it. */
+bool moveToTrashOrDelete (const juce::File& file);
+}

@@ -1,0 +1,209 @@
+#include "PresetFile.h"
+
+#include "ValueRule.h"
+#include "FileSafety.h"
+#include "PresetNames.h"
+
+namespace ostival::presets
+{
+namespace
+{
+    // A preset file is a few kilobytes; anything far larger is not one.
+    constexpr size_t maxPresetFileBytes = 1 << 20;
+
+    void addValueAttributes (juce::XmlElement& root, const juce::NamedValueSet& values)
+    {
+        for (const auto& entry : values)
+        {
+            const auto name = entry.name.toString();
+            if (isExcludedParameter (name) || isMetaAttribute (name) || ! juce::XmlElement::isValidXmlName (name))
+                continue;
+
+            // A value that can't be read back as a number is no value at all.
+            const auto value = static_cast<double> (entry.value);
+            if (std::isfinite (value))
+                root.setAttribute (entry.name, value);
+        }
+    }
+
+    // XmlDocument hands back whatever it parsed of a file that stops half way through the root's
+    // start tag, or holds a stray character there. The root's start tag is checked by hand.
+    struct TextScan
+    {
+        juce::String::CharPointerType p;
+
+        void skipSpace() { p = p.findEndOfWhitespace(); }
+        bool startsWith (const char* text) const { return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0; }
+
+        bool skipPast (const char* end)
+        {
+            const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
+            if (found.isEmpty())
+                return false;
+            p = found + (int) std::strlen (end);
+            return true;
+        }
+
+        bool skipName()
+        {
+            const auto start = p;
+            while (! p.isEmpty() && (p.isLetterOrDigit() || juce::String ("_-:.").containsChar (*p)))
+                ++p;
+            return p != start;
+        }
+
+        bool skipQuoted()
+        {
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (! p.isEmpty() && *p != quote)
+                ++p;
+            if (p.isEmpty())
+                return false;
+            ++p;
+            return true;
+        }
+    };
+
+    bool hasCompleteRootStartTag (const juce::String& text)
+    {
+        TextScan scan { text.getCharPointer() };
+
+        for (;;)
+        {
+            scan.skipSpace();
+            if (scan.startsWith ("<?"))
+            {
+                if (! scan.skipPast ("?>"))
+                    return false;
+            }
+            else if (scan.startsWith ("<!--"))
+            {
+                if (! scan.skipPast ("-->"))
+                    return false;
+            }
+            else if (scan.startsWith ("<!"))
+            {
+                if (! scan.skipPast (">"))
+                    return false;
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        if (*scan.p != '<')
+            return false;
+        ++scan.p;
+        if (! scan.skipName())
+            return false;
+
+        for (;;)
+        {
+            const auto before = scan.p;
+            scan.skipSpace();
+            if (scan.startsWith ("/>") || *scan.p == '>')
+                return true;
+            if (scan.p == before || ! scan.skipName())
+                return false;
+            scan.skipSpace();
+            if (*scan.p != '=')
+                return false;
+            ++scan.p;
+            scan.skipSpace();
+            if (! scan.skipQuoted())
+                return false;
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> parseCleanly (const juce::String& text)
+    {
+        if (! hasCompleteRootStartTag (text))
+            return nullptr;
+
+        juce::XmlDocument document (text);
+        auto root = document.getDocumentElement();
+        if (root == nullptr || document.getLastParseError().isNotEmpty())
+            return nullptr;
+        return root;
+    }
+
+    juce::String decodeUtf8 (const juce::MemoryBlock& bytes)
+    {
+        auto* data = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        {
+            data += 3;
+            size -= 3;
+        }
+        // A NUL byte would cut the text short and let a damaged file look whole.
+        if (size == 0 || std::memchr (data, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+            return {};
+        return juce::String::fromUTF8 (data, (int) size);
+    }
+
+    bool isNumberText (const juce::String& text)
+    {
+        return text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
+    }
+}
+
+bool isMetaAttribute (const juce::String& attributeName)
+{
+    return attributeName == "presetName" || attributeName == "presetCategory"
+        || attributeName == "presetTags" || attributeName == "presetDescription";
+}
+
+juce::MemoryBlock presetFileBytes (const PresetRecord& record)
+{
+    juce::XmlElement root (presetRootTag);
+    addValueAttributes (root, record.values);
+
+    const auto category = record.meta.category.trim();
+    root.setAttribute ("presetName", record.name.trim());
+    root.setAttribute ("presetCategory", category.isEmpty() ? juce::String ("User") : category);
+    root.setAttribute ("presetTags", record.meta.tags.joinIntoString (", "));
+    root.setAttribute ("presetDescription", record.meta.description.trim());
+
+    juce::MemoryOutputStream out;
+    root.writeTo (out, juce::XmlElement::TextFormat());
+    return out.getMemoryBlock();
+}
+
+bool writePresetFile (const juce::File& file, const PresetRecord& record)
+{
+    return writeFileAtomically (file, presetFileBytes (record));
+}
+
+std::optional<PresetRecord> readPresetFile (const juce::File& file)
+{
+    const auto bytes = readRegularFile (file, maxPresetFileBytes);
+    if (! bytes.has_value())
+        return std::nullopt;
+
+    const auto root = parseCleanly (decodeUtf8 (*bytes));
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
+        return std::nullopt;
+
+    PresetRecord record;
+    record.name = root->hasAttribute ("presetName") ? root->getStringAttribute ("presetName")
+                                                    : file.getFileNameWithoutExtension();
+    const auto category = root->getStringAttribute ("presetCategory").trim();
+    record.meta.category = category.isEmpty() ? juce::String ("User") : category;
+    record.meta.tags = splitTags (root->getStringAttribute ("presetTags"));
+    record.meta.description = root->getStringAttribute ("presetDescription").trim();
+
+    for (int i = 0; i < root->getNumAttributes(); ++i)
+    {
+        const auto name = root->getAttributeName (i);
+        const auto value = root->getAttributeValue (i).trim();
+        if (! isMetaAttribute (name) && isNumberText (value))
+            record.values.set (juce::Identifier (name), value.getDoubleValue());
+    }
+    return record;
+}
+}

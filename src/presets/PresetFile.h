@@ -1,0 +1,23 @@
+#pragma once
+
+#include "PresetRecord.h"
+
+#include <optional>
+
+namespace ostival::presets
+{
+/** The root element of a ".quarel" file. */
+inline constexpr const char* presetRootTag = "QUARELPRESET";
+
+/** The four attributes that carry the name and description rather than a value. */
+bool isMetaAttribute (const juce::String& attributeName);
+
+/** The exact bytes of a preset file: declaration, one empty root element, CRLF line ends. */
+juce::MemoryBlock presetFileBytes (const PresetRecord& record);
+
+/** Writes the record atomically: the target is either the old file or the whole new one. */
+bool writePresetFile (const juce::File& file, const PresetRecord& record);
+
+/** Reads a preset file; nothing for a missing, unreadable, truncated, garbled or foreign file. */
+std::optional<PresetRecord> readPresetFile (const juce::File& file);
+}

@@ -1,0 +1,74 @@
+#include "PresetNames.h"
+
+namespace ostival::presets
+{
+namespace
+{
+    // A line feed in a name would split the lists that hold it.
+    juce::String withoutControlCharacters (const juce::String& text)
+    {
+        juce::String result;
+        for (auto c : text)
+            if (c >= 0x20)
+                result << juce::String::charToString (c);
+        return result;
+    }
+
+    // Cuts whole characters, so that a name of wide characters still fits the file system.
+    juce::String cutToUtf8Bytes (const juce::String& text, int maxBytes)
+    {
+        auto result = text;
+        while ((int) result.getNumBytesAsUTF8() > maxBytes)
+            result = result.dropLastCharacters (1);
+        return result;
+    }
+
+    bool isReservedDeviceName (const juce::String& name)
+    {
+        static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
+                                                  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                                  "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+        return reserved.contains (name, true);
+    }
+}
+
+juce::String sanitisePresetName (const juce::String& name)
+{
+    auto result = juce::File::createLegalFileName (withoutControlCharacters (name).trim());
+    result = cutToUtf8Bytes (result, maxPresetNameBytes).trim();
+
+    while (result.endsWithChar ('.'))
+        result = result.dropLastCharacters (1).trimEnd();
+
+    return isReservedDeviceName (result) ? juce::String() : result;
+}
+
+bool isSafePresetName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/') && ! name.containsChar (0);
+}
+
+juce::StringArray splitTags (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, ",;", "\"");
+
+    juce::StringArray tags;
+    for (const auto& token : tokens)
+    {
+        auto tag = token.trim();
+        while (tag.startsWithChar ('#'))
+            tag = tag.substring (1);
+        tag = tag.trim().toLowerCase();
+
+        if (tag.isNotEmpty() && ! tags.contains (tag))
+            tags.add (tag);
+    }
+    return tags;
+}
+
+juce::String presetKey (bool isUser, const juce::String& name)
+{
+    return (isUser ? "U:" : "F:") + name;
+}
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include "TemporaryFolder.h"
+#include "presets/FileSafety.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetNames.h"
+
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ostival::presets;
+
+namespace
+{
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block.toString();
+}
+
+void put (const juce::File& file, const juce::String& text)
+{
+    file.deleteFile();
+    file.create();
+    file.appendText (text, false, false, nullptr);
+}
+
+juce::StringArray folderContents (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+        names.add (f.getFileName());
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        names.addIfNotAlreadyThere (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+PresetRecord smallRecord()
+{
+    PresetRecord record;
+    record.name = "  Bass  ";
+    record.values.set ("a1Gain", 0.0);
+    record.values.set ("a1Freq", (double) 0.7f);
+    record.values.set ("bypass", 1.0);      // never stored
+    record.values.set ("hpfA", 1.0e-6);
+    record.values.set ("presetName", 5.0);  // a meta name is no value
+    return record;
+}
+}
+
+TEST (PresetFile, WritesTheExactBytesWithWrappedAttributes)
+{
+    TemporaryFolder folder;
+    const auto file = folder["Bass.quarel"];
+    ASSERT_TRUE (writePresetFile (file, smallRecord()));
+
+    EXPECT_EQ (bytesOf (file),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<QUARELPRESET a1Gain=\"0.0\" a1Freq=\"0.699999988079071\" hpfA=\"1.0e-6\" presetName=\"Bass\"\r\n"
+               "              presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
+    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Bass.quarel"));
+}
+
+TEST (PresetFile, WritesMetaTrimmedAndEscaped)
+{
+    TemporaryFolder folder;
+    PresetRecord record;
+    record.name = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe9\x9f\xb3");
+    record.meta.category = "   ";
+    record.meta.tags = { "warm", "a \"b\" & c" };
+    record.meta.description = "  Line\none  ";
+    record.values.set ("level", -12.0);
+    ASSERT_TRUE (writePresetFile (folder["x.quarel"], record));
+
+    EXPECT_EQ (bytesOf (folder["x.quarel"]),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<QUARELPRESET level=\"-12.0\" presetName=\"Caf&#233; &#38899;\" presetCategory=\"User\"\r\n"
+               "              presetTags=\"warm, a &quot;b&quot; &amp; c\" presetDescription=\"Line&#10;one\"/>\r\n");
+
+    const auto read = readPresetFile (folder["x.quarel"]);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, record.name);
+    EXPECT_EQ (read->meta.description, "Line\none");
+    EXPECT_EQ (read->meta.tags, juce::StringArray ({ "warm", "a \"b\" & c" }));
+}
+
+TEST (PresetFile, RoundTripsValuesAndMeta)
+{
+    TemporaryFolder folder;
+    PresetRecord record;
+    record.name = "Lead";
+    record.meta = { "Vocals", { "air", "bright" }, "For a lead vocal." };
+    const double values[] = { 0.0, 0.5, -3.5, (double) 0.7f, 1.0e-6, 12345.678, 2.0e7, 1.0 / 3.0 };
+    for (int i = 0; i < (int) std::size (values); ++i)
+        record.values.set ("v" + juce::String (i), values[i]);
+    ASSERT_TRUE (writePresetFile (folder["Lead.quarel"], record));
+
+    const auto read = readPresetFile (folder["Lead.quarel"]);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, "Lead");
+    EXPECT_EQ (read->meta.category, "Vocals");
+    EXPECT_EQ (read->meta.tags, record.meta.tags);
+    EXPECT_EQ (read->meta.description, "For a lead vocal.");
+    ASSERT_EQ (read->values.size(), (int) std::size (values));
+    for (int i = 0; i < (int) std::size (values); ++i)
+        EXPECT_EQ ((double) read->values["v" + juce::String (i)], values[i]) << i;
+}
+
+TEST (PresetFile, OverwriteReplacesWholeAndLeavesNoTemporaryFile)
+{
+    TemporaryFolder folder;
+    const auto file = folder["Bass.quarel"];
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old content ", 1000)));
+    ::chmod (file.getFullPathName().toRawUTF8(), 0640);
+
+    ASSERT_TRUE (writePresetFile (file, smallRecord()));
+    EXPECT_TRUE (bytesOf (file).startsWith ("<?xml"));
+    EXPECT_TRUE (bytesOf (file).endsWith ("/>\r\n"));
+    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Bass.quarel"));
+
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0640u);
+}
+
+TEST (PresetFile, FailedWriteLeavesTargetAndNoTemporaryFile)
+{
+    TemporaryFolder folder;
+    ASSERT_TRUE (folder["Taken.quarel"].createDirectory());
+    EXPECT_FALSE (writePresetFile (folder["Taken.quarel"], smallRecord()));
+    EXPECT_FALSE (writePresetFile (folder["missing/x.quarel"], smallRecord()));
+    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Taken.quarel"));
+}
+
+TEST (PresetFile, RefusesBrokenAndForeignFiles)
+{
+    TemporaryFolder folder;
+    const auto good = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QUARELPRESET a1Gain=\"1.0\" presetName=\"X\"/>\r\n");
+    const std::pair<const char*, juce::String> cases[] = {
+        { "empty", "" },
+        { "blank", "  \r\n" },
+        { "random", "q8#@!x\x01\x7f" },
+        { "unclosed quote", "<QUARELPRESET a1Gain=\"1.0/>" },
+        { "cut off after a value", "<QUARELPRESET a1Gain=\"1.0\"" },
+        { "cut off in the close", "<QUARELPRESET a1Gain=\"1.0\" /" },
+        { "cut off after a name", "<QUARELPRESET a1Gain=\"1.0\" b1Gain" },
+        { "cut off after =", "<QUARELPRESET a1Gain=\"1.0\" b1Gain=" },
+        { "value without quotes", "<QUARELPRESET a1Gain=\"1.0\" b1Gain=2/>" },
+        { "stray character", "<QUARELPRESET a1Gain=\"1.0\" $ b1Gain=\"2.0\"/>" },
+        { "unclosed root", "<QUARELPRESET a1Gain=\"1.0\">" },
+        { "unclosed child", "<QUARELPRESET a1Gain=\"1.0\"><x>" },
+        { "unknown entity", "<QUARELPRESET presetName=\"a&bogus;\"/>" },
+        { "cut off declaration", "<?xml version=\"1.0\"" },
+        { "another root", "<OTHER a1Gain=\"1.0\"/>" },
+        { "cut in half", good.substring (0, good.length() / 2) },
+    };
+
+    for (const auto& [label, text] : cases)
+    {
+        const auto file = folder["case.quarel"];
+        put (file, text);
+        EXPECT_FALSE (readPresetFile (file).has_value()) << label;
+    }
+
+    juce::MemoryBlock withNul;
+    withNul.append (good.toRawUTF8(), 60);
+    withNul.append ("\0", 1);
+    withNul.append (good.toRawUTF8() + 60, good.getNumBytesAsUTF8() - 60);
+    ASSERT_TRUE (folder["nul.quarel"].replaceWithData (withNul.getData(), withNul.getSize()));
+    EXPECT_FALSE (readPresetFile (folder["nul.quarel"]).has_value());
+
+    ASSERT_TRUE (folder["folder.quarel"].createDirectory());
+    EXPECT_FALSE (readPresetFile (folder["folder.quarel"]).has_value());
+    EXPECT_FALSE (readPresetFile (folder["missing.quarel"]).has_value());
+    EXPECT_FALSE (readPresetFile (juce::File()).has_value());
+
+    ASSERT_EQ (::mkfifo (folder["fifo.quarel"].getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (readPresetFile (folder["fifo.quarel"]).has_value());
+
+    if (::geteuid() != 0)
+    {
+        ASSERT_TRUE (folder["locked.quarel"].replaceWithText (good));
+        ::chmod (folder["locked.quarel"].getFullPathName().toRawUTF8(), 0);
+        EXPECT_FALSE (readPresetFile (folder["locked.quarel"]).has_value());
+    }
+
+    ASSERT_TRUE (folder["good.quarel"].replaceWithText (good));
+    EXPECT_TRUE (readPresetFile (folder["good.quarel"]).has_value());
+}
+
+TEST (PresetFile, ReadsNamesAndValuesByTheRules)
+{
+    TemporaryFolder folder;
+    const auto read = [&] (const juce::String& fileName, const juce::String& text)
+    {
+        const auto file = folder[fileName];
+        put (file, text);
+        return readPresetFile (file);
+    };
+
+    const auto lower = read ("Lower.quarel", "<quarelpreset a1Gain=\" -3.5 \" a2Gain=\"abc\" a3Gain=\"nan\" a4Gain=\"inf\""
+                                             " b1Gain=\"1e999\" b2Gain=\"1000\" os=\"2\" bad=\"-\"/>");
+    ASSERT_TRUE (lower.has_value());
+    EXPECT_EQ (lower->name, "Lower");
+    EXPECT_EQ (lower->meta.category, "User");
+    EXPECT_TRUE (lower->meta.tags.isEmpty());
+    EXPECT_EQ ((double) lower->values["a1Gain"], -3.5);
+    EXPECT_FALSE (lower->values.contains ("a2Gain"));
+    EXPECT_FALSE (lower->values.contains ("a3Gain"));
+    EXPECT_FALSE (lower->values.contains ("a4Gain"));
+    EXPECT_FALSE (lower->values.contains ("bad"));
+    EXPECT_TRUE (std::isinf ((double) lower->values["b1Gain"]));
+    EXPECT_EQ ((double) lower->values["b2Gain"], 1000.0);
+    EXPECT_EQ ((double) lower->values["os"], 2.0);   // read, never applied
+
+    const auto emptyName = read ("Named.quarel", "<QUARELPRESET presetName=\"\" presetCategory=\"  \" presetTags=\"#Warm, warm; Bright\"/>");
+    ASSERT_TRUE (emptyName.has_value());
+    EXPECT_EQ (emptyName->name, "");
+    EXPECT_EQ (emptyName->meta.category, "User");
+    EXPECT_EQ (emptyName->meta.tags, juce::StringArray ({ "warm", "bright" }));
+
+    const auto spaced = read ("Other.quarel", "<QUARELPRESET presetName=\" Lead \"/>");
+    ASSERT_TRUE (spaced.has_value());
+    EXPECT_EQ (spaced->name, " Lead ");
+}
+
+TEST (PresetFile, NewerFileKeepsItsNumbersOnRewrite)
+{
+    TemporaryFolder folder;
+    const auto file = folder["New.quarel"];
+    put (file, "<QUARELPRESET hpfA=\"9\" futureKnob=\"2.5\" futureText=\"warm\" presetName=\"New\">\n"
+                          "  <futureChild a=\"1\"/>\n</QUARELPRESET>\n");
+    auto record = readPresetFile (file);
+    ASSERT_TRUE (record.has_value());
+    EXPECT_EQ ((double) record->values["hpfA"], 9.0);
+    EXPECT_EQ ((double) record->values["futureKnob"], 2.5);
+    EXPECT_FALSE (record->values.contains ("futureText"));
+
+    ASSERT_TRUE (writePresetFile (file, *record));
+    const auto again = readPresetFile (file);
+    ASSERT_TRUE (again.has_value());
+    EXPECT_EQ ((double) again->values["futureKnob"], 2.5);
+    EXPECT_EQ ((double) again->values["hpfA"], 9.0);
+}
+
+TEST (PresetNames, Sanitise)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "  Bass  ", "Bass" },
+        { "Mix...", "Mix" },
+        { ". . .", "" },
+        { "..", "" },
+        { ".", "" },
+        { "con", "" },
+        { "Lpt9", "" },
+        { "COM10", "COM10" },
+        { "Aux bus", "Aux bus" },
+        { "a/b", "ab" },
+        { "..\\x", "..x" },
+        { "\"#@,;:<>*^|?\\/", "" },
+        { "~Warm", "~Warm" },
+        { "Two\nlines\r", "Twolines" },
+        { "\tTab ", "Tab" },
+        { juce::String::fromUTF8 ("Caf\xc3\xa9 \xe9\x9f\xb3"), juce::String::fromUTF8 ("Caf\xc3\xa9 \xe9\x9f\xb3") },
+        { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ (sanitisePresetName (input), expected) << input;
+
+    // 100 wide characters are 300 bytes: cut to whole characters that fit the 255-byte limit.
+    const auto wide = sanitisePresetName (juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 100));
+    EXPECT_EQ (wide.length(), 82);
+    EXPECT_LE ((int) wide.getNumBytesAsUTF8() + 7, 255);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (wide.toRawUTF8(), (int) wide.getNumBytesAsUTF8()));
+}
+
+TEST (PresetNames, SafeNamesAndKeys)
+{
+    for (const auto* bad : { "", ".", "..", "a/b", "../outside", "/etc/passwd" })
+        EXPECT_FALSE (isSafePresetName (bad)) << bad;
+    for (const auto* good : { "~Warm", "..x", "...", "Bass", "a\\b" })
+        EXPECT_TRUE (isSafePresetName (good)) << good;
+
+    EXPECT_EQ (presetKey (true, "Bass"), "U:Bass");
+    EXPECT_EQ (presetKey (false, "Init"), "F:Init");
+    EXPECT_EQ (splitTags ("#Warm, warm; Bright"), juce::StringArray ({ "warm", "bright" }));
+    EXPECT_EQ (splitTags (" ##a , \"b,c\" ;; A"), juce::StringArray ({ "a", "\"b,c\"" }));
+    EXPECT_TRUE (splitTags ("").isEmpty());
+}
+
+TEST (FileSafety, RenameNeverReplaces)
+{
+    TemporaryFolder folder;
+    folder["bass.quarel"].replaceWithText ("lower");
+    folder["Bass.quarel"].replaceWithText ("upper");
+
+    EXPECT_FALSE (renameWithoutReplacing (folder["bass.quarel"], folder["Bass.quarel"]));
+    EXPECT_EQ (folder["bass.quarel"].loadFileAsString(), "lower");
+    EXPECT_EQ (folder["Bass.quarel"].loadFileAsString(), "upper");
+    EXPECT_FALSE (isSameFile (folder["bass.quarel"], folder["Bass.quarel"]));
+
+    EXPECT_TRUE (renameWithoutReplacing (folder["bass.quarel"], folder["Other.quarel"]));
+    EXPECT_EQ (folder["Other.quarel"].loadFileAsString(), "lower");
+    EXPECT_FALSE (folder["bass.quarel"].exists());
+}
