@@ -1,7 +1,7 @@
 // Prints the cost of a band refit and of a full eight-band redesign, the accuracy of the digital bands against
 // the analogue model per design rate, and the largest four-band channel gain up to Nyquist.
-#include "dsp/BandResponse.h"
-#include "dsp/ChannelDesign.h"
+#include "dsp/design/BandResponse.h"
+#include "dsp/design/ChannelDesign.h"
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>

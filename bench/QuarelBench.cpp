@@ -8,9 +8,9 @@
 //
 // "quarel-bench <section>" runs one section alone (processor, rates, linear, block, kernel, match), e.g. for a profiler.
 #include "BenchSupport.h"
-#include "dsp/FirBuilder.h"
-#include "dsp/MatchAnalyser.h"
-#include "dsp/MatchFit.h"
+#include "dsp/linear/FirBuilder.h"
+#include "dsp/match/MatchAnalyser.h"
+#include "dsp/match/MatchFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
-#include "BandNetwork.h"
+#include "dsp/network/BandNetwork.h"
 #include "SubBlockRamp.h"
-#include "processor/EngineSettings.h"
-#include "AutoGain.h"
-#include "DryDelay.h"
-#include "LinearPhasePath.h"
-#include "ListenStage.h"
-#include "SaturationStages.h"
-#include "SoloFilter.h"
+#include "EngineSettings.h"
+#include "dsp/stages/AutoGain.h"
+#include "dsp/stages/DryDelay.h"
+#include "dsp/linear/LinearPhasePath.h"
+#include "dsp/stages/ListenStage.h"
+#include "dsp/stages/SaturationStages.h"
+#include "dsp/stages/SoloFilter.h"
 
 #include <array>
 #include <memory>

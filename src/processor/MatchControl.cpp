@@ -2,7 +2,7 @@
 
 #include "MatchReferenceFile.h"
 #include "ParameterLayout.h"
-#include "dsp/BandResponse.h"
+#include "dsp/design/BandResponse.h"
 
 #include <algorithm>
 #include <cmath>

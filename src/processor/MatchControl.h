@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "dsp/MatchAnalyser.h"
-#include "dsp/MatchFit.h"
+#include "dsp/match/MatchAnalyser.h"
+#include "dsp/match/MatchFit.h"
 
 #include <atomic>
 #include <memory>

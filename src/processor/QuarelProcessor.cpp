@@ -1,7 +1,7 @@
 #include "QuarelProcessor.h"
 
 #include "ParameterLayout.h"
-#include "dsp/BandResponse.h"
+#include "dsp/design/BandResponse.h"
 #include "editor/GainStep.h"
 #include "editor/SkinImageCache.h"
 

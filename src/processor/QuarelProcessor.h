@@ -3,13 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DisplayFeed.h"
-#include "EngineSettings.h"
+#include "dsp/EngineSettings.h"
 #include "ResponseCurves.h"
 #include "MatchControl.h"
 #include "ParamIds.h"
 #include "PolledTrigger.h"
 #include "dsp/Engine.h"
-#include "dsp/MatchAnalyser.h"
+#include "dsp/match/MatchAnalyser.h"
 #include "ostival/platform/Platform.h"
 #include "vesk/online/InstanceToken.h"
 

@@ -1,7 +1,7 @@
 #include "ResponseCurves.h"
 
 #include "ParameterLayout.h"
-#include "dsp/FilterDesigns.h"
+#include "dsp/design/FilterDesigns.h"
 
 #include <cmath>
 

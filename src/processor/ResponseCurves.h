@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/BandResponse.h"
-#include "dsp/ChannelDesign.h"
-#include "dsp/EqDesign.h"
+#include "dsp/design/BandResponse.h"
+#include "dsp/design/ChannelDesign.h"
+#include "dsp/design/EqDesign.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "processor/QuarelProcessor.h"
-#include "dsp/ChannelDesign.h"
-#include "dsp/FilterDesigns.h"
+#include "dsp/design/ChannelDesign.h"
+#include "dsp/design/FilterDesigns.h"
 #include "processor/ParameterLayout.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/BandResponse.h"
+#include "dsp/design/BandResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/QuarelProcessor.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorRig.h"
-#include "dsp/ChannelDesign.h"
-#include "dsp/EqDesign.h"
+#include "dsp/design/ChannelDesign.h"
+#include "dsp/design/EqDesign.h"
 
 #include <complex>
 
