@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The plug-in's log: "quarel.log" in the "logs" folder beside the settings, with two rotated copies. */
+namespace vesk::log
+{
+    /** A log file that a new line would take past this size is rotated first. */
+    inline constexpr juce::int64 maxFileBytes = 1048576;
+
+    /** The log folder: the override when one is set, else "logs" inside the settings folder. Not created here. */
+    juce::File folder();
+
+    /** Points the log at another folder (tests); an empty File returns to the default. */
+    void setFolderOverride (const juce::File& newFolder);
+
+    /** "quarel.log" in the log folder. */
+    juce::File file();
+
+    /** The name of the n-th rotated copy: "quarel.<n>.log" (1 the previous file, 2 the one before). */
+    juce::String rotatedName (int n);
+
+    /** Appends "YYYY-MM-DD HH:MM:SS message\n" (local time; CR and LF in the message become spaces) from any
+        thread. Rotates when the line would take the file past maxFileBytes. A line that cannot be written is lost
+        silently: logging never fails its caller. */
+    void append (const juce::String& message);
+}
