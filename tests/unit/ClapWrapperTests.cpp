@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../ClapTestEvents.h"
+#include "StubProcessor.h"
 #include "clap/BlockRunner.h"
 #include "clap/ParamBridge.h"
 
@@ -17,11 +18,11 @@ using namespace quarel::clap;
 using claptest::InputEvents;
 using claptest::OutputEvents;
 
-class RecordingProcessor final : public juce::AudioProcessor
+class RecordingProcessor final : public StubProcessor
 {
 public:
     RecordingProcessor()
-        : juce::AudioProcessor (BusesProperties()
+        : StubProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -57,20 +58,7 @@ public:
     }
 
     const juce::String getName() const override { return "Recorder"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat* level = nullptr;
     juce::AudioParameterChoice* pick = nullptr;

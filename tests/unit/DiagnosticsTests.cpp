@@ -1,4 +1,5 @@
 #include "SettingsSandbox.h"
+#include "StubProcessor.h"
 #include "ostival/Diagnostics.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
@@ -37,11 +38,11 @@ namespace
     }
 
     // A processor with none of our parameters, and buses as the test asks.
-    class BareProcessor : public juce::AudioProcessor
+    class BareProcessor : public StubProcessor
     {
     public:
         enum class Buses { none, sidechained };
-        explicit BareProcessor (Buses buses) : juce::AudioProcessor (propertiesFor (buses)) {}
+        explicit BareProcessor (Buses buses) : StubProcessor (propertiesFor (buses)) {}
 
         static BusesProperties propertiesFor (Buses buses)
         {
@@ -52,24 +53,6 @@ namespace
                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                 .withOutput ("Output", juce::AudioChannelSet::stereo());
         }
-
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 }
 
