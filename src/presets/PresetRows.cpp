@@ -1,6 +1,9 @@
 #include "PresetRows.h"
 
+#include "FactoryPresets.h"
+#include "ValueRule.h"
 #include "processor/ParameterLayout.h"
+#include "vesk/settings/SettingsKeys.h"
 
 #include <locale>
 #include <sstream>
@@ -34,6 +37,14 @@ namespace
         }
     }
 
+    int quickStartIndexOf (const std::vector<QuickStartTile>& tiles, const juce::String& name)
+    {
+        for (int i = (int) tiles.size(); --i >= 0;)
+            if (tiles[(size_t) i].presetName == name)
+                return i;
+        return -1;
+    }
+
     juce::String lowPassText (int choice)
     {
         auto text = oneDecimal (quarel::kLpfCorners[choice] / 1000.0f);
@@ -43,6 +54,37 @@ namespace
             text = text.dropLastCharacters (1);
         return text;
     }
+}
+
+std::vector<PresetEntry> presetEntries (const juce::AudioProcessorValueTreeState& state)
+{
+    const auto hiddenNames = vesk::settings::readList (vesk::settings::keys::hiddenPresets);
+    const bool showHidden = vesk::settings::readBool (vesk::settings::keys::showHiddenPresets);
+    const auto& tiles = quickStartTiles();
+    const auto& presets = factoryPresets();
+
+    std::vector<PresetEntry> entries;
+    entries.reserve (presets.size());
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& preset = presets[i];
+        const bool hidden = hiddenNames.contains (preset.name);
+        if (hidden && ! showHidden)
+            continue;
+
+        PresetEntry entry;
+        entry.index = (int) i;
+        entry.name = preset.name;
+        entry.category = preset.category;
+        entry.description = preset.description;
+        entry.tags = preset.tags;
+        entry.hidden = hidden;
+        entry.quickStartIndex = quickStartIndexOf (tiles, preset.name);
+        captureParametersOf (state, factoryValues (preset), entry.values);
+        entries.push_back (std::move (entry));
+    }
+    return entries;
 }
 
 float entryValue (const PresetEntry& entry, const juce::String& paramId, float fallback)

@@ -3,10 +3,16 @@
 #include "PresetEntry.h"
 #include "vesk/ui/PresetBrowserItem.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <vector>
 
 namespace ostival::presets
 {
+/** Every listed preset, read afresh from the table, the settings and the presets folder: the factory
+    presets (hidden ones only while they are shown), then the user files, each with a full value set. */
+std::vector<PresetEntry> presetEntries (const juce::AudioProcessorValueTreeState& state);
+
 /** The entry's value for a parameter ID, or fallback when the ID is empty or not among its values. */
 float entryValue (const PresetEntry& entry, const juce::String& paramId, float fallback);
 
