@@ -70,26 +70,72 @@ namespace
         return true;
     }
 
-    // Writes the freedesktop description that lets a file manager put a trashed file back.
-    void describeTrashedFile (const juce::File& original, const juce::File& trashed)
+    juce::File childOf (const juce::File& folder, const juce::String& name)
     {
-        const auto info = trashed.getParentDirectory().getSiblingFile ("info").getChildFile (trashed.getFileName() + ".trashinfo");
-        if (! info.getParentDirectory().createDirectory())
-            return;
+        // Joined, never resolved: getChildFile takes a leading "~" for somebody's home folder.
+        return juce::File (folder.getFullPathName() + "/" + name);
+    }
 
-        juce::String path;
-        for (auto c : original.getFullPathName().toStdString())
+    juce::String percentEncoded (const juce::String& path)
+    {
+        juce::String result;
+        for (auto c : path.toStdString())
         {
             const auto b = (unsigned char) c;
             const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
             if (plain || std::strchr ("/-_.~", b) != nullptr)
-                path << (char) b;
+                result << (char) b;
             else
-                path << "%" << juce::String::toHexString ((int) b).paddedLeft ('0', 2).toUpperCase();
+                result << "%" << juce::String::toHexString ((int) b).paddedLeft ('0', 2).toUpperCase();
         }
+        return result;
+    }
 
-        info.replaceWithText ("[Trash Info]\nPath=" + path + "\nDeletionDate="
-                              + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n");
+    // A name in the trash that neither a trashed file nor its description uses yet, short enough
+    // that the description's name fits the file system too.
+    juce::String freeTrashName (const juce::File& files, const juce::File& info, const juce::File& file)
+    {
+        const auto extension = file.getFileExtension();
+        for (int n = 1; n < 10000; ++n)
+        {
+            const auto suffix = (n == 1 ? juce::String() : " (" + juce::String (n) + ")") + extension;
+            auto base = file.getFileNameWithoutExtension();
+            while (base.isNotEmpty() && (base + suffix + ".trashinfo").getNumBytesAsUTF8() > 255)
+                base = base.dropLastCharacters (1);
+
+            const auto name = base + suffix;
+            if (! childOf (files, name).exists() && ! childOf (info, name + ".trashinfo").exists())
+                return name;
+        }
+        return {};
+    }
+
+    // The freedesktop trash in ~/.local/share/Trash: the file goes to files/, a description that lets a
+    // file manager put it back goes to info/ first.
+    bool moveToUserTrash (const juce::File& file)
+    {
+        const auto trash = childOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory), ".local/share/Trash");
+        const auto files = childOf (trash, "files");
+        const auto info = childOf (trash, "info");
+        if (! files.createDirectory().wasOk() || ! info.createDirectory().wasOk())
+            return false;
+
+        const auto name = freeTrashName (files, info, file);
+        if (name.isEmpty())
+            return false;
+
+        const auto description = childOf (info, name + ".trashinfo");
+        const auto text = "[Trash Info]\nPath=" + percentEncoded (file.getFullPathName())
+                        + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+        if (! writeFileAtomically (description, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), false))
+            return false;
+
+        const auto trashed = childOf (files, name);
+        if (renameWithoutReplacing (file, trashed) || (! trashed.exists() && file.moveFileTo (trashed)))
+            return true;
+
+        description.deleteFile();
+        return false;
     }
 }
 
@@ -186,21 +232,6 @@ bool moveToTrashOrDelete (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    // JUCE looks for ~/.Trash, then the freedesktop trash; a fresh account has neither yet.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto trashFiles = home.getChildFile (".local/share/Trash/files");
-    const bool usesFreedesktopTrash = ! home.getChildFile (".Trash").isDirectory();
-    if (usesFreedesktopTrash)
-        trashFiles.createDirectory();
-
-    const auto trashed = trashFiles.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
-    if (file.moveToTrash() && ! file.exists())
-    {
-        if (usesFreedesktopTrash && trashed.existsAsFile())
-            describeTrashedFile (file, trashed);
-        return true;
-    }
-
-    return file.deleteFile() && ! file.exists();
+    return moveToUserTrash (file) || (file.deleteFile() && ! file.exists());
 }
 }

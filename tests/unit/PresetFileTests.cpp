@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TemporaryFolder.h"
+#include "SettingsSandbox.h"
 #include "presets/FileSafety.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetNames.h"
@@ -53,34 +53,36 @@ PresetRecord smallRecord()
 
 TEST (PresetFile, WritesTheExactBytesWithWrappedAttributes)
 {
-    TemporaryFolder folder;
-    const auto file = folder["Bass.quarel"];
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
+    const auto file = folder.getChildFile ("Bass.quarel");
     ASSERT_TRUE (writePresetFile (file, smallRecord()));
 
     EXPECT_EQ (bytesOf (file),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                "<QUARELPRESET a1Gain=\"0.0\" a1Freq=\"0.699999988079071\" hpfA=\"1.0e-6\" presetName=\"Bass\"\r\n"
                "              presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
-    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Bass.quarel"));
+    EXPECT_EQ (folderContents (folder), juce::StringArray ("Bass.quarel"));
 }
 
 TEST (PresetFile, WritesMetaTrimmedAndEscaped)
 {
-    TemporaryFolder folder;
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
     PresetRecord record;
     record.name = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe9\x9f\xb3");
     record.meta.category = "   ";
     record.meta.tags = { "warm", "a \"b\" & c" };
     record.meta.description = "  Line\none  ";
     record.values.set ("level", -12.0);
-    ASSERT_TRUE (writePresetFile (folder["x.quarel"], record));
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("x.quarel"), record));
 
-    EXPECT_EQ (bytesOf (folder["x.quarel"]),
+    EXPECT_EQ (bytesOf (folder.getChildFile ("x.quarel")),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                "<QUARELPRESET level=\"-12.0\" presetName=\"Caf&#233; &#38899;\" presetCategory=\"User\"\r\n"
                "              presetTags=\"warm, a &quot;b&quot; &amp; c\" presetDescription=\"Line&#10;one\"/>\r\n");
 
-    const auto read = readPresetFile (folder["x.quarel"]);
+    const auto read = readPresetFile (folder.getChildFile ("x.quarel"));
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (read->name, record.name);
     EXPECT_EQ (read->meta.description, "Line\none");
@@ -89,16 +91,17 @@ TEST (PresetFile, WritesMetaTrimmedAndEscaped)
 
 TEST (PresetFile, RoundTripsValuesAndMeta)
 {
-    TemporaryFolder folder;
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
     PresetRecord record;
     record.name = "Lead";
     record.meta = { "Vocals", { "air", "bright" }, "For a lead vocal." };
     const double values[] = { 0.0, 0.5, -3.5, (double) 0.7f, 1.0e-6, 12345.678, 2.0e7, 1.0 / 3.0 };
     for (int i = 0; i < (int) std::size (values); ++i)
         record.values.set ("v" + juce::String (i), values[i]);
-    ASSERT_TRUE (writePresetFile (folder["Lead.quarel"], record));
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("Lead.quarel"), record));
 
-    const auto read = readPresetFile (folder["Lead.quarel"]);
+    const auto read = readPresetFile (folder.getChildFile ("Lead.quarel"));
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (read->name, "Lead");
     EXPECT_EQ (read->meta.category, "Vocals");
@@ -111,15 +114,16 @@ TEST (PresetFile, RoundTripsValuesAndMeta)
 
 TEST (PresetFile, OverwriteReplacesWholeAndLeavesNoTemporaryFile)
 {
-    TemporaryFolder folder;
-    const auto file = folder["Bass.quarel"];
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
+    const auto file = folder.getChildFile ("Bass.quarel");
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old content ", 1000)));
     ::chmod (file.getFullPathName().toRawUTF8(), 0640);
 
     ASSERT_TRUE (writePresetFile (file, smallRecord()));
     EXPECT_TRUE (bytesOf (file).startsWith ("<?xml"));
     EXPECT_TRUE (bytesOf (file).endsWith ("/>\r\n"));
-    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Bass.quarel"));
+    EXPECT_EQ (folderContents (folder), juce::StringArray ("Bass.quarel"));
 
     struct stat info {};
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
@@ -128,16 +132,18 @@ TEST (PresetFile, OverwriteReplacesWholeAndLeavesNoTemporaryFile)
 
 TEST (PresetFile, FailedWriteLeavesTargetAndNoTemporaryFile)
 {
-    TemporaryFolder folder;
-    ASSERT_TRUE (folder["Taken.quarel"].createDirectory());
-    EXPECT_FALSE (writePresetFile (folder["Taken.quarel"], smallRecord()));
-    EXPECT_FALSE (writePresetFile (folder["missing/x.quarel"], smallRecord()));
-    EXPECT_EQ (folderContents (folder.get()), juce::StringArray ("Taken.quarel"));
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
+    ASSERT_TRUE (folder.getChildFile ("Taken.quarel").createDirectory());
+    EXPECT_FALSE (writePresetFile (folder.getChildFile ("Taken.quarel"), smallRecord()));
+    EXPECT_FALSE (writePresetFile (folder.getChildFile ("missing/x.quarel"), smallRecord()));
+    EXPECT_EQ (folderContents (folder), juce::StringArray ("Taken.quarel"));
 }
 
 TEST (PresetFile, RefusesBrokenAndForeignFiles)
 {
-    TemporaryFolder folder;
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
     const auto good = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QUARELPRESET a1Gain=\"1.0\" presetName=\"X\"/>\r\n");
     const std::pair<const char*, juce::String> cases[] = {
         { "empty", "" },
@@ -160,7 +166,7 @@ TEST (PresetFile, RefusesBrokenAndForeignFiles)
 
     for (const auto& [label, text] : cases)
     {
-        const auto file = folder["case.quarel"];
+        const auto file = folder.getChildFile ("case.quarel");
         put (file, text);
         EXPECT_FALSE (readPresetFile (file).has_value()) << label;
     }
@@ -169,34 +175,35 @@ TEST (PresetFile, RefusesBrokenAndForeignFiles)
     withNul.append (good.toRawUTF8(), 60);
     withNul.append ("\0", 1);
     withNul.append (good.toRawUTF8() + 60, good.getNumBytesAsUTF8() - 60);
-    ASSERT_TRUE (folder["nul.quarel"].replaceWithData (withNul.getData(), withNul.getSize()));
-    EXPECT_FALSE (readPresetFile (folder["nul.quarel"]).has_value());
+    ASSERT_TRUE (folder.getChildFile ("nul.quarel").replaceWithData (withNul.getData(), withNul.getSize()));
+    EXPECT_FALSE (readPresetFile (folder.getChildFile ("nul.quarel")).has_value());
 
-    ASSERT_TRUE (folder["folder.quarel"].createDirectory());
-    EXPECT_FALSE (readPresetFile (folder["folder.quarel"]).has_value());
-    EXPECT_FALSE (readPresetFile (folder["missing.quarel"]).has_value());
+    ASSERT_TRUE (folder.getChildFile ("folder.quarel").createDirectory());
+    EXPECT_FALSE (readPresetFile (folder.getChildFile ("folder.quarel")).has_value());
+    EXPECT_FALSE (readPresetFile (folder.getChildFile ("missing.quarel")).has_value());
     EXPECT_FALSE (readPresetFile (juce::File()).has_value());
 
-    ASSERT_EQ (::mkfifo (folder["fifo.quarel"].getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_FALSE (readPresetFile (folder["fifo.quarel"]).has_value());
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo.quarel").getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (readPresetFile (folder.getChildFile ("fifo.quarel")).has_value());
 
     if (::geteuid() != 0)
     {
-        ASSERT_TRUE (folder["locked.quarel"].replaceWithText (good));
-        ::chmod (folder["locked.quarel"].getFullPathName().toRawUTF8(), 0);
-        EXPECT_FALSE (readPresetFile (folder["locked.quarel"]).has_value());
+        ASSERT_TRUE (folder.getChildFile ("locked.quarel").replaceWithText (good));
+        ::chmod (folder.getChildFile ("locked.quarel").getFullPathName().toRawUTF8(), 0);
+        EXPECT_FALSE (readPresetFile (folder.getChildFile ("locked.quarel")).has_value());
     }
 
-    ASSERT_TRUE (folder["good.quarel"].replaceWithText (good));
-    EXPECT_TRUE (readPresetFile (folder["good.quarel"]).has_value());
+    ASSERT_TRUE (folder.getChildFile ("good.quarel").replaceWithText (good));
+    EXPECT_TRUE (readPresetFile (folder.getChildFile ("good.quarel")).has_value());
 }
 
 TEST (PresetFile, ReadsNamesAndValuesByTheRules)
 {
-    TemporaryFolder folder;
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
     const auto read = [&] (const juce::String& fileName, const juce::String& text)
     {
-        const auto file = folder[fileName];
+        const auto file = folder.getChildFile (fileName);
         put (file, text);
         return readPresetFile (file);
     };
@@ -229,8 +236,9 @@ TEST (PresetFile, ReadsNamesAndValuesByTheRules)
 
 TEST (PresetFile, NewerFileKeepsItsNumbersOnRewrite)
 {
-    TemporaryFolder folder;
-    const auto file = folder["New.quarel"];
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
+    const auto file = folder.getChildFile ("New.quarel");
     put (file, "<QUARELPRESET hpfA=\"9\" futureKnob=\"2.5\" futureText=\"warm\" presetName=\"New\">\n"
                           "  <futureChild a=\"1\"/>\n</QUARELPRESET>\n");
     auto record = readPresetFile (file);
@@ -293,16 +301,17 @@ TEST (PresetNames, SafeNamesAndKeys)
 
 TEST (FileSafety, RenameNeverReplaces)
 {
-    TemporaryFolder folder;
-    folder["bass.quarel"].replaceWithText ("lower");
-    folder["Bass.quarel"].replaceWithText ("upper");
+    const SettingsSandbox sandbox;
+    const auto& folder = sandbox.folder;
+    folder.getChildFile ("bass.quarel").replaceWithText ("lower");
+    folder.getChildFile ("Bass.quarel").replaceWithText ("upper");
 
-    EXPECT_FALSE (renameWithoutReplacing (folder["bass.quarel"], folder["Bass.quarel"]));
-    EXPECT_EQ (folder["bass.quarel"].loadFileAsString(), "lower");
-    EXPECT_EQ (folder["Bass.quarel"].loadFileAsString(), "upper");
-    EXPECT_FALSE (isSameFile (folder["bass.quarel"], folder["Bass.quarel"]));
+    EXPECT_FALSE (renameWithoutReplacing (folder.getChildFile ("bass.quarel"), folder.getChildFile ("Bass.quarel")));
+    EXPECT_EQ (folder.getChildFile ("bass.quarel").loadFileAsString(), "lower");
+    EXPECT_EQ (folder.getChildFile ("Bass.quarel").loadFileAsString(), "upper");
+    EXPECT_FALSE (isSameFile (folder.getChildFile ("bass.quarel"), folder.getChildFile ("Bass.quarel")));
 
-    EXPECT_TRUE (renameWithoutReplacing (folder["bass.quarel"], folder["Other.quarel"]));
-    EXPECT_EQ (folder["Other.quarel"].loadFileAsString(), "lower");
-    EXPECT_FALSE (folder["bass.quarel"].exists());
+    EXPECT_TRUE (renameWithoutReplacing (folder.getChildFile ("bass.quarel"), folder.getChildFile ("Other.quarel")));
+    EXPECT_EQ (folder.getChildFile ("Other.quarel").loadFileAsString(), "lower");
+    EXPECT_FALSE (folder.getChildFile ("bass.quarel").exists());
 }

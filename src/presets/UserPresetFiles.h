@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PresetRecord.h"
+
+namespace ostival::presets
+{
+/** Rewrites a user preset with new metadata (tags split again), keeping its name and values. */
+bool updatePresetMeta (const juce::String& name, const PresetMeta& meta);
+
+/** Saves the record as the user preset of its name made legal; savedName receives that name. */
+SaveStatus saveUserPresetFile (const PresetRecord& record, bool overwrite, juce::String& savedName);
+
+/** Renames a user preset file and its favourites and recent keys; the new name, or empty on failure.
+    Never replaces another preset, also when the names differ only in letter case. */
+juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& newName);
+
+/** Moves a user preset to the trash (or deletes it) and drops its favourites and recent keys. */
+bool deleteUserPresetFile (const juce::String& name);
+}
