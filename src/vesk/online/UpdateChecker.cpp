@@ -1,0 +1,198 @@
+#include "UpdateChecker.h"
+
+#include "HttpRequest.h"
+#include "JobSlot.h"
+#include "ProductKey.h"
+#include "SignedJson.h"
+#include "Versions.h"
+#include "vesk/settings/Settings.h"
+#include "vesk/settings/SettingsKeys.h"
+
+namespace vesk::online
+{
+namespace
+{
+    namespace keys = vesk::settings::keys;
+
+    // Tells the checker's listeners, on the message thread, that a check has ended.
+    struct CompletionMessage : public juce::CallbackMessage
+    {
+        explicit CompletionMessage (juce::WeakReference<UpdateChecker> c) : checker (std::move (c)) {}
+
+        void messageCallback() override
+        {
+            if (auto* c = checker.get())
+                c->sendChangeMessage();
+        }
+
+        juce::WeakReference<UpdateChecker> checker;
+    };
+
+    bool isStructured (const juce::var& v) { return v.isObject() || v.isArray(); }
+
+    // Reads the document's members into a record. Texts may be given as numbers (they become their text); a
+    // list or object where a text belongs makes the document unusable, as no text of it could be shown.
+    bool readDocument (const juce::var& doc, UpdateInfo& info)
+    {
+        const auto download = doc["download"];
+        const auto link = download.getDynamicObject() != nullptr ? download["linux"] : juce::var();
+
+        for (const auto& text : { doc["latest"], doc["released"], link })
+            if (isStructured (text))
+                return false;
+
+        info.latest = doc["latest"].toString();
+        info.released = doc["released"].toString();
+        info.download = link.toString();
+        info.critical = isStructured (doc["critical"]) ? false : (bool) doc["critical"];
+
+        if (auto* notes = doc["notes"].getArray())
+        {
+            for (const auto& note : *notes)
+            {
+                if (isStructured (note))
+                    return false;
+
+                info.notes.add (note.toString());
+            }
+        }
+
+        return true;
+    }
+}
+
+UpdateChecker::UpdateChecker() : UpdateChecker (loadVerificationKey())
+{
+}
+
+UpdateChecker::UpdateChecker (const juce::RSAKey& verificationKey)
+    : transport (httpRequest), key (verificationKey)
+{
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    stopAllJobsAndWait();
+}
+
+UpdateChecker& UpdateChecker::instance()
+{
+    static UpdateChecker checker;
+    return checker;
+}
+
+void UpdateChecker::checkIfDue()
+{
+    if (! checkForUpdates())
+        return;
+
+    if (automaticStarted.exchange (true))
+        return;
+
+    start (false);
+}
+
+void UpdateChecker::checkNow()
+{
+    start (true);
+}
+
+bool UpdateChecker::start (bool forced)
+{
+    return runInSlot ([this, forced, target = self]
+    {
+        runCheck (forced);
+        (new CompletionMessage (target))->post();
+    });
+}
+
+bool UpdateChecker::runCheck (bool forced)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    // Signed difference: a time in the future counts as recent.
+    if (! forced && now - vesk::settings::readInt64 (keys::lastUpdateCheck) < checkIntervalMs)
+        return hasUpdate();
+
+    // Written before the request, so that a failed request also counts as the day's check.
+    vesk::settings::write (keys::lastUpdateCheck, juce::String (now));
+
+    const auto text = transport (juce::URL (updateUrl()), {}, requestTimeoutMs);
+    const auto doc = parseSignedJson (text, key);
+    UpdateInfo found;
+
+    if (! doc.isObject() || doc["product"].toString() != "QUAREL"
+        || ! readDocument (doc, found))
+    {
+        finish (UpdateState::failed);
+        return hasUpdate();
+    }
+
+    const auto newer = found.latest.isNotEmpty() && compareVersions (found.latest, currentVersion) > 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (resultLock);
+        updateFound = newer;
+        stored = newer ? found : UpdateInfo();
+    }
+
+    finish (newer ? UpdateState::updateAvailable : UpdateState::upToDate);
+    return newer;
+}
+
+void UpdateChecker::finish (UpdateState newState)
+{
+    currentState.exchange ((int) newState);
+}
+
+UpdateInfo UpdateChecker::info() const
+{
+    const std::lock_guard<std::mutex> lock (resultLock);
+    return stored;
+}
+
+bool UpdateChecker::hasUpdate() const
+{
+    const std::lock_guard<std::mutex> lock (resultLock);
+    return updateFound;
+}
+
+bool UpdateChecker::checkForUpdates()
+{
+    return vesk::settings::readBool (keys::checkForUpdates);
+}
+
+void UpdateChecker::setCheckForUpdates (bool on)
+{
+    vesk::settings::write (keys::checkForUpdates, on);
+}
+
+bool UpdateChecker::takeCriticalAlert()
+{
+    const auto record = info();
+
+    if (! hasUpdate() || ! record.critical)
+        return false;
+
+    const auto shownKey = keys::criticalShown (record.latest);
+
+    if (vesk::settings::readBool (shownKey))
+        return false;
+
+    vesk::settings::write (shownKey, true);
+    return true;
+}
+
+juce::String UpdateChecker::updateUrl()
+{
+    if (auto* file = vesk::settings::file(); file->containsKey (keys::updateUrl))
+        return file->getValue (keys::updateUrl);
+
+    return builtInUpdateUrl;
+}
+
+juce::RSAKey UpdateChecker::loadVerificationKey()
+{
+    return productVerificationKey();
+}
+}

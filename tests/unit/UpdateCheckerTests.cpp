@@ -1,0 +1,359 @@
+#include "SettingsSandbox.h"
+#include "UpdateTestServer.h"
+
+#include "vesk/online/EditorLink.h"
+#include "vesk/online/JobSlot.h"
+#include "vesk/online/UpdateChecker.h"
+#include "vesk/settings/SettingsKeys.h"
+
+#include <atomic>
+
+using namespace vesk::online;
+namespace keys = vesk::settings::keys;
+
+namespace
+{
+// Counts the checker's change messages, delivered on this (the message) thread.
+struct MessageCounter : public juce::ChangeListener
+{
+    explicit MessageCounter (UpdateChecker& c) : checker (c) { checker.addChangeListener (this); }
+    ~MessageCounter() override { checker.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    UpdateChecker& checker;
+    int count = 0;
+};
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void pumpFor (int ms) { pumpUntil ([] { return false; }, ms); }
+
+juce::var withMember (juce::var doc, const juce::String& name, const juce::var& value)
+{
+    doc.getDynamicObject()->setProperty (name, value);
+    return doc;
+}
+
+class UpdateCheck : public ::testing::Test
+{
+protected:
+    SettingsSandbox sandbox;
+    updatetest::TestServer server;
+    std::unique_ptr<UpdateChecker> checker = std::make_unique<UpdateChecker> (updatetest::testPublicKey());
+
+    juce::String okText;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        okText = updatetest::sign (updatetest::updateDocument ("1.0.2"));
+        server.serve ("ok", okText);
+    }
+
+    // Serves the named documents of the route table (signing costs time, so each test asks for its own).
+    void serveRoutes (const juce::StringArray& names)
+    {
+        using updatetest::sign;
+        using updatetest::updateDocument;
+
+        for (const auto& name : names)
+        {
+            if (name == "same")         server.serve (name, sign (updateDocument ("1.0.1")));
+            if (name == "older")        server.serve (name, sign (updateDocument ("1.0.0")));
+            if (name == "critical")     server.serve (name, sign (updateDocument ("1.0.3", true)));
+            if (name == "tampered")     server.serve (name, okText.replace ("1.0.2", "1.0.9"));
+            if (name == "garbled")      server.serve (name, "{\"product\": \"QUAREL\", \"latest\": ");
+            if (name == "lowercase")    server.serve (name, sign (updateDocument ("1.0.2", false, "quarel")));
+            if (name == "spaced")       server.serve (name, sign (updateDocument ("1.0.2", false, "QUAREL ")));
+            if (name == "emptylatest")  server.serve (name, sign (withMember (updateDocument (""), "critical", true)));
+            if (name == "big")          server.serve (name, sign (withMember (updateDocument ("1.0.2"), "padding",
+                                                                              juce::String::repeatedString ("x", 70000))));
+            if (name == "pretty")
+            {
+                // "sig" first, pretty-printed over several lines.
+                const auto doc = juce::JSON::parse (okText);
+                auto* reordered = new juce::DynamicObject();
+                reordered->setProperty ("sig", doc["sig"]);
+
+                for (const auto& m : doc.getDynamicObject()->getProperties())
+                    if (m.name.toString() != "sig")
+                        reordered->setProperty (m.name, m.value);
+
+                server.serve (name, juce::JSON::toString (juce::var (reordered), false));
+            }
+
+            if (name == "nonutf8")
+            {
+                const char bytes[] = "{\"product\": \"QUAREL\", \"latest\": \"1.0.2\xff\", \"sig\": \"00\"}";
+                server.serveBytes (name, juce::MemoryBlock (bytes, sizeof (bytes) - 1));
+            }
+        }
+    }
+
+    void TearDown() override { stopAllJobsAndWait(); }
+
+    void aimAt (const juce::String& path) { vesk::settings::write (keys::updateUrl, server.url (path)); }
+
+    UpdateState checkAt (const juce::String& path)
+    {
+        aimAt (path);
+        checker->runCheck (true);
+        return checker->state();
+    }
+
+    void setLastCheck (juce::int64 ms) { vesk::settings::write (keys::lastUpdateCheck, juce::String (ms)); }
+    juce::int64 lastCheck() { return vesk::settings::readText (keys::lastUpdateCheck).getLargeIntValue(); }
+};
+
+TEST_F (UpdateCheck, NewerVersionIsAnUpdate)
+{
+    EXPECT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
+    EXPECT_TRUE (checker->hasUpdate());
+
+    const auto info = checker->info();
+    EXPECT_EQ (info.latest, "1.0.2");
+    EXPECT_EQ (info.released, "2025-03-01");
+    EXPECT_EQ (info.download, "https://veskdsp.example/download/quarel-linux.tar.gz");
+    EXPECT_EQ (info.notes, juce::StringArray (juce::String::fromUTF8 ("Smoother drive \xc2\xb7 less aliasing"), "Faster preset browser"));
+    EXPECT_FALSE (info.critical);
+    EXPECT_EQ (EditorLink::badgeText (checker->hasUpdate(), info.latest), "UPDATE 1.0.2");
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0]["method"].toString(), "GET");
+    EXPECT_EQ (updatetest::TestServer::header (requests[0], "User-Agent"), juce::StringArray ("QUAREL/1.0.1 (Linux)"));
+
+    serveRoutes ({ "pretty" });
+    EXPECT_EQ (checkAt ("/pretty"), UpdateState::updateAvailable);
+    EXPECT_EQ (checkAt ("/redirect/1/ok"), UpdateState::updateAvailable);
+}
+
+TEST_F (UpdateCheck, NothingNewerEmptiesTheRecord)
+{
+    serveRoutes ({ "same", "older", "emptylatest" });
+
+    for (auto* path : { "/same", "/older", "/emptylatest" })
+    {
+        ASSERT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
+        EXPECT_EQ (checkAt (path), UpdateState::upToDate) << path;
+        EXPECT_FALSE (checker->hasUpdate());
+        EXPECT_EQ (checker->info().latest, "");
+        EXPECT_TRUE (checker->info().notes.isEmpty());
+        EXPECT_FALSE (checker->takeCriticalAlert());
+    }
+}
+
+TEST_F (UpdateCheck, EveryFailureKeepsTheLastResult)
+{
+    const juce::StringArray failing { "/tampered", "/garbled", "/lowercase", "/spaced", "/status/404/ok", "/big",
+                                      "/nonutf8", "/redirect/6/ok", "/missing", "/redirect-to?ftp://127.0.0.1/ok" };
+    serveRoutes ({ "tampered", "garbled", "lowercase", "spaced", "big", "nonutf8" });
+
+    for (const auto& path : failing)
+    {
+        ASSERT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
+        EXPECT_EQ (checkAt (path), UpdateState::failed) << path;
+        EXPECT_TRUE (checker->hasUpdate()) << path;
+        EXPECT_EQ (checker->info().latest, "1.0.2") << path;
+    }
+
+    vesk::settings::write (keys::updateUrl, "http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok");
+    checker->runCheck (true);
+    EXPECT_EQ (checker->state(), UpdateState::failed);
+}
+
+TEST_F (UpdateCheck, AnyUpdateUrlFailsCleanly)
+{
+    const juce::StringArray urls { "", "garbage", "http://veskdsp.example/updates/quarel.json", "file:///etc/passwd",
+                                   "https://veskdsp.example/updates/quarel.json", "javascript:alert(1)",
+                                   juce::String::fromUTF8 ("https://v\xc3\xa9sk.example/\xc2\xb7") };
+
+    for (const auto& url : urls)
+    {
+        vesk::settings::write (keys::updateUrl, url);
+        EXPECT_EQ (checker->updateUrl(), url);
+        checker->runCheck (true);
+        EXPECT_EQ (checker->state(), UpdateState::failed) << url;
+    }
+
+    EXPECT_TRUE (server.requests().isEmpty());
+}
+
+TEST_F (UpdateCheck, BuiltInAddressAndProductKey)
+{
+    EXPECT_EQ (UpdateChecker::updateUrl(), "https://veskdsp.example/updates/quarel.json");
+
+    // The product's own key never accepts a document signed with the test key.
+    UpdateChecker product;
+    aimAt ("/ok");
+    product.runCheck (true);
+    EXPECT_EQ (product.state(), UpdateState::failed);
+}
+
+TEST_F (UpdateCheck, OddMemberKinds)
+{
+    using updatetest::sign;
+    using updatetest::updateDocument;
+    const auto base = updateDocument ("1.0.2");
+
+    // Converted as the format allows: a number as the version, no notes, no link.
+    server.serve ("numberlatest", sign (withMember (base, "latest", 2)));
+    EXPECT_EQ (checkAt ("/numberlatest"), UpdateState::updateAvailable);
+    EXPECT_EQ (checker->info().latest, "2");
+
+    server.serve ("odd", sign (withMember (withMember (base, "notes", "one note"), "download", "https://x")));
+    EXPECT_EQ (checkAt ("/odd"), UpdateState::updateAvailable);
+    EXPECT_TRUE (checker->info().notes.isEmpty());
+    EXPECT_EQ (checker->info().download, "");
+
+    // A list or object where a text belongs: not a document we can show.
+    server.serve ("objectlatest", sign (withMember (base, "latest", updatetest::object ({ { "v", "9.0" } }))));
+    server.serve ("arraynote", sign (withMember (base, "notes", updatetest::array ({ "a", updatetest::array ({ "b" }) }))));
+    server.serve ("arrayproduct", sign (withMember (base, "product", updatetest::array ({ "QUAREL" }))));
+
+    for (auto* path : { "/objectlatest", "/arraynote", "/arrayproduct" })
+    {
+        EXPECT_EQ (checkAt (path), UpdateState::failed) << path;
+        EXPECT_EQ (checker->info().latest, "2");
+    }
+}
+
+TEST_F (UpdateCheck, CriticalAlertOncePerVersionAcrossLoads)
+{
+    serveRoutes ({ "critical" });
+    EXPECT_EQ (checkAt ("/critical"), UpdateState::updateAvailable);
+    EXPECT_TRUE (checker->takeCriticalAlert());
+    EXPECT_FALSE (checker->takeCriticalAlert());
+    EXPECT_TRUE (vesk::settings::readBool (keys::criticalShown ("1.0.3")));
+
+    // The plug-in loaded again: a new checker on the same settings.
+    checker = std::make_unique<UpdateChecker> (updatetest::testPublicKey());
+    EXPECT_EQ (checkAt ("/critical"), UpdateState::updateAvailable);
+    EXPECT_FALSE (checker->takeCriticalAlert());
+}
+
+TEST_F (UpdateCheck, SlowAndDrippingServersFailByTheDeadline)
+{
+    for (auto* path : { "/slow", "/drip" })
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (checkAt (path), UpdateState::failed) << path;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 11500u) << path;  // 2 x 5000 ms
+    }
+}
+
+// Once a day: the automatic check through checkIfDue, with its change message.
+class OnceADay : public UpdateCheck
+{
+protected:
+    MessageCounter messages { *checker };
+    const juce::int64 now = juce::Time::currentTimeMillis();
+    static constexpr juce::int64 hour = 3600000;
+
+    void SetUp() override
+    {
+        UpdateCheck::SetUp();
+        aimAt ("/ok");
+    }
+
+    void runAutomaticCheck()
+    {
+        checker->checkIfDue();
+        ASSERT_TRUE (pumpUntil ([this] { return messages.count == 1; }));
+    }
+};
+
+TEST_F (OnceADay, WithinADaySkipsTheRequestButStillTells)
+{
+    setLastCheck (now - hour);
+    runAutomaticCheck();
+    EXPECT_TRUE (server.requests().isEmpty());
+    EXPECT_EQ (checker->state(), UpdateState::none);
+    EXPECT_EQ (lastCheck(), now - hour);
+
+    // Only one automatic check per process.
+    checker->checkIfDue();
+    pumpFor (300);
+    EXPECT_EQ (messages.count, 1);
+}
+
+TEST_F (OnceADay, AfterADayAsksAndRecordsTheTime)
+{
+    for (const auto& stored : { juce::String (now - 25 * hour), juce::String ("12abc"), juce::String() })
+    {
+        UpdateChecker fresh (updatetest::testPublicKey());  // a new process each time
+        MessageCounter counter (fresh);
+        vesk::settings::write (keys::lastUpdateCheck, stored);
+        server.clearLog();
+
+        fresh.checkIfDue();
+        ASSERT_TRUE (pumpUntil ([&] { return counter.count == 1; })) << stored;
+        EXPECT_EQ (server.requests().size(), 1) << stored;
+        EXPECT_EQ (fresh.state(), UpdateState::updateAvailable);
+        EXPECT_GE (lastCheck(), now);
+    }
+}
+
+TEST_F (OnceADay, ATimeInTheFutureCountsAsRecent)
+{
+    setLastCheck (now + 10 * hour);
+    runAutomaticCheck();
+    EXPECT_TRUE (server.requests().isEmpty());
+    EXPECT_EQ (checker->state(), UpdateState::none);
+}
+
+TEST_F (OnceADay, SettingOffStartsNothingUntilTurnedOn)
+{
+    setLastCheck (0);
+    UpdateChecker::setCheckForUpdates (false);
+    EXPECT_FALSE (UpdateChecker::checkForUpdates());
+    checker->checkIfDue();
+    pumpFor (300);
+    EXPECT_EQ (messages.count, 0);
+    EXPECT_TRUE (server.requests().isEmpty());
+
+    UpdateChecker::setCheckForUpdates (true);
+    runAutomaticCheck();
+    EXPECT_EQ (server.requests().size(), 1);
+}
+
+TEST_F (OnceADay, ForcedCheckIgnoresTheDayAndRecordsTheTimeFirst)
+{
+    setLastCheck (now - hour);
+    aimAt ("/status/404/ok");
+    checker->checkNow();
+    ASSERT_TRUE (pumpUntil ([this] { return messages.count == 1; }));
+    EXPECT_EQ (server.requests().size(), 1);
+    EXPECT_EQ (checker->state(), UpdateState::failed);
+    EXPECT_GE (lastCheck(), now);  // a failed request counts as the day's check too
+}
+
+TEST_F (OnceADay, ADroppedAutomaticCheckIsNotRetried)
+{
+    setLastCheck (0);
+    std::atomic<bool> release { false };
+    ASSERT_TRUE (runInSlot ([&] { while (! release) juce::Thread::sleep (2); }));
+
+    checker->checkIfDue();  // dropped: the slot is busy
+    release = true;
+    stopAllJobsAndWait();
+
+    checker->checkIfDue();
+    pumpFor (300);
+    EXPECT_EQ (messages.count, 0);
+    EXPECT_TRUE (server.requests().isEmpty());
+}
+}
