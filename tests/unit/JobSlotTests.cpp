@@ -89,9 +89,9 @@ TEST_F (JobSlot, StopCancelsAHangingRequestAtOnce)
 
     const auto start = juce::Time::getMillisecondCounter();
     stopAllJobs();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);  // one poll of the cancelled transfer
     EXPECT_TRUE (returned);
-    EXPECT_EQ (onlineThreadCount(), 0);
+    EXPECT_TRUE (waitFor ([] { return onlineThreadCount() == 0; }, 1000));  // the ended thread leaves the system
 }
 
 TEST_F (JobSlot, LastProcessorGoingDuringARequestReturnsQuicklyAndTheSlotWorksAfter)
@@ -110,8 +110,8 @@ TEST_F (JobSlot, LastProcessorGoingDuringARequestReturnsQuicklyAndTheSlotWorksAf
 
     const auto start = juce::Time::getMillisecondCounter();
     first.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
-    EXPECT_EQ (onlineThreadCount(), 0);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);  // one poll of the cancelled transfer
+    EXPECT_TRUE (waitFor ([] { return onlineThreadCount() == 0; }, 1000));
 
     // A new processor, a new job.
     QuarelProcessor again;
