@@ -23,6 +23,9 @@ public:
     /** Lock-free and allocation-free on every thread other than the message thread. */
     void trigger();
 
+    /** Drops work asked for from another thread that has not run yet. Lock-free, any thread. */
+    void cancel() noexcept { pending.store (false, std::memory_order_release); }
+
 private:
     void timerCallback() override;
 

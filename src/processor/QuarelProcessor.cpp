@@ -76,6 +76,7 @@ QuarelProcessor::QuarelProcessor()
     bypassParameter = parameters.getParameter (ParamIds::bypass);
 
     modeValue = rounded (modeRaw);
+    platform.cancelPendingLinkCopy = [this] { cancelPendingLinkCopy(); };
     parameters.addParameterListener (ParamIds::mode, this);
     parameters.addParameterListener (ParamIds::matchAmt, this);
 
@@ -344,6 +345,12 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         // Host automation may call this on the audio thread: only a flag is set here.
         matchControl.amountChanged();
     }
+}
+
+void QuarelProcessor::cancelPendingLinkCopy() noexcept
+{
+    linkCopyTrigger.cancel();
+    cancelPendingUpdate();
 }
 
 void QuarelProcessor::handleAsyncUpdate()

@@ -56,6 +56,13 @@ public:
     /** The effective settings of the current parameter values (audio thread). */
     EngineSettings snapshotSettings();
 
+    /**
+        Drops an A-to-B copy that a change away from Link asked for and that has not run yet. Called
+        by whatever sets the state as a whole (a restore, a preset load, an A/B switch, an undo), so
+        that the state applied is the state that stays. Any thread; lock-free.
+    */
+    void cancelPendingLinkCopy() noexcept;
+
     /** Copies one parameter's normalised value to another, as a gesture of its own when it changes. */
     void copyParameter (const juce::String& sourceId, const juce::String& destinationId);
 
@@ -103,6 +110,7 @@ public:
 
     /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
     void clearAuditions();
+    ostival::Platform& getPlatform() noexcept { return platform; }
     std::atomic<float>* rawValue (const juce::String& parameterID) const { return parameters.getRawParameterValue (parameterID); }
 
     /** Set by the editor's panel while it shows the live spectrum. */

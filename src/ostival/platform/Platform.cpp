@@ -1,22 +1,463 @@
 #include "Platform.h"
 
+#include "presets/ValueRule.h"
+
+#if __has_include("presets/FactoryPresets.h")
+ #include "presets/FactoryPresets.h"
+#else
+namespace ostival::presets
+{
+// Until the factory table is part of the product, "Init" is its only entry.
+static int factoryIndexOf (const juce::String& name) { return name == "Init" ? 0 : -1; }
+}
+#endif
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
 namespace ostival
 {
+namespace
+{
+    constexpr int idleTimerMs = 33;
+    constexpr int waitingTimerMs = 2;
+    constexpr int actionsPerUndoStep = 256;
+
+    // JUCE 7.0.5's approximatelyEqual scales by the signed larger value; this is the magnitude rule.
+    bool approximatelyEqualFloats (float a, float b) noexcept
+    {
+        if (! std::isfinite (a) || ! std::isfinite (b))
+            return a == b;
+        const float difference = std::abs (a - b);
+        return difference <= FLT_MIN || difference <= std::max (std::abs (a), std::abs (b)) * FLT_EPSILON;
+    }
+
+    // Sets a flag for a scope and puts its previous value back on every way out.
+    class ScopedFlag
+    {
+    public:
+        explicit ScopedFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
+        ~ScopedFlag() { flag.store (previous); }
+
+    private:
+        std::atomic<bool>& flag;
+        const bool previous;
+    };
+
+    juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorParameter* p)
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (p);
+    }
+
+    // The normalised value a state tree gives a parameter, or nothing when it holds no finite value.
+    std::optional<float> treeTarget (const juce::RangedAudioParameter& p, const juce::ValueTree& tree)
+    {
+        const auto child = tree.getChildWithProperty ("id", p.getParameterID());
+        if (! child.isValid() || ! child.hasProperty ("value"))
+            return {};
+        const auto plain = (float) static_cast<double> (child.getProperty ("value"));
+        if (! std::isfinite (plain))
+            return {};
+        return p.convertTo0to1 (plain);
+    }
+}
+
+double nowMs() noexcept
+{
+    return (double) juce::Time::getHighResolutionTicks() * 1000.0 / (double) juce::Time::getHighResolutionTicksPerSecond();
+}
+
+//==============================================================================
+Platform::IdentityAction::IdentityAction (Platform& owner, PresetIdentity beforeChange, PresetIdentity afterChange)
+    : platform (owner), before (std::move (beforeChange)), after (std::move (afterChange))
+{
+}
+
+bool Platform::IdentityAction::perform()
+{
+    platform.setPresetIdentity (after, true);
+    return true;
+}
+
+bool Platform::IdentityAction::undo()
+{
+    platform.setPresetIdentity (before, true);
+    return true;
+}
+
+//==============================================================================
+Platform::ApplyingScope::ApplyingScope (Platform& owner) : platform (owner)
+{
+    ++platform.applyingCount;
+    if (platform.cancelPendingLinkCopy)
+        platform.cancelPendingLinkCopy();
+}
+
+Platform::ApplyingScope::~ApplyingScope()
+{
+    // Again at the end: a mode change on another thread may have slipped in just before the count rose.
+    if (platform.cancelPendingLinkCopy)
+        platform.cancelPendingLinkCopy();
+    --platform.applyingCount;
+}
+
+//==============================================================================
 Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& params, juce::UndoManager& undo)
-    : processor (p), parameters (params), undoManager (undo)
+    : processor (p), parameters (params), undoManager (undo), stateType (params.state.getType()),
+      bypassRaw (params.getRawParameterValue ("bypass"))
 {
+    // Built on the message thread; remembered so that gesture callbacks on other threads need no lock to tell.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThread = juce::Thread::getCurrentThreadId();
+
+    processor.addListener (this);
+    undoManager.clearUndoHistory();
+    startTimer (idleTimerMs);
 }
 
-Platform::~Platform() = default;
-
-void Platform::processBlockHook (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool)
+Platform::~Platform()
 {
+    stopTimer();
+    cancelPendingUpdate();
+    processor.removeListener (this);
+    // The history may hold IdentityActions that point here.
+    undoManager.clearUndoHistory();
+
+    const juce::ScopedLock sl (lock);
+    pending.clear();
+    restoreHandOff = {};
 }
 
-void Platform::fadeBlock (juce::AudioBuffer<float>&, int, double)
+bool Platform::onMessageThread() const noexcept
 {
+    if (messageThread != nullptr)
+        return juce::Thread::getCurrentThreadId() == messageThread;
+    return juce::MessageManager::existsAndIsCurrentThread();
 }
 
+//==============================================================================
+void Platform::post (Command command, bool big)
+{
+    bool queued = false;
+    {
+        const juce::ScopedLock sl (lock);
+        if (! pending.empty() || (big && audioRunning()))
+        {
+            pending.push_back (std::move (command));
+            queued = true;
+        }
+    }
+
+    if (! queued)
+    {
+        command();
+        return;
+    }
+
+    if (fadePending)
+        return;
+
+    if (! audioRunning())
+    {
+        runPending();
+        return;
+    }
+
+    takeFadeTicket();
+}
+
+void Platform::takeFadeTicket()
+{
+    fadeTicket = fadeGate.request.fetch_add (1) + 1;
+    fadePending = true;
+    fadeRequestMs = nowMs();
+    startTimer (waitingTimerMs);
+}
+
+void Platform::runPending()
+{
+    for (;;)
+    {
+        Command command;
+        {
+            const juce::ScopedLock sl (lock);
+            if (pending.empty())
+                break;
+            command = std::move (pending.front());
+            pending.pop_front();
+        }
+        command();
+    }
+    finishFade();
+}
+
+void Platform::finishFade()
+{
+    if (! fadePending)
+        return;
+    fadeGate.applied.store (fadeTicket);
+    fadePending = false;
+    startTimer (idleTimerMs);
+}
+
+bool Platform::audioRunning() const
+{
+    if (processor.isNonRealtime() || lastBlockBypassed.load (std::memory_order_relaxed))
+        return false;
+    if (bypassRaw != nullptr && bypassRaw->load (std::memory_order_relaxed) >= 0.5f)
+        return false;
+    const double block = blockMs.load (std::memory_order_relaxed);
+    return nowMs() - lastBlockMs.load (std::memory_order_relaxed) < std::max (4.0 * block, 100.0);
+}
+
+void Platform::timerCallback()
+{
+    if (openGestures.load() == 0 && ! fadePending
+        && undoManager.getNumActionsInCurrentTransaction() >= actionsPerUndoStep)
+        undoManager.beginNewTransaction();
+
+    if (! fadePending)
+        return;
+
+    // Counters wrap: the difference is taken in 32-bit two's complement.
+    const auto sinceAcknowledged = (std::int32_t) ((std::uint32_t) fadeGate.acknowledged.load() - (std::uint32_t) fadeTicket);
+    const double timeoutMs = std::max (3.0 * blockMs.load (std::memory_order_relaxed) + 5.0, 200.0);
+    if (sinceAcknowledged < 0 && audioRunning() && nowMs() - fadeRequestMs <= timeoutMs)
+        return;
+
+    runPending();
+}
+
+//==============================================================================
+void Platform::processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    juce::ignoreUnused (midi);
+
+    skipFade.store (bypassed, std::memory_order_relaxed);
+    lastBlockBypassed.store (bypassed, std::memory_order_relaxed);
+    const double fs = processor.getSampleRate();
+    blockMs.store (fs > 0.0 ? buffer.getNumSamples() * 1000.0 / fs : 0.0, std::memory_order_relaxed);
+    lastBlockMs.store (nowMs(), std::memory_order_relaxed);
+
+    if (bypassed)
+        fadeGate.bypassBlock();
+    else
+        fadeGate.takeSnapshot();
+}
+
+void Platform::fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    if (skipFade.load (std::memory_order_relaxed))
+        return;
+
+    const int channels = std::min (buffer.getNumChannels(), processor.getMainBusNumOutputChannels());
+    if (channels <= 0)
+        return;
+
+    fadeGate.process (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), processor.getSampleRate(),
+                      latencySamples, holdMs);
+}
+
+//==============================================================================
+void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    ++openGestures;
+    if (! applying.load())
+        beginNewUndoStep();
+}
+
+void Platform::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    // More ends than begins (a host's own gestures) never take the count below 0.
+    auto open = openGestures.load();
+    while (open > 0 && ! openGestures.compare_exchange_weak (open, open - 1))
+    {
+    }
+    if (! applying.load())
+        beginNewUndoStep();
+}
+
+void Platform::beginNewUndoStep()
+{
+    if (! onMessageThread())
+        return;
+    parameters.copyState();
+    undoManager.beginNewTransaction();
+}
+
+void Platform::applyState (const juce::NamedValueSet& values, const PresetIdentity& newIdentity, const juce::String& transactionName)
+{
+    beginNewUndoStep();
+    undoManager.beginNewTransaction (transactionName);
+    {
+        const ScopedFlag applyingFlag (applying);
+        const ApplyingScope applyingScope (*this);
+
+        const auto current = presetIdentity();
+        if (newIdentity != current)
+            undoManager.perform (new IdentityAction (*this, current, newIdentity));
+
+        presets::applyValues (parameters, values);
+    }
+    beginNewUndoStep();
+}
+
+void Platform::load (const Target& target)
+{
+    const bool big = presets::countChanges (parameters, target.values) > 0;
+    post ([this, target] { applyTarget (target); }, big);
+}
+
+void Platform::applyTarget (const Target& target)
+{
+    auto next = presetIdentity();
+    next.name = target.name;
+    next.source = target.source;
+    applyState (target.values, next, "Preset: " + target.name);
+}
+
+void Platform::undo() { postUndoRedo (true); }
+void Platform::redo() { postUndoRedo (false); }
+
+void Platform::postUndoRedo (bool isUndo)
+{
+    beginNewUndoStep();
+    // The name only decides the fade; the command reverts whatever is newest when it runs.
+    const auto name = isUndo ? undoManager.getUndoDescription() : undoManager.getRedoDescription();
+    post ([this, isUndo] {
+        const ApplyingScope applyingScope (*this);
+        if (isUndo ? undoManager.undo() : undoManager.redo())
+            syncStateTree();
+    }, isBigUndoStep (name));
+}
+
+bool Platform::canUndo() const { return undoManager.canUndo(); }
+bool Platform::canRedo() const { return undoManager.canRedo(); }
+
+bool Platform::isBigUndoStep (const juce::String& transactionName)
+{
+    return transactionName.startsWith ("Preset: ") || transactionName.startsWith ("A/B: ");
+}
+
+void Platform::syncStateTree()
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr)
+            continue;
+        auto child = parameters.state.getChildWithProperty ("id", ranged->getParameterID());
+        if (! child.isValid() || ! child.hasProperty ("value"))
+            continue;
+
+        const float plain = ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue()));
+        const auto stored = (float) static_cast<double> (child.getProperty ("value"));
+        if (! approximatelyEqualFloats (stored, plain))
+            child.setProperty ("value", (double) plain, nullptr);
+    }
+}
+
+//==============================================================================
+void Platform::selectSlot (int index)
+{
+    const int target = juce::jlimit (0, 1, index);
+    bool big = false;
+    {
+        const juce::ScopedLock sl (lock);
+        big = slots[target].filled && target != identity.slot;
+    }
+    post ([this, target] { switchToSlot (target); }, big);
+}
+
+void Platform::switchToSlot (int target)
+{
+    const int current = currentSlot();
+    if (current == target)
+        return;
+
+    Slot copy;
+    {
+        const juce::ScopedLock sl (lock);
+        auto& leaving = slots[juce::jlimit (0, 1, current)];
+        leaving = captureSlot();
+        if (! slots[target].filled)
+            slots[target] = leaving;
+        copy = slots[target];
+    }
+    applyState (copy.values, { copy.name, copy.source, target }, juce::String ("A/B: ") + (target == 0 ? "A" : "B"));
+}
+
+void Platform::copySlotToOther()
+{
+    post ([this] {
+        const juce::ScopedLock sl (lock);
+        const int current = juce::jlimit (0, 1, identity.slot);
+        slots[current] = captureSlot();
+        slots[1 - current] = slots[current];
+    }, false);
+}
+
+juce::String Platform::copyDirectionText() const
+{
+    return juce::String::fromUTF8 (currentSlot() == 0 ? "A \xe2\x86\x92 B" : "B \xe2\x86\x92 A");
+}
+
+int Platform::currentSlot() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity.slot;
+}
+
+Platform::Slot Platform::captureSlot() const
+{
+    Slot s;
+    s.filled = true;
+    s.values = presets::captureValues (parameters);
+    const juce::ScopedLock sl (lock);
+    s.name = identity.name;
+    s.source = identity.source;
+    return s;
+}
+
+Platform::Slot Platform::slot (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return slots[juce::jlimit (0, 1, index)];
+}
+
+void Platform::setPresetIdentity (const PresetIdentity& newIdentity, bool notifyHost)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        identity = newIdentity;
+    }
+    const int index = newIdentity.source == PresetSource::factory ? presets::factoryIndexOf (newIdentity.name) : 0;
+    const int program = std::max (index, 0);
+    const int previous = currentProgram.exchange (program);
+    changes.sendChangeMessage();
+
+    if (notifyHost && program != previous)
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+Platform::PresetIdentity Platform::presetIdentity() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity;
+}
+
+juce::String Platform::presetName() const { return presetIdentity().name; }
+PresetSource Platform::presetSource() const { return presetIdentity().source; }
+
+void Platform::setUiSize (float size) noexcept
+{
+    uiScale = size > 0.0f ? juce::jlimit (0.75f, 2.0f, size) : 0.0f;
+}
+
+//==============================================================================
 void Platform::saveState (juce::MemoryBlock& destination)
 {
     const auto state = parameters.copyState();
@@ -30,18 +471,97 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (stateType))
         return false;
 
-    ++applyingCount;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    --applyingCount;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        undoManager.clearUndoHistory();
+    restoreTree (juce::ValueTree::fromXml (*xml));
     return true;
 }
 
+void Platform::restoreTree (juce::ValueTree tree)
+{
+    const ApplyingScope applyingScope (*this);
+    {
+        const juce::ScopedLock sl (lock);
+        pending.clear();
+        slots[0] = {};
+        slots[1] = {};
+    }
+
+    if (onMessageThread())
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            restoreHandOff = {};   // an older restore from another thread loses
+        }
+        replaceStateAndClearUndo (std::move (tree));
+        return;
+    }
+
+    // The undo history and the state tree belong to the message thread: the values apply now, the rest there.
+    setParametersFromTree (tree);
+    {
+        const juce::ScopedLock sl (lock);
+        restoreHandOff = std::move (tree);
+    }
+    triggerAsyncUpdate();
+}
+
+bool Platform::isRestoreHandOffPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return restoreHandOff.isValid();
+}
+
+void Platform::setParametersFromTree (const juce::ValueTree& tree)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = rangedParameter (p))
+            if (const auto target = treeTarget (*ranged, tree))
+                if (presets::wouldChange (*ranged, *target))
+                    ranged->setValueNotifyingHost (*target);
+}
+
+void Platform::replaceStateAndClearUndo (juce::ValueTree tree)
+{
+    parameters.replaceState (tree);
+    setParametersFromTree (tree);
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+    finishFade();
+}
+
+void Platform::finishRestoreHandOff()
+{
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (tree, restoreHandOff);
+    }
+    if (! tree.isValid())
+        return;
+
+    const ApplyingScope applyingScope (*this);
+    // A value the host set after the restore stays: the tree takes it before it replaces the state.
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr)
+            continue;
+        const auto target = treeTarget (*ranged, tree);
+        if (target.has_value() && presets::wouldChange (*ranged, *target))
+            tree.getChildWithProperty ("id", ranged->getParameterID())
+                .setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+    }
+    replaceStateAndClearUndo (std::move (tree));
+}
+
+void Platform::handleAsyncUpdate()
+{
+    finishRestoreHandOff();
+}
+
+//==============================================================================
 int Platform::getNumPrograms() const { return 1; }
 
 int Platform::getCurrentProgram() const { return currentProgram.load(); }

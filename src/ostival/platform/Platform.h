@@ -2,30 +2,155 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "PresetSource.h"
+#include "StateFadeGate.h"
+
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
 
 namespace ostival
 {
+/** Milliseconds on the high-resolution counter: the time base of the state-change handshake. */
+double nowMs() noexcept;
+
 /**
-    Per-instance state manager: the per-block hook, the state-change fade, the host state and
-    host programs. This frame keeps the final interface; the command queue, undo plumbing,
-    presets and MIDI learn build on it.
+    Per-instance state manager. Every switch of the whole state (a preset load, an A/B switch, the undo
+    of either) runs through the command queue: while audio runs, a big command waits until the audio
+    thread has faded its output to silence, then runs on the message thread, and the audio thread holds
+    silence briefly and fades back in. It also shapes the undo history (one step per gesture, one named
+    step per load or switch) and keeps the preset identity and the two A/B slots.
 */
-class Platform
+class Platform : private juce::AudioProcessorListener,
+                 private juce::Timer,
+                 private juce::AsyncUpdater
 {
 public:
+    struct PresetIdentity
+    {
+        juce::String name;
+        PresetSource source = PresetSource::factory;
+        std::int32_t slot = 0;
+
+        bool operator== (const PresetIdentity& other) const
+        {
+            return name == other.name && source == other.source && slot == other.slot;
+        }
+        bool operator!= (const PresetIdentity& other) const { return ! operator== (other); }
+    };
+
+    struct Slot
+    {
+        bool filled = false;
+        juce::NamedValueSet values;
+        juce::String name;
+        PresetSource source = PresetSource::factory;
+    };
+
+    /** What a load applies: plain values by parameter ID, the preset's name and origin. */
+    struct Target
+    {
+        juce::NamedValueSet values;
+        juce::String name;
+        PresetSource source = PresetSource::factory;
+    };
+
+    /** Records an identity change in the undo history, so that undoing a load restores name, origin and slot. */
+    class IdentityAction : public juce::UndoableAction
+    {
+    public:
+        IdentityAction (Platform& owner, PresetIdentity beforeChange, PresetIdentity afterChange);
+        bool perform() override;
+        bool undo() override;
+        int getSizeInUnits() override { return 1; }
+
+    private:
+        Platform& platform;
+        PresetIdentity before, after;
+    };
+
     Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters, juce::UndoManager& undoManager);
-    ~Platform();
+    ~Platform() override;
 
-    /** Audio thread, first thing in every block. */
+    /** Sends a change message whenever the preset identity is set or a state is restored. */
+    juce::ChangeBroadcaster changes;
+
+    //==============================================================================
+    // Command queue (message thread)
+
+    using Command = std::function<void()>;
+
+    /** Runs the command now, or queues it behind a fade when it is big and audio runs, or behind waiting commands. */
+    void post (Command command, bool big);
+    /** Runs every queued command in order and publishes a pending fade ticket as applied. */
+    void runPending();
+    /** Whether the audio thread is delivering processed blocks now. */
+    bool audioRunning() const;
+    bool isFadePending() const noexcept { return fadePending; }
+
+    //==============================================================================
+    // Audio thread
+
+    /** First thing in every block, processed or bypassed. */
     void processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
-
-    /** Audio thread, after the engine: applies the state-change fade. */
+    /** After the engine: applies the state-change fade. */
     void fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs);
+
+    StateFadeGate& getFadeGate() noexcept { return fadeGate; }
+
+    //==============================================================================
+    // Undo and A/B slots (message thread unless stated)
+
+    /** Flushes the parameter values into the state tree and begins a new transaction (message thread only). */
+    void beginNewUndoStep();
+    /** Applies values and an identity as one named transaction; excluded parameters stay as they are. */
+    void applyState (const juce::NamedValueSet& values, const PresetIdentity& newIdentity, const juce::String& transactionName);
+    /** Queues the target's load, behind a fade when it changes any parameter. */
+    void load (const Target& target);
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    /** True for the transactions that switch the whole state: "Preset: " and "A/B: ". */
+    static bool isBigUndoStep (const juce::String& transactionName);
+
+    /** Switches to slot A (0) or B (1); the index is clamped. */
+    void selectSlot (int index);
+    /** Copies the current state into the other slot; parameters, identity and undo stay. */
+    void copySlotToOther();
+    juce::String copyDirectionText() const;
+    int currentSlot() const;
+    Slot captureSlot() const;
+    /** A copy of slot A (0) or B (1); the index is clamped. */
+    Slot slot (int index) const;
+
+    void setPresetIdentity (const PresetIdentity& newIdentity, bool notifyHost);
+    PresetIdentity presetIdentity() const;
+    juce::String presetName() const;
+    PresetSource presetSource() const;
+
+    /** The editor's interface scale, 0 while none was ever set; any thread. */
+    float uiSize() const noexcept { return uiScale.load(); }
+    /** Stores 0 for a size that is not above 0 (NaN included), else the size clamped to [0.75, 2]. */
+    void setUiSize (float size) noexcept;
+
+    /** Parameter change gestures in progress, never below 0. */
+    int openGestureCount() const noexcept { return openGestures.load(); }
+
+    //==============================================================================
+    // Host state and programs
 
     void saveState (juce::MemoryBlock& destination);
     /** Returns false, leaving every value as it was, when the data is not a state of ours. */
     bool restoreState (const void* data, int sizeInBytes);
+    /**
+        Makes tree the parameter state. Off the message thread the parameters are set at once and the
+        rest (tree replacement, undo history, fade finish) is handed to the message thread; the latest
+        restore wins.
+    */
+    void restoreTree (juce::ValueTree tree);
+    bool isRestoreHandOffPending() const;
 
     int getNumPrograms() const;
     int getCurrentProgram() const;
@@ -35,11 +160,74 @@ public:
     /** Raised while the Platform applies a state itself; the processor's A-to-B copy waits for 0. */
     std::atomic<int> applyingCount { 0 };
 
+    /** Set by the processor: drops an A-to-B copy still pending from a change away from Link. */
+    std::function<void()> cancelPendingLinkCopy;
+
+    /**
+        Held while a state is applied as a whole (a restore, a preset load, an A/B switch, an undo):
+        raises applyingCount, so that the mode change it makes copies nothing, and drops a copy that
+        an earlier mode change left pending, so that the state applied is the state that stays.
+    */
+    class ApplyingScope
+    {
+    public:
+        explicit ApplyingScope (Platform& owner);
+        ~ApplyingScope();
+
+    private:
+        Platform& platform;
+        JUCE_DECLARE_NON_COPYABLE (ApplyingScope)
+    };
+
 private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    void finishFade();
+    void takeFadeTicket();
+    void applyTarget (const Target& target);
+    void switchToSlot (int target);
+    void postUndoRedo (bool isUndo);
+    /** After an undo or redo, brings the state tree into line with the parameters. */
+    void syncStateTree();
+    void setParametersFromTree (const juce::ValueTree& tree);
+    void replaceStateAndClearUndo (juce::ValueTree tree);
+    void finishRestoreHandOff();
+    bool onMessageThread() const noexcept;
+
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     juce::UndoManager& undoManager;
+    const juce::Identifier stateType;
+    StateFadeGate fadeGate;
+
+    juce::CriticalSection lock;
+    PresetIdentity identity { "Init", PresetSource::factory, 0 };
+    Slot slots[2];
+    std::deque<Command> pending;
+    juce::ValueTree restoreHandOff;
+
     std::atomic<int> currentProgram { 0 };
+    std::atomic<float> uiScale { 0.0f };
+    std::atomic<bool> applying { false };
+    std::atomic<int> openGestures { 0 };
+
+    bool fadePending = false;
+    std::int32_t fadeTicket = 0;
+    double fadeRequestMs = 0.0;
+
+    // Written by the audio thread, read by the message thread.
+    std::atomic<double> lastBlockMs { -1.0e12 };
+    std::atomic<double> blockMs { 0.0 };
+    std::atomic<bool> lastBlockBypassed { false };
+    std::atomic<bool> skipFade { false };
+
+    std::atomic<float>* bypassRaw = nullptr;
+    juce::Thread::ThreadID messageThread = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (Platform)
 };

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "PlatformTestSupport.h"
+#include "ostival/platform/Platform.h"
+
+// A host restores its state on a thread of its choice; the undo history and the state tree belong to the
+// message thread, so off that thread the values apply at once and the rest follows there.
+namespace
+{
+juce::MemoryBlock stateWith (float a1Gain, float drive)
+{
+    QuarelProcessor source;
+    setPlain (source, "a1Gain", a1Gain);
+    setPlain (source, "drive", drive);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+void restoreOnAnotherThread (QuarelProcessor& p, const juce::MemoryBlock& block)
+{
+    std::thread host ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+}
+
+float treeValue (QuarelProcessor& p, const char* id)
+{
+    return (float) (double) p.parameters.state.getChildWithProperty ("id", id).getProperty ("value");
+}
+}
+
+TEST (PlatformRestore, OnTheMessageThreadEverythingHappensAtOnce)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    const auto saved = stateWith (4.0f, 2.0f);
+    setPlain (processor, "a1Gain", -1.0f);
+    platform.selectSlot (1);
+    ASSERT_TRUE (platform.canUndo());
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 4.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "drive"), 2.0f);
+    EXPECT_FALSE (platform.canUndo());
+    EXPECT_FALSE (platform.slot (0).filled || platform.slot (1).filled);
+    EXPECT_FALSE (platform.isRestoreHandOffPending());
+}
+
+TEST (PlatformRestore, OffTheMessageThreadValuesApplyAtOnceAndTheRestFollowsThere)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    setPlain (processor, "a1Gain", -1.0f);
+    ASSERT_TRUE (platform.canUndo());
+
+    restoreOnAnotherThread (processor, stateWith (4.0f, 2.0f));
+    EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 4.0f) << "values at once";
+    EXPECT_TRUE (platform.isRestoreHandOffPending());
+    EXPECT_TRUE (platform.canUndo()) << "the history is left to the message thread";
+
+    ASSERT_TRUE (dispatchUntil ([&] { return ! platform.isRestoreHandOffPending(); }));
+    EXPECT_FALSE (platform.canUndo());
+    EXPECT_FLOAT_EQ (treeValue (processor, "a1Gain"), 4.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "drive"), 2.0f);
+}
+
+TEST (PlatformRestore, TheLatestRestoreWinsAndLaterHostValuesStay)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    restoreOnAnotherThread (processor, stateWith (4.0f, 2.0f));
+    restoreOnAnotherThread (processor, stateWith (-5.0f, 1.0f));
+    std::thread host ([&] { processor.parameters.getParameter ("level")->setValueNotifyingHost (0.25f); });
+    host.join();
+
+    ASSERT_TRUE (dispatchUntil ([&] { return ! platform.isRestoreHandOffPending(); }));
+    EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), -5.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "drive"), 1.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("level")->getValue(), 0.25f) << "set after the restore";
+    EXPECT_FLOAT_EQ (treeValue (processor, "a1Gain"), -5.0f);
+
+    // A restore on the message thread drops one still waiting from another thread.
+    restoreOnAnotherThread (processor, stateWith (3.0f, 3.0f));
+    const auto latest = stateWith (2.0f, 2.0f);
+    processor.setStateInformation (latest.getData(), (int) latest.getSize());
+    EXPECT_FALSE (platform.isRestoreHandOffPending());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 2.0f);
+}
+
+TEST (PlatformRestore, ARestoreDropsALoadWaitingBehindTheFade)
+{
+    for (bool fromMessageThread : { true, false })
+    {
+        SCOPED_TRACE (fromMessageThread ? "message thread" : "host thread");
+        QuarelProcessor processor;
+        PacedAudio audio (processor);
+        audio.start();
+        auto& platform = processor.getPlatform();
+
+        ostival::Platform::Target target;
+        target.name = "Loud";
+        target.values.set ("a1Gain", 9.0);
+        platform.load (target);
+        ASSERT_TRUE (platform.isFadePending());
+
+        const auto saved = stateWith (4.0f, 2.0f);
+        if (fromMessageThread)
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        else
+            restoreOnAnotherThread (processor, saved);
+
+        EXPECT_EQ (platform.isFadePending(), ! fromMessageThread) << "finishes at once only on the message thread";
+        ASSERT_TRUE (dispatchUntil ([&] { return ! platform.isFadePending() && ! platform.isRestoreHandOffPending(); }));
+        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 4.0f) << "the load was dropped";
+        EXPECT_EQ (platform.presetName(), "Init");
+        EXPECT_EQ (platform.getFadeGate().applied.load(), platform.getFadeGate().request.load()) << "no stuck fade";
+    }
+}
+
+TEST (PlatformRestore, DestroyedWithAHandOffWaiting)
+{
+    auto processor = std::make_unique<QuarelProcessor>();
+    restoreOnAnotherThread (*processor, stateWith (4.0f, 2.0f));
+    ASSERT_TRUE (processor->getPlatform().isRestoreHandOffPending());
+    processor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
