@@ -1,7 +1,10 @@
 // Runs one processor the way a busy host session does, for ThreadSanitizer (scripts/tsan-stress.sh):
 // an audio thread processing blocks of changing sizes, a host automation thread moving random
 // parameters, and the message thread restoring saved states, switching channel modes, phase and
-// oversampling, changing programs, capturing and running EQ MATCH and reading meters and the display.
+// oversampling, changing programs, capturing and running EQ MATCH and reading meters and the display,
+// loading presets, undoing and redoing, switching A/B slots; a host thread restores saved states off the
+// message thread.
+#include "ostival/platform/Platform.h"
 #include "processor/QuarelProcessor.h"
 
 #include <atomic>
@@ -58,8 +61,43 @@ void automationThread (QuarelProcessor& processor, const std::atomic<bool>& runn
     }
 }
 
+// Restores two saved states in turn, off the message thread, as hosts do when they load a project.
+void hostRestoreThread (QuarelProcessor& processor, const juce::MemoryBlock (&states)[2], const std::atomic<bool>& running)
+{
+    for (int i = 0; running.load(); ++i)
+    {
+        const auto& state = states[i % 2];
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        std::this_thread::sleep_for (std::chrono::milliseconds (23));
+    }
+}
+
+void stateSwitchStep (QuarelProcessor& processor, int step)
+{
+    auto& platform = processor.getPlatform();
+    switch (step % 5)
+    {
+        case 0:
+        {
+            ostival::Platform::Target target;
+            target.name = "Stress " + juce::String (step);
+            target.values.set ("a1Gain", (double) (step % 13) - 6.0);
+            target.values.set ("mode", (double) (step % 3));
+            platform.load (target);
+            break;
+        }
+        case 1: platform.undo(); break;
+        case 2: platform.redo(); break;
+        case 3: platform.selectSlot ((step / 5) % 2); break;
+        default: platform.copySlotToOther(); break;
+    }
+}
+
 void messageThreadStep (QuarelProcessor& processor, int step, juce::MemoryBlock& saved)
 {
+    if (step % 3 == 2)
+        return stateSwitchStep (processor, step / 3);
+
     switch (step % 8)
     {
         case 0: processor.getStateInformation (saved); break;
@@ -96,6 +134,12 @@ int main (int argc, char** argv)
         std::atomic<bool> running { true };
         std::thread audio ([&] { audioThread (processor, running); });
         std::thread automation ([&] { automationThread (processor, running); });
+        juce::MemoryBlock states[2];
+        processor.getStateInformation (states[0]);
+        setPlain (processor, "a1Gain", 6.0f);
+        setPlain (processor, "mode", 1.0f);
+        processor.getStateInformation (states[1]);
+        std::thread hostState ([&] { hostRestoreThread (processor, states, running); });
 
         juce::MemoryBlock saved;
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
@@ -108,6 +152,7 @@ int main (int argc, char** argv)
         running = false;
         audio.join();
         automation.join();
+        hostState.join();
         processor.releaseResources();
     }
     std::printf ("thread stress finished after %.0f s\n", seconds);

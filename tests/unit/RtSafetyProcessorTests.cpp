@@ -2,6 +2,7 @@
 
 #include "RtReport.h"
 #include "RtWorker.h"
+#include "ostival/platform/Platform.h"
 #include "processor/QuarelProcessor.h"
 
 #include <chrono>
@@ -96,6 +97,44 @@ TEST_F (RtProcessor, EqMatchAndDisplayFeedAreAllocationAndLockFree)
     play (std::chrono::milliseconds (30), true);
 
     const auto bad = rtprobe::verdict ("processor: match capture and match, display feed");
+    EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
+}
+
+// State switches while playing: fade-outs, silent waits, holds and fade-ins, a gate that gives up, and a
+// bypassed block with a switch outstanding.
+TEST_F (RtProcessor, StateSwitchFadesAreAllocationAndLockFree)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    auto& platform = processor.getPlatform();
+    play (std::chrono::milliseconds (30));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        ostival::Platform::Target target;
+        target.name = "Switch " + juce::String (i);
+        target.values.set ("a1Gain", i % 2 == 0 ? 6.0 : -6.0);
+        target.values.set ("drive", (double) i);
+        platform.load (target);
+        EXPECT_TRUE (platform.isFadePending());
+        play (std::chrono::milliseconds (80));
+        platform.selectSlot (1 - platform.currentSlot());
+        play (std::chrono::milliseconds (80));
+        platform.undo();
+        play (std::chrono::milliseconds (80));
+    }
+    EXPECT_FALSE (platform.isFadePending());
+
+    // A request nobody answers: silence, give-up, hold and fade-in on the audio thread alone.
+    ++platform.getFadeGate().request;
+    play (std::chrono::milliseconds (350));
+    ++platform.getFadeGate().request;
+    play (std::chrono::milliseconds (5));
+    play (std::chrono::milliseconds (20), true);
+    ++platform.getFadeGate().request;
+    play (std::chrono::milliseconds (20), true);
+    play (std::chrono::milliseconds (60));
+
+    const auto bad = rtprobe::verdict ("processor: state-change fades");
     EXPECT_TRUE (bad.empty()) << "the audio thread allocated, freed, locked or waited:\n" << bad;
 }
 }
