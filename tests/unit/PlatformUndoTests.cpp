@@ -2,6 +2,7 @@
 
 #include "PlatformTestSupport.h"
 #include "ostival/platform/Platform.h"
+#include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
 
 #include <cmath>
@@ -319,4 +320,19 @@ TEST (PlatformUndo, AStateSwitchRightAfterLeavingLinkIsNotOverwrittenByTheCopy)
         settle();
         EXPECT_FLOAT_EQ (plainOf (processor, "b1Gain"), -7.0f) << "channel B as applied, not channel A";
     }
+}
+
+TEST (PlatformUndo, AFactoryIdentityIsTheHostsCurrentProgram)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    const auto& factory = ostival::presets::factoryPresets();
+    ASSERT_GT (factory.size(), 3u);
+
+    platform.setPresetIdentity ({ factory[3].name, PresetSource::factory, 0 }, true);
+    EXPECT_EQ (platform.getCurrentProgram(), 3);
+    platform.setPresetIdentity ({ factory[3].name, PresetSource::user, 0 }, true);
+    EXPECT_EQ (platform.getCurrentProgram(), 0) << "a user preset of the same name is no program";
+    platform.setPresetIdentity ({ "Not in the table", PresetSource::factory, 1 }, false);
+    EXPECT_EQ (platform.getCurrentProgram(), 0);
 }

@@ -1,16 +1,7 @@
 #include "Platform.h"
 
+#include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
-
-#if __has_include("presets/FactoryPresets.h")
- #include "presets/FactoryPresets.h"
-#else
-namespace ostival::presets
-{
-// Until the factory table is part of the product, "Init" is its only entry.
-static int factoryIndexOf (const juce::String& name) { return name == "Init" ? 0 : -1; }
-}
-#endif
 
 #include <algorithm>
 #include <cfloat>
