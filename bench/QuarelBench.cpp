@@ -6,11 +6,19 @@
 // convolution loaders) run as in a host and are not counted. Then the worst single block of the Linear
 // default at 48 kHz / 128, the kernel build time and the EQ MATCH fit time.
 //
-// "quarel-bench <section>" runs one section alone (processor, rates, linear, block, kernel, match), e.g. for a profiler.
+// Last, the message thread's cost of the preset browser's rows with 0, 100 and 1000 user presets.
+//
+// "quarel-bench <section>" runs one section alone (processor, rates, linear, block, kernel, match, presets),
+// e.g. for a profiler.
 #include "BenchSupport.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/match/MatchAnalyser.h"
 #include "dsp/match/MatchFit.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetRows.h"
+#include "presets/ValueRule.h"
+#include "vesk/settings/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,6 +403,51 @@ void rateRows()
         std::printf ("\n");
     }
 }
+
+// Every call of the browser's items reads the settings and parses every user file afresh.
+void presetRowsRows()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quarel-bench-presets-", "", false);
+    folder.createDirectory();
+    vesk::settings::setFolderOverride (folder);
+    ostival::presets::presetsFolder().createDirectory();
+
+    QuarelProcessor processor;
+    ostival::presets::PresetRecord record;
+    record.meta.category = "Mixes";
+    record.meta.tags = { "bench", "bus", "warm" };
+    record.meta.description = "A saved setting with every value in it.";
+    record.values = ostival::presets::captureValues (processor.parameters);
+
+    std::printf ("\nPreset browser rows, presetEntries + browserItems, wall ms on the message thread (5 runs):\n");
+    int written = 0;
+    for (int files : { 0, 100, 1000 })
+    {
+        for (; written < files; ++written)
+        {
+            record.name = "Bench preset " + juce::String (written);
+            record.values.set ("drive", (double) (written % 11));
+            ostival::presets::writePresetFile (ostival::presets::userPresetFile (record.name), record);
+        }
+
+        std::vector<double> times;
+        size_t rows = 0;
+        for (int run = 0; run < 5; ++run)
+        {
+            const double start = wallMs();
+            const auto items = ostival::presets::browserItems (ostival::presets::presetEntries (processor.parameters));
+            times.push_back (wallMs() - start);
+            rows = items.size();
+        }
+        std::sort (times.begin(), times.end());
+        std::printf ("  %4d user files (%4zu rows): best %7.1f, median %7.1f   goal < 100 at 1000 files\n",
+                     files, rows, times.front(), times[times.size() / 2]);
+    }
+
+    vesk::settings::setFolderOverride ({});
+    folder.deleteRecursively();
+}
 }
 
 int main (int argc, char** argv)
@@ -416,5 +469,7 @@ int main (int argc, char** argv)
         kernelBuildRows();
     if (wants ("match"))
         matchFitRow();
+    if (wants ("presets"))
+        presetRowsRows();
     return 0;
 }

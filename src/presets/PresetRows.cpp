@@ -1,9 +1,11 @@
 #include "PresetRows.h"
 
 #include "FactoryPresets.h"
+#include "PresetFile.h"
+#include "PresetFolder.h"
+#include "PresetLists.h"
 #include "ValueRule.h"
 #include "processor/ParameterLayout.h"
-#include "vesk/settings/SettingsKeys.h"
 
 #include <locale>
 #include <sstream>
@@ -58,13 +60,14 @@ namespace
 
 std::vector<PresetEntry> presetEntries (const juce::AudioProcessorValueTreeState& state)
 {
-    const auto hiddenNames = vesk::settings::readList (vesk::settings::keys::hiddenPresets);
-    const bool showHidden = vesk::settings::readBool (vesk::settings::keys::showHiddenPresets);
+    const auto hiddenNames = hiddenPresets();
+    const bool showHidden = showHiddenPresets();
     const auto& tiles = quickStartTiles();
     const auto& presets = factoryPresets();
+    const auto files = listUserPresetFiles();
 
     std::vector<PresetEntry> entries;
-    entries.reserve (presets.size());
+    entries.reserve (presets.size() + (size_t) files.size());
 
     for (size_t i = 0; i < presets.size(); ++i)
     {
@@ -82,6 +85,24 @@ std::vector<PresetEntry> presetEntries (const juce::AudioProcessorValueTreeState
         entry.hidden = hidden;
         entry.quickStartIndex = quickStartIndexOf (tiles, preset.name);
         captureParametersOf (state, factoryValues (preset), entry.values);
+        entries.push_back (std::move (entry));
+    }
+
+    // An unreadable file gives no row but keeps its place in the numbering.
+    for (int j = 0; j < files.size(); ++j)
+    {
+        const auto record = readPresetFile (files.getReference (j));
+        if (! record)
+            continue;
+
+        PresetEntry entry;
+        entry.isUser = true;
+        entry.index = j;
+        entry.name = files.getReference (j).getFileNameWithoutExtension();
+        entry.category = record->meta.category;
+        entry.description = record->meta.description;
+        entry.tags = record->meta.tags;
+        captureParametersOf (state, record->values, entry.values);
         entries.push_back (std::move (entry));
     }
     return entries;

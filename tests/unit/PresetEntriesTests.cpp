@@ -1,5 +1,8 @@
 #include "SettingsSandbox.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetLists.h"
 #include "presets/PresetRows.h"
 #include "presets/ValueRule.h"
 #include "processor/QuarelProcessor.h"
@@ -20,6 +23,7 @@ const PresetEntry* findEntry (const std::vector<PresetEntry>& entries, const juc
     return nullptr;
 }
 
+// Written as a hand-edited file might hold it: the store itself keeps only exact factory names.
 void hide (const juce::StringArray& names) { vesk::settings::write (keys::hiddenPresets, vesk::settings::joinList (names)); }
 }
 
@@ -78,7 +82,7 @@ TEST (PresetEntries, HiddenPresetsKeepTheirIndex)
     EXPECT_EQ (findEntry (entries, "Kick Click")->index, 32) << "no renumbering";
     EXPECT_EQ (entries.size(), 60u);
 
-    vesk::settings::write (keys::showHiddenPresets, true);
+    setShowHiddenPresets (true);
     entries = presetEntries (processor.parameters);
     ASSERT_EQ (entries.size(), 61u);
     const auto* kick = findEntry (entries, "Kick Weight");
@@ -86,4 +90,55 @@ TEST (PresetEntries, HiddenPresetsKeepTheirIndex)
     EXPECT_TRUE (kick->hidden);
     EXPECT_EQ (kick->index, 31);
     EXPECT_FALSE (findEntry (entries, "Kick Click")->hidden);
+}
+
+TEST (PresetEntries, UserFilesByFileNameWithUnreadableOnesSkipped)
+{
+    SettingsSandbox sandbox;
+    QuarelProcessor processor;
+    const auto folder = presetsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    PresetRecord first;
+    first.name = "Stored Name";
+    first.meta.category = "Guitars";
+    first.meta.tags = { "crunch", "live" };
+    first.meta.description = "Mine.";
+    first.values.set ("drive", 7.0);
+    first.values.set ("a1Gain", 99.0);
+    first.values.set ("bypass", 1.0);
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("A First.quarel"), first));
+    ASSERT_TRUE (folder.getChildFile ("B Broken.quarel").replaceWithText ("<QUARELPRESET drive=\"1\""));
+    PresetRecord third;
+    third.name = "C Third";
+    third.meta.category = "";
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("C Third.quarel"), third));
+
+    const auto entries = presetEntries (processor.parameters);
+    ASSERT_EQ (entries.size(), 63u);
+    const auto& a = entries[61];
+    const auto& c = entries[62];
+
+    EXPECT_TRUE (a.isUser);
+    EXPECT_EQ (a.index, 0);
+    EXPECT_EQ (a.name, "A First") << "the file's name, not the name stored inside";
+    EXPECT_EQ (a.category, "Guitars");
+    EXPECT_EQ (a.tags, first.meta.tags);
+    EXPECT_EQ (a.description, "Mine.");
+    EXPECT_FALSE (a.hidden);
+    EXPECT_EQ (a.quickStartIndex, -1);
+    EXPECT_EQ ((double) a.values["drive"], 7.0);
+    EXPECT_EQ ((double) a.values["a1Gain"], 20.0) << "clamped to the range";
+    EXPECT_EQ ((double) a.values["mix"], 100.0) << "a value the file lacks is the default";
+    EXPECT_FALSE (a.values.contains ("bypass"));
+    EXPECT_EQ (a.values.size(), entries[0].values.size());
+
+    EXPECT_EQ (c.index, 2) << "the broken file keeps its place in the numbering";
+    EXPECT_EQ (c.name, "C Third");
+    EXPECT_EQ (c.category, "User");
+
+    const auto items = browserItems (entries);
+    ASSERT_EQ (items.size(), entries.size());
+    EXPECT_EQ (items[61].summary, "LOW +20.0 " + juce::String::fromUTF8 ("\xc2\xb7") + " DRIVE 7.0");
+    EXPECT_TRUE (items[61].isUser);
 }
