@@ -420,7 +420,8 @@ void presetRowsRows()
     record.meta.description = "A saved setting with every value in it.";
     record.values = ostival::presets::captureValues (processor.parameters);
 
-    std::printf ("\nPreset browser rows, presetEntries + browserItems, wall ms on the message thread (5 runs):\n");
+    std::printf ("\nPreset browser rows, presetEntries + browserItems on the message thread, ms (5 runs; CPU leaves out\n"
+                 "time spent waiting for a core or the disk):\n");
     int written = 0;
     for (int files : { 0, 100, 1000 })
     {
@@ -431,18 +432,21 @@ void presetRowsRows()
             ostival::presets::writePresetFile (ostival::presets::userPresetFile (record.name), record);
         }
 
-        std::vector<double> times;
+        std::vector<double> times, cpuTimes;
         size_t rows = 0;
         for (int run = 0; run < 5; ++run)
         {
             const double start = wallMs();
+            const double cpuStart = threadCpuMs();
             const auto items = ostival::presets::browserItems (ostival::presets::presetEntries (processor.parameters));
+            cpuTimes.push_back (threadCpuMs() - cpuStart);
             times.push_back (wallMs() - start);
             rows = items.size();
         }
         std::sort (times.begin(), times.end());
-        std::printf ("  %4d user files (%4zu rows): best %7.1f, median %7.1f   goal < 100 at 1000 files\n",
-                     files, rows, times.front(), times[times.size() / 2]);
+        std::sort (cpuTimes.begin(), cpuTimes.end());
+        std::printf ("  %4d user files (%4zu rows): wall best %7.1f, median %7.1f; CPU best %7.1f   goal < 100 at 1000 files\n",
+                     files, rows, times.front(), times[times.size() / 2], cpuTimes.front());
     }
 
     vesk::settings::setFolderOverride ({});
