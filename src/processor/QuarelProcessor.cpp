@@ -3,7 +3,7 @@
 #include "ParameterLayout.h"
 #include "dsp/design/BandResponse.h"
 #include "editor/GainStep.h"
-#include "editor/SkinImageCache.h"
+#include "editor/SkinImages.h"
 
 #include <cmath>
 #include <cstdint>

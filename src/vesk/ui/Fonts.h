@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk
+{
+/**
+    The kit's seven embedded faces by index: 0-3 Barlow Condensed regular, semi-bold, bold, black;
+    4-6 Barlow regular, semi-bold, bold. Painters pass only these indices.
+*/
+
+/** A new typeface from the embedded font file of that exact name, or null. */
+juce::Typeface::Ptr typeface (const char* fileName);
+
+/** The shared typeface of a face index; the first use loads all seven. */
+juce::Typeface::Ptr uiTypeface (int face);
+
+/** A face at size points (em size) with tracking ems of extra space after each character. */
+juce::Font uiFont (int face, float size, float tracking);
+}
