@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "dsp/design/BandResponse.h"
 #include "editor/GainStep.h"
+#include "editor/QuarelEditor.h"
 #include "editor/SkinImages.h"
 
 #include <cmath>
@@ -398,7 +399,7 @@ void QuarelProcessor::clearAuditions()
 
 juce::AudioProcessorEditor* QuarelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuarelEditor (*this);
 }
 
 int QuarelProcessor::getNumPrograms() { return platform.getNumPrograms(); }

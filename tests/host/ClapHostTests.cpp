@@ -592,22 +592,30 @@ TEST_F (ClapHost, EditorSizeFollowsItsLimits)
 
     ASSERT_TRUE (gui->create (clap.plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->get_size (clap.plugin, &width, &height));
-    EXPECT_GT (width, 0u);
-    EXPECT_GT (height, 0u);
+    EXPECT_EQ (width, 1100u) << "no stored interface size: 100 %";
+    EXPECT_EQ (height, 670u);
 
     clap_gui_resize_hints_t hints {};
     ASSERT_TRUE (gui->get_resize_hints (clap.plugin, &hints));
-    const bool resizable = gui->can_resize (clap.plugin);
-    EXPECT_EQ (hints.can_resize_horizontally, resizable);
+    EXPECT_TRUE (gui->can_resize (clap.plugin));
+    EXPECT_TRUE (hints.can_resize_horizontally);
+    EXPECT_TRUE (hints.can_resize_vertically);
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 16418u) << "1100 : 670";
+    EXPECT_EQ (hints.aspect_ratio_height, 10000u);
 
-    // Whatever the host asks, the answer is a size the editor can take.
+    // Whatever the host asks, the answer is a size the editor can take: within 825 x 502 to 2200 x 1340.
     uint32_t w = 5, h = 100000;
     ASSERT_TRUE (gui->adjust_size (clap.plugin, &w, &h));
-    if (! resizable)
-    {
-        EXPECT_EQ (w, width);
-        EXPECT_EQ (h, height);
-    }
+    EXPECT_LE (w, 2200u);
+    EXPECT_LE (h, 1340u);
+    EXPECT_GE (w, 825u);
+    EXPECT_GE (h, 502u);
+    EXPECT_NEAR ((double) w / h, 1100.0 / 670.0, 0.01);
+    uint32_t big = 9000, tall = 9000;
+    ASSERT_TRUE (gui->adjust_size (clap.plugin, &big, &tall));
+    EXPECT_EQ (big, 2200u);
+    EXPECT_EQ (tall, 1340u);
     EXPECT_TRUE (gui->set_size (clap.plugin, w, h));
     uint32_t nowW = 0, nowH = 0;
     ASSERT_TRUE (gui->get_size (clap.plugin, &nowW, &nowH));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "vesk/ui/MenuLook.h"
+#include "vesk/ui/TooltipLook.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class QuarelProcessor;
+
+/**
+    The plug-in's window: one design space of 1100 x 670 units in a view that is scaled as a whole, so
+    the window shows at any scale from 0.75 to 2 without laying anything out again. Its scale follows
+    the interface size the processor's Platform keeps in the host state.
+*/
+class QuarelEditor : public juce::AudioProcessorEditor,
+                     private juce::Timer
+{
+public:
+    explicit QuarelEditor (QuarelProcessor& processor);
+    ~QuarelEditor() override;
+
+    /** Shows the window at a stored size's scale, lowered to fit its display when fit is set. Stores nothing. */
+    void setUiScale (float requested, bool fitToDisplay);
+    /** Places the view and its children in design units and sets the window's limits and aspect ratio. */
+    void layoutChildren();
+
+    void setTooltipsEnabled (bool enabled);
+
+    float getUiScale() const noexcept { return scale; }
+    juce::Component& getView() noexcept { return view; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    int getTickCount() const noexcept { return tickCount; }
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    /** The scaled container of the top bar and the panel. */
+    class View : public juce::Component
+    {
+    public:
+        View() { setOpaque (true); }
+        void paint (juce::Graphics& g) override;
+    };
+
+    void timerCallback() override;
+    void applyViewScale (float s);
+
+    QuarelProcessor& processor;
+    vesk::MenuLook menuLook;
+    vesk::TooltipLook tooltipLook;
+    View view;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    float scale = 1.0f;
+    bool applyingScale = false;
+    bool scalePosted = false;
+    int tickCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelEditor)
+};
+
+/** A call that runs action on the editor, or does nothing once the editor is gone. Menus bind their rows with it. */
+std::function<void()> act (QuarelEditor& editor, std::function<void (QuarelEditor&)> action);
+
+/** The per-user setting "tooltips" (on by default). */
+bool tooltipsEnabled();
