@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the packages the build needs, then builds and runs the test suite twice: first with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize), then the plain Release build.
-# QUAREL_SKIP_SANITIZE=1 skips the sanitizer pass.
+# QUAREL_SKIP_SANITIZE=1 skips the sanitizer pass. ctest runs on a virtual X display (Xvfb) large enough
+# for the editor at 200 %, for the interface tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
 jobs="$(nproc)"
+on_display=(xvfb-run -a -s "-screen 0 2560x1600x24")
 
 if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
     sanitize_dir="${QUAREL_SANITIZE_BUILD_DIR:-build-sanitize}"
@@ -18,7 +20,7 @@ if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
         cd "$sanitize_dir"
         export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        ctest --output-on-failure --parallel "$jobs" --timeout 900
+        "${on_display[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 900
     )
 fi
 
@@ -27,4 +29,4 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAREL_BUILD_TE
 cmake --build "$build_dir" --parallel "$jobs"
 
 cd "$build_dir"
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+"${on_display[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 600

@@ -1,0 +1,153 @@
+#include "GuiRig.h"
+
+#include <cmath>
+
+class GuiRig::HostWindow : public juce::Component, private juce::ComponentListener
+{
+public:
+    HostWindow()
+    {
+        setOpaque (true);
+        setBounds (60, 40, 400, 300);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { hold (nullptr); }
+
+    void hold (juce::Component* editor)
+    {
+        if (held != nullptr)
+        {
+            held->removeComponentListener (this);
+            removeChildComponent (held);
+        }
+        held = editor;
+        if (held != nullptr)
+        {
+            held->setTopLeftPosition (0, 0);
+            addAndMakeVisible (held);
+            held->addComponentListener (this);
+            setSize (held->getWidth(), held->getHeight());
+        }
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+private:
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            setSize (c.getWidth(), c.getHeight());
+    }
+
+    juce::Component* held = nullptr;
+};
+
+GuiRig::GuiRig (float storedUiSize)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.getPlatform().setUiSize (storedUiSize);
+    hostWindow = std::make_unique<HostWindow>();
+}
+
+GuiRig::~GuiRig()
+{
+    closeEditor();
+    hostWindow.reset();
+    pump (10);
+}
+
+QuarelEditor& GuiRig::openEditor()
+{
+    closeEditor();
+    editorPtr.reset (dynamic_cast<QuarelEditor*> (processor.createEditorIfNeeded()));
+    jassert (editorPtr != nullptr);
+    hostWindow->hold (editorPtr.get());
+    pump (100);
+    return *editorPtr;
+}
+
+void GuiRig::closeEditor()
+{
+    if (editorPtr == nullptr)
+        return;
+    hostWindow->hold (nullptr);
+    editorPtr.reset();
+}
+
+juce::Component& GuiRig::window() { return *hostWindow; }
+
+void GuiRig::pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::File GuiRig::saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (QUAREL_SCREENSHOT_DIR);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    if (juce::FileOutputStream out (file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+juce::File GuiRig::snapshot (const juce::String& name)
+{
+    jassert (editorPtr != nullptr);
+    return saveScreenshot (editorPtr->createComponentSnapshot (editorPtr->getLocalBounds(), true, 1.0f), name);
+}
+
+juce::RangedAudioParameter& GuiRig::parameter (const juce::String& id)
+{
+    auto* p = processor.parameters.getParameter (id);
+    jassert (p != nullptr);
+    return *p;
+}
+
+void GuiRig::set (const juce::String& id, float plainValue)
+{
+    auto& p = parameter (id);
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+}
+
+SignalPlayer::SignalPlayer (QuarelProcessor& p, Signal s)
+    : juce::Thread ("test audio"), processor (p), signal (std::move (s))
+{
+    if (! signal)
+        signal = [] (int, juce::int64 n)
+        { return 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) n / GuiRig::sampleRate); };
+}
+
+SignalPlayer::~SignalPlayer() { stop(); }
+
+void SignalPlayer::start() { startThread(); }
+
+void SignalPlayer::stop() { stopThread (2000); }
+
+void SignalPlayer::run()
+{
+    juce::AudioBuffer<float> buffer (2, GuiRig::blockSize);
+    juce::MidiBuffer midi;
+    const auto blockMs = 1000.0 * GuiRig::blockSize / GuiRig::sampleRate;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::int64 sample = 0;
+
+    while (! threadShouldExit())
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < GuiRig::blockSize; ++i)
+                buffer.setSample (ch, i, signal (ch, sample + i));
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        sample += GuiRig::blockSize;
+        ++blocks;
+
+        const auto due = start + blockMs * (double) blocks.load();
+        const auto remainingMs = due - juce::Time::getMillisecondCounterHiRes();
+        if (remainingMs > 0)
+            wait (juce::jmax (1, (int) remainingMs));
+    }
+}

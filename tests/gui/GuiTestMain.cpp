@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// A host owns the X error handler, as JUCE's own applications do: without a window manager (Xvfb) some
+// window-manager atoms do not exist, and Xlib's default handler would end the process.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+}
+
+// Interface tests: HOME is a fresh folder of this process, so settings, presets and logs never touch
+// the user's; the test thread is JUCE's message thread.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    std::string home = "/tmp/quarel-gui-XXXXXX";
+    if (mkdtemp (home.data()) == nullptr)
+        return 1;
+    setenv ("HOME", home.c_str(), 1);
+    XSetErrorHandler (ignoreXError);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    juce::File (home).deleteRecursively();
+    return result;
+}
