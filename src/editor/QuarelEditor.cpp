@@ -2,6 +2,7 @@
 
 #include "UiScale.h"
 #include "processor/QuarelProcessor.h"
+#include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/GlassStyle.h"
 
 namespace
@@ -30,7 +31,7 @@ std::function<void()> act (QuarelEditor& editor, std::function<void (QuarelEdito
 
 bool tooltipsEnabled()
 {
-    return true;
+    return vesk::settings::readBool (vesk::settings::keys::tooltips);
 }
 
 QuarelEditor::QuarelEditor (QuarelProcessor& p)

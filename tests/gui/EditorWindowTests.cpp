@@ -1,5 +1,6 @@
 #include "GuiRig.h"
 #include "vesk/ui/GlassStyle.h"
+#include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/MenuLook.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,13 @@ TEST (EditorWindow, StyleTooltipsAndTimer)
     editor.setTooltipsEnabled (false);
     editor.setTooltipsEnabled (true);
     ASSERT_NE (editor.getTooltipWindow(), nullptr);
+
+    ASSERT_TRUE (vesk::settings::write (vesk::settings::keys::tooltips, false));
+    {
+        GuiRig quiet;
+        EXPECT_EQ (quiet.openEditor().getTooltipWindow(), nullptr) << "the setting turns tooltips off";
+    }
+    ASSERT_TRUE (vesk::settings::write (vesk::settings::keys::tooltips, true));
 
     const auto ticks = editor.getTickCount();
     GuiRig::pump (250);
