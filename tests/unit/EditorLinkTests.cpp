@@ -9,6 +9,8 @@
 
 using namespace vesk::online;
 namespace keys = vesk::settings::keys;
+using updatetest::pumpFor;
+using updatetest::pumpUntil;
 
 namespace
 {
@@ -69,23 +71,6 @@ struct Shown
         link.onMessage = [this] (const juce::String& m) { messages.add (m); };
     }
 };
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpFor (int ms) { pumpUntil ([] { return false; }, ms); }
 
 class LinkTest : public ::testing::Test
 {

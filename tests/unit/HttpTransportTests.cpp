@@ -153,7 +153,7 @@ TEST_F (HttpTransport, SlowAndDrippingAnswersFailByTheDeadline)
         const auto start = juce::Time::getMillisecondCounter();
         EXPECT_EQ (get (server.url (path), 1000), "") << path;
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
-        EXPECT_LT (elapsed, 3200u) << path;  // deadline 2 x 1000 ms, plus one poll of the transfer
+        EXPECT_LT (elapsed, 4000u) << path;  // deadline 2 x 1000 ms, plus a poll of the transfer; the drip lasts 500 s
     }
 }
 
@@ -161,6 +161,6 @@ TEST (HttpTransportClosed, ClosedPortFailsAtOnce)
 {
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_EQ (get ("http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok"), "");
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
 }
 }

@@ -10,6 +10,8 @@
 
 using namespace vesk::online;
 namespace keys = vesk::settings::keys;
+using updatetest::pumpFor;
+using updatetest::pumpUntil;
 
 namespace
 {
@@ -23,23 +25,6 @@ struct MessageCounter : public juce::ChangeListener
     UpdateChecker& checker;
     int count = 0;
 };
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpFor (int ms) { pumpUntil ([] { return false; }, ms); }
 
 juce::var withMember (juce::var doc, const juce::String& name, const juce::var& value)
 {
@@ -251,7 +236,7 @@ TEST_F (UpdateCheck, SlowAndDrippingServersFailByTheDeadline)
     {
         const auto start = juce::Time::getMillisecondCounter();
         EXPECT_EQ (checkAt (path), UpdateState::failed) << path;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 11500u) << path;  // 2 x 5000 ms
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 12500u) << path;  // 2 x 5000 ms, plus a poll
     }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
 
 #include "DocumentSigner.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -144,6 +146,25 @@ private:
     juce::ChildProcess process;
     int port = 0;
 };
+
+/** Runs the message loop until the condition holds; false when timeoutMs passed first. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+/** Runs the message loop for a while, to show that nothing more arrives. */
+inline void pumpFor (int ms) { pumpUntil ([] { return false; }, ms); }
 
 /** A port on 127.0.0.1 that nothing listens on. */
 inline int closedPort()
