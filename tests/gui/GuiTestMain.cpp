@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "vesk/online/WebAddress.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -17,6 +19,9 @@ int ignoreXError (Display*, XErrorEvent*) { return 0; }
 // the user's; the test thread is JUCE's message thread.
 int main (int argc, char** argv)
 {
+    // An editor starts the update check: no request of these tests may leave this machine.
+    vesk::online::restrictToLoopback();
+
     ::testing::InitGoogleTest (&argc, argv);
 
     std::string home = "/tmp/quarel-gui-XXXXXX";
