@@ -4,11 +4,13 @@
 
 #include "PresetSource.h"
 #include "StateFadeGate.h"
+#include "presets/PresetRecord.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace ostival
 {
@@ -129,6 +131,42 @@ public:
     PresetIdentity presetIdentity() const;
     juce::String presetName() const;
     PresetSource presetSource() const;
+
+    //==============================================================================
+    // Presets (message thread)
+
+    /** One place in the list that step walks: a factory preset or a user preset file. */
+    struct StepEntry
+    {
+        bool isUser = false;
+        juce::String name;
+    };
+
+    /** Moves by delta places through the visible factory presets, then the user presets, wrapping round. */
+    void step (int delta);
+    /** What such a move would load now; nothing when the list is empty, delta is 0 or the file unreadable. */
+    std::optional<Target> stepTarget (int delta) const;
+
+    /** Loads a preset file from anywhere; false, with nothing changed, when it is no readable preset. */
+    bool loadPresetFile (const juce::File& file);
+    bool loadUserPreset (const juce::String& name);
+    /** Loads entry index of the factory list ("Init" is 0); false when out of range. */
+    bool loadFactoryPreset (int index, bool addRecent);
+    bool loadFactoryPresetNamed (const juce::String& name);
+    bool loadInit();
+
+    /** The current state as a record to save: proposed name, its metadata, the stored values. */
+    presets::PresetRecord makePresetRecord() const;
+    /** Saves the current state as a ".quarel" file at a chosen place. */
+    bool savePresetFile (const juce::File& file);
+    presets::SaveStatus saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
+    /** Overwrites the current user preset's file, keeping its metadata; noName when it has none. */
+    presets::SaveStatus resaveCurrentUserPreset();
+    bool editUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta);
+    /** Renames a user preset, the A/B slots and the identity that name it. */
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
+    /** Deletes a user preset; when it is the current one, it becomes a file preset of the same name. */
+    bool deleteUserPreset (const juce::String& name);
 
     /** The editor's interface scale, 0 while none was ever set; any thread. */
     float uiSize() const noexcept { return uiScale.load(); }
