@@ -58,7 +58,7 @@ namespace
 
 TEST (Diagnostics, UnpreparedProcessorGivesNineLines)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-home-", "", false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-home-" + juce::Uuid().toString());
     ASSERT_TRUE (home.createDirectory());
     const HomeAt homeAt (home.getFullPathName());
     vesk::settings::setFolderOverride ({});

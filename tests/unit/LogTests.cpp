@@ -185,7 +185,7 @@ TEST (LogPaths, ShortenedByWholeFolderNamesOnly)
 
 TEST (LogPaths, DocumentsFolderFromTheUserDirsFile)
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-home-", "", false);
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-home-" + juce::Uuid().toString());
     ASSERT_TRUE (root.getChildFile ("Papers").createDirectory());
     ASSERT_TRUE (root.getChildFile (".config").createDirectory());
     root.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");

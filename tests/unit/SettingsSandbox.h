@@ -13,7 +13,7 @@ class SettingsSandbox
 public:
     SettingsSandbox()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quarel-settings-", "", false))
+                      .getChildFile ("quarel-settings-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
         vesk::settings::setFolderOverride (folder);

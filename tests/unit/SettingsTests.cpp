@@ -203,7 +203,7 @@ TEST (Settings, NestedUpdateRunsInsideTheOuterOne)
 
 TEST (Settings, WithoutOverrideTheFileLivesInHomeConfig)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-home-", "", false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-home-" + juce::Uuid().toString());
     ASSERT_TRUE (home.createDirectory());
 
     {

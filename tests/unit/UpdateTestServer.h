@@ -142,7 +142,7 @@ private:
     juce::File logFile() const { return folder.getSiblingFile (folder.getFileName() + ".log"); }
 
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quarel-update-server", "", false) };
+                            .getChildFile ("quarel-update-server-" + juce::Uuid().toString()) };
     juce::ChildProcess process;
     int port = 0;
 };
