@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
 #include "presets/FileSafety.h"
 #include "presets/PresetFile.h"
@@ -27,17 +28,6 @@ void put (const juce::File& file, const juce::String& text)
     file.appendText (text, false, false, nullptr);
 }
 
-juce::StringArray folderContents (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
-        names.add (f.getFileName());
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-        names.addIfNotAlreadyThere (f.getFileName());
-    names.sort (false);
-    return names;
-}
-
 PresetRecord smallRecord()
 {
     PresetRecord record;
@@ -62,7 +52,7 @@ TEST (PresetFile, WritesTheExactBytesWithWrappedAttributes)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                "<QUARELPRESET a1Gain=\"0.0\" a1Freq=\"0.699999988079071\" hpfA=\"1.0e-6\" presetName=\"Bass\"\r\n"
                "              presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
-    EXPECT_EQ (folderContents (folder), juce::StringArray ("Bass.quarel"));
+    EXPECT_EQ (allNamesIn (folder), juce::StringArray ("Bass.quarel"));
 }
 
 TEST (PresetFile, WritesMetaTrimmedAndEscaped)
@@ -123,7 +113,7 @@ TEST (PresetFile, OverwriteReplacesWholeAndLeavesNoTemporaryFile)
     ASSERT_TRUE (writePresetFile (file, smallRecord()));
     EXPECT_TRUE (bytesOf (file).startsWith ("<?xml"));
     EXPECT_TRUE (bytesOf (file).endsWith ("/>\r\n"));
-    EXPECT_EQ (folderContents (folder), juce::StringArray ("Bass.quarel"));
+    EXPECT_EQ (allNamesIn (folder), juce::StringArray ("Bass.quarel"));
 
     struct stat info {};
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
@@ -137,7 +127,7 @@ TEST (PresetFile, FailedWriteLeavesTargetAndNoTemporaryFile)
     ASSERT_TRUE (folder.getChildFile ("Taken.quarel").createDirectory());
     EXPECT_FALSE (writePresetFile (folder.getChildFile ("Taken.quarel"), smallRecord()));
     EXPECT_FALSE (writePresetFile (folder.getChildFile ("missing/x.quarel"), smallRecord()));
-    EXPECT_EQ (folderContents (folder), juce::StringArray ("Taken.quarel"));
+    EXPECT_EQ (allNamesIn (folder), juce::StringArray ("Taken.quarel"));
 }
 
 TEST (PresetFile, RefusesBrokenAndForeignFiles)

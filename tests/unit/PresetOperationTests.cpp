@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
+#include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
@@ -8,7 +9,6 @@
 #include "presets/PresetLists.h"
 #include "presets/ValueRule.h"
 
-#include <cstdlib>
 
 using ostival::Platform;
 using ostival::PresetSource;
@@ -41,31 +41,6 @@ protected:
         EXPECT_EQ (identity.name, name);
         EXPECT_EQ (identity.source, source);
     }
-
-    juce::StringArray allFileNames (const juce::File& folder) const
-    {
-        juce::StringArray names;
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            names.add (f.getFileName());
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-            names.addIfNotAlreadyThere (f.getFileName());
-        names.sort (false);
-        return names;
-    }
-};
-
-class HomeInSandbox
-{
-public:
-    explicit HomeInSandbox (const juce::File& home) : previous (std::getenv ("HOME"))
-    {
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~HomeInSandbox() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-
-private:
-    juce::String previous;
 };
 }
 
@@ -75,7 +50,7 @@ TEST_F (PresetOperations, SaveWritesEveryStoredParameterThenTheMeta)
     setPlain (processor, "bypass", 1.0f);
     EXPECT_EQ (platform.saveUserPreset ("  Bass  ", { "Low", { "sub" }, "Deep." }, false), presets::SaveStatus::saved);
     expectIdentity ("Bass", PresetSource::user);
-    EXPECT_EQ (allFileNames (sandbox.folder.getChildFile ("Presets")), juce::StringArray ("Bass.quarel"));
+    EXPECT_EQ (allNamesIn (sandbox.folder.getChildFile ("Presets")), juce::StringArray ("Bass.quarel"));
 
     const auto text = presetFile ("Bass").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QUARELPRESET "));
@@ -276,7 +251,7 @@ TEST_F (PresetOperations, RenameFollowsTheIdentityAndBothSlots)
 
 TEST_F (PresetOperations, DeleteTurnsTheCurrentPresetIntoAFile)
 {
-    const HomeInSandbox home (sandbox.folder.getChildFile ("home"));
+    const HomeSandbox home (sandbox.folder.getChildFile ("home"));
     saveWithGain ("Bass", 4.0f);
     platform.copySlotToOther();
 

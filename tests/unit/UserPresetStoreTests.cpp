@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
@@ -9,7 +10,6 @@
 #include "presets/UserPresetFiles.h"
 #include "vesk/settings/SettingsKeys.h"
 
-#include <cstdlib>
 
 using namespace ostival::presets;
 
@@ -43,20 +43,6 @@ juce::StringArray fileNames (const juce::Array<juce::File>& files)
     return names;
 }
 
-// Points HOME at a folder of the test's own, so that the trash is the test's too.
-class HomeSandbox
-{
-public:
-    explicit HomeSandbox (const juce::File& home) : previous (std::getenv ("HOME"))
-    {
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~HomeSandbox() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-
-private:
-    juce::String previous;
-};
 }
 
 TEST (PresetStore, FolderAndNamesStayInside)
