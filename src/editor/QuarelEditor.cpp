@@ -1,5 +1,6 @@
 #include "QuarelEditor.h"
 
+#include "ControlHelp.h"
 #include "UiScale.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -7,6 +8,7 @@
 
 namespace
 {
+constexpr int topBarHeight = 40;
 constexpr int timerIntervalMs = 33;
 constexpr int tooltipDelayMs = 700;
 
@@ -35,7 +37,9 @@ bool tooltipsEnabled()
 }
 
 QuarelEditor::QuarelEditor (QuarelProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      panel (p, [] (const juce::String& key) { return controlHelp (key); })
 {
     vesk::setAccentColour (juce::Colour (0xffd6a445));
     vesk::setGlassOpacity (0.86f);
@@ -45,6 +49,7 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
 
     setTooltipsEnabled (tooltipsEnabled());
 
+    view.addAndMakeVisible (panel);
     addAndMakeVisible (view);
 
     setWantsKeyboardFocus (true);
@@ -74,6 +79,7 @@ QuarelEditor::~QuarelEditor()
 void QuarelEditor::layoutChildren()
 {
     view.setBounds (0, 0, uiScale::designWidth, uiScale::designHeight);
+    panel.setBounds (0, topBarHeight, uiScale::designWidth, uiScale::designHeight - topBarHeight);
 
     // JUCE resizes the editor to the new limits at once; that is no size the user chose.
     const ScopedFlag applying (applyingScale);

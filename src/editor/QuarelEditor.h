@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ostival/ui/QuarelPanel.h"
 #include "vesk/ui/MenuLook.h"
 #include "vesk/ui/TooltipLook.h"
 
@@ -31,6 +32,7 @@ public:
 
     float getUiScale() const noexcept { return scale; }
     juce::Component& getView() noexcept { return view; }
+    ostival::ui::QuarelPanel& getPanel() noexcept { return panel; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
@@ -39,7 +41,7 @@ public:
     void resized() override;
 
 private:
-    /** The scaled container of the top bar and the panel. */
+    /** The scaled container of the top bar and the faceplate panel. */
     class View : public juce::Component
     {
     public:
@@ -54,6 +56,7 @@ private:
     vesk::MenuLook menuLook;
     vesk::TooltipLook tooltipLook;
     View view;
+    ostival::ui::QuarelPanel panel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     float scale = 1.0f;
     bool applyingScale = false;

@@ -61,8 +61,8 @@ TEST (EditorWindow, ScreenshotsAtOneAndTwoTimes)
         ASSERT_TRUE (image.isValid()) << file.getFullPathName();
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1100 * stored));
         EXPECT_EQ (image.getHeight(), juce::roundToInt (670 * stored));
-        EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2).getARGB(), 0xff172036u)
-            << "the view's ground";
+        EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, juce::roundToInt (20 * stored)).getARGB(), 0xff172036u)
+            << "the view's ground above the panel";
         player.stop();
         EXPECT_GT (player.blocksPlayed(), 5);
     }
