@@ -275,8 +275,29 @@ void Platform::beginNewUndoStep()
 {
     if (! onMessageThread())
         return;
-    parameters.copyState();
+    flushValuesToTree();
     undoManager.beginNewTransaction();
+}
+
+void Platform::flushValuesToTree()
+{
+    // What the parameter state's own flush does, without its lock: a gesture callback arrives under the
+    // processor's listener lock, which a state replacement takes inside the parameter state's lock.
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr)
+            continue;
+        auto child = parameters.state.getChildWithProperty ("id", ranged->getParameterID());
+        if (! child.isValid())
+            continue;
+        const float plain = ranged->convertFrom0to1 (ranged->getValue());
+        const auto* stored = child.getPropertyPointer ("value");
+        if (stored == nullptr)
+            child.setProperty ("value", plain, nullptr);
+        else if ((float) *stored != plain)
+            child.setProperty ("value", plain, &undoManager);
+    }
 }
 
 void Platform::applyState (const juce::NamedValueSet& values, const PresetIdentity& newIdentity, const juce::String& transactionName)

@@ -232,6 +232,8 @@ private:
     void postUndoRedo (bool isUndo);
     /** After an undo or redo, brings the state tree into line with the parameters. */
     void syncStateTree();
+    /** Writes changed parameter values into the state tree, recording them in the undo history. */
+    void flushValuesToTree();
     void setParametersFromTree (const juce::ValueTree& tree);
     void replaceStateAndClearUndo (juce::ValueTree tree);
     void finishRestoreHandOff();
