@@ -185,13 +185,20 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
     if (! bytes.has_value())
         return std::nullopt;
 
-    const auto root = parseCleanly (decodeUtf8 (*bytes));
+    return readPresetBytes (*bytes, file.getFileNameWithoutExtension());
+}
+
+std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, const juce::String& fileName)
+{
+    if (bytes.getSize() > maxPresetFileBytes)
+        return std::nullopt;
+
+    const auto root = parseCleanly (decodeUtf8 (bytes));
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
         return std::nullopt;
 
     PresetRecord record;
-    record.name = root->hasAttribute ("presetName") ? root->getStringAttribute ("presetName")
-                                                    : file.getFileNameWithoutExtension();
+    record.name = root->hasAttribute ("presetName") ? root->getStringAttribute ("presetName") : fileName;
     const auto category = root->getStringAttribute ("presetCategory").trim();
     record.meta.category = category.isEmpty() ? juce::String ("User") : category;
     record.meta.tags = splitTags (root->getStringAttribute ("presetTags"));

@@ -20,4 +20,7 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
 /** Reads a preset file; nothing for a missing, unreadable, truncated, garbled or foreign file. */
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
+
+/** Reads the bytes of a preset file; fileName (without extension) names a file that carries no name. */
+std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, const juce::String& fileName);
 }

@@ -50,6 +50,26 @@ namespace
             }
         }
     }
+
+    ReferenceAudio readReference (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& name)
+    {
+        if (reader == nullptr)
+            return failure ("\"" + name + "\" is not an audio file that can be read.");
+
+        const double rate = reader->sampleRate;
+        if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
+            return failure ("\"" + name + "\" has no valid sample rate.");
+
+        const auto length = juce::jmin (reader->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate));
+        if (length <= 0 || reader->numChannels == 0)
+            return failure ("\"" + name + "\" holds no audio.");
+
+        ReferenceAudio result;
+        result.sampleRate = rate;
+        result.audio.setSize (1, (int) length);
+        readMono (*reader, result.audio);
+        return result;
+    }
 }
 
 ReferenceAudio readReferenceAudio (const juce::File& file)
@@ -59,22 +79,16 @@ ReferenceAudio readReferenceAudio (const juce::File& file)
 
     juce::AudioFormatManager formats;
     registerReferenceFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return failure ("\"" + file.getFileName() + "\" is not an audio file that can be read.");
+    return readReference (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file.getFileName());
+}
 
-    const double rate = reader->sampleRate;
-    if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
-        return failure ("\"" + file.getFileName() + "\" has no valid sample rate.");
+ReferenceAudio readReferenceAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    if (stream == nullptr)
+        return failure ("\"" + name + "\" cannot be read.");
 
-    const auto length = juce::jmin (reader->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate));
-    if (length <= 0 || reader->numChannels == 0)
-        return failure ("\"" + file.getFileName() + "\" holds no audio.");
-
-    ReferenceAudio result;
-    result.sampleRate = rate;
-    result.audio.setSize (1, (int) length);
-    readMono (*reader, result.audio);
-    return result;
+    juce::AudioFormatManager formats;
+    registerReferenceFormats (formats);
+    return readReference (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream))), name);
 }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
+
 namespace quarel
 {
 /** Audio read from a reference file for EQ MATCH: one channel, or the mean of the first two. */
@@ -22,4 +24,7 @@ inline constexpr double maxReferenceSeconds = 600.0;
 
 /** Reads at most maxReferenceSeconds of a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file. */
 ReferenceAudio readReferenceAudio (const juce::File& file);
+
+/** The same for bytes from a stream (read from memory, say); name is the file name the messages show. */
+ReferenceAudio readReferenceAudio (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// A broken promise of the code under test: stops the run so that libFuzzer (or the corpus replay) reports the input.
+#define QUAREL_FUZZ_CHECK(condition)                                                               \
+    do                                                                                              \
+    {                                                                                               \
+        if (! (condition))                                                                          \
+        {                                                                                           \
+            std::fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                           \
+        }                                                                                           \
+    } while (false)
+
+namespace quarel::fuzz
+{
+/** JUCE up for the whole run; the fuzzing thread is the message thread. */
+inline void keepJuceUp()
+{
+    static const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+}
+
+/** Lets the messages that parameter changes post run now and then, so that the queue never grows. */
+inline void drainMessagesNowAndThen()
+{
+    static int calls = 0;
+    if (++calls % 64 == 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+inline juce::String utf8Text (const std::uint8_t* data, std::size_t size)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+}
+
+inline bool isValidUtf8 (const std::uint8_t* data, std::size_t size)
+{
+    return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size);
+}
+}

@@ -1,0 +1,66 @@
+// Update documents: any text from the network is refused or verified with the test key, never crashes.
+// A document's signed text parses back to the same signed text (else the maker's signature could never
+// verify), and the version comparison is a consistent order on any two texts.
+#include "FuzzSupport.h"
+
+#include "vesk/online/JsonLine.h"
+#include "vesk/online/SignedJson.h"
+#include "vesk/online/Utf8.h"
+#include "vesk/online/Versions.h"
+
+namespace
+{
+const juce::RSAKey& testKey()
+{
+    static const juce::RSAKey key (juce::File (QUAREL_TEST_DATA_DIR "/update/test-public.juce").loadFileAsString().trim());
+    return key;
+}
+
+void checkSignedTextIsStable (const juce::String& text)
+{
+    using namespace vesk::online;
+
+    juce::var document;
+    if (! isNestedWithin (text, maxJsonDepth) || juce::JSON::parse (text, document).failed())
+        return;
+
+    const auto signedText = withoutSignature (document);
+    if (signedText.isEmpty())
+        return;
+
+    juce::var reparsed;
+    QUAREL_FUZZ_CHECK (juce::JSON::parse (signedText, reparsed).wasOk());
+    QUAREL_FUZZ_CHECK (withoutSignature (reparsed) == signedText);
+}
+
+void checkVersionOrder (const juce::String& a, const juce::String& b)
+{
+    using vesk::online::compareVersions;
+
+    const auto ab = compareVersions (a, b);
+    QUAREL_FUZZ_CHECK (ab >= -1 && ab <= 1);
+    QUAREL_FUZZ_CHECK (compareVersions (b, a) == -ab);
+    QUAREL_FUZZ_CHECK (compareVersions (a, a) == 0);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    // The transport hands over the body as text only when it is strict UTF-8.
+    if (! vesk::online::isStrictUtf8 (data, size))
+        return 0;
+
+    const auto text = quarel::fuzz::utf8Text (data, size);
+    const auto document = vesk::online::parseSignedJson (text, testKey());
+    if (! document.isVoid())
+        QUAREL_FUZZ_CHECK (vesk::online::verifySignedJson (document, testKey()));
+
+    checkSignedTextIsStable (text);
+
+    const auto newline = text.indexOfChar ('\n');
+    if (newline >= 0)
+        checkVersionOrder (text.substring (0, newline), text.substring (newline + 1));
+    else
+        checkVersionOrder (text, "1.0.1");
+    return 0;
+}
