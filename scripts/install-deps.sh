@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build and the tests need, when it is missing.
+# --fuzz adds clang and its fuzzer runtime for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     xvfb xauth python3 fonts-dejavu-core
 )
+
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     quarel::fuzz::keepJuceUp();
-    static ClapRig rig;
+    static auto& rig = *new ClapRig();
     auto& plugin = rig.plugin;
 
     QUAREL_FUZZ_CHECK (load (plugin, static_cast<const std::uint8_t*> (rig.defaultFrame.getData()), rig.defaultFrame.getSize(), 0));

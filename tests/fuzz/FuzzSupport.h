@@ -20,10 +20,12 @@
 
 namespace quarel::fuzz
 {
-/** JUCE up for the whole run; the fuzzing thread is the message thread. */
+/** JUCE up for the whole run; the fuzzing thread is the message thread. Never shut down: JUCE's singletons
+    and the targets' rigs would be torn down in no safe order at exit. */
 inline void keepJuceUp()
 {
-    static const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
 }
 
 /** Lets the messages that parameter changes post run now and then, so that the queue never grows. */

@@ -2,6 +2,7 @@
 
 #include "FuzzSupport.h"
 
+#include "presets/PresetFolder.h"
 #include "presets/PresetNames.h"
 
 namespace quarel::fuzz
@@ -21,9 +22,9 @@ inline void checkSanitisedName (const juce::String& name)
     for (auto c : sanitised)
         QUAREL_FUZZ_CHECK (c >= 0x20);
 
-    const juce::File folder ("/nonexistent/QUAREL EQ/Presets");
-    const auto file = folder.getChildFile (sanitised + ".quarel");
-    QUAREL_FUZZ_CHECK (file.getParentDirectory() == folder);
+    const auto file = userPresetFile (sanitised);
+    QUAREL_FUZZ_CHECK (file.getParentDirectory() == presetsFolder());
     QUAREL_FUZZ_CHECK (file.getFileName() == sanitised + ".quarel");
+    QUAREL_FUZZ_CHECK (isInPresetsFolder (file));
 }
 }

@@ -1,10 +1,12 @@
 // Update documents: any text from the network is refused or verified with the test key, never crashes.
 // A document's signed text parses back to the same signed text (else the maker's signature could never
-// verify), and the version comparison is a consistent order on any two texts.
+// verify). What the checker reads of a verified document is read here of any parsed one (no input could carry
+// a valid signature), and the version comparison is a consistent order on any two texts.
 #include "FuzzSupport.h"
 
 #include "vesk/online/JsonLine.h"
 #include "vesk/online/SignedJson.h"
+#include "vesk/online/UpdateDocument.h"
 #include "vesk/online/Utf8.h"
 #include "vesk/online/Versions.h"
 
@@ -16,23 +18,6 @@ const juce::RSAKey& testKey()
     return key;
 }
 
-void checkSignedTextIsStable (const juce::String& text)
-{
-    using namespace vesk::online;
-
-    juce::var document;
-    if (! isNestedWithin (text, maxJsonDepth) || juce::JSON::parse (text, document).failed())
-        return;
-
-    const auto signedText = withoutSignature (document);
-    if (signedText.isEmpty())
-        return;
-
-    juce::var reparsed;
-    QUAREL_FUZZ_CHECK (juce::JSON::parse (signedText, reparsed).wasOk());
-    QUAREL_FUZZ_CHECK (withoutSignature (reparsed) == signedText);
-}
-
 void checkVersionOrder (const juce::String& a, const juce::String& b)
 {
     using vesk::online::compareVersions;
@@ -41,6 +26,27 @@ void checkVersionOrder (const juce::String& a, const juce::String& b)
     QUAREL_FUZZ_CHECK (ab >= -1 && ab <= 1);
     QUAREL_FUZZ_CHECK (compareVersions (b, a) == -ab);
     QUAREL_FUZZ_CHECK (compareVersions (a, a) == 0);
+}
+
+void checkParsedDocument (const juce::String& text)
+{
+    using namespace vesk::online;
+
+    juce::var document;
+    if (! isNestedWithin (text, maxJsonDepth) || juce::JSON::parse (text, document).failed())
+        return;
+
+    UpdateInfo info;
+    if (readUpdateDocument (document, info))
+        checkVersionOrder (info.latest, QUAREL_VERSION_STRING);
+
+    const auto signedText = withoutSignature (document);
+    if (signedText.isEmpty())
+        return;
+
+    juce::var reparsed;
+    QUAREL_FUZZ_CHECK (juce::JSON::parse (signedText, reparsed).wasOk());
+    QUAREL_FUZZ_CHECK (withoutSignature (reparsed) == signedText);
 }
 }
 
@@ -55,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! document.isVoid())
         QUAREL_FUZZ_CHECK (vesk::online::verifySignedJson (document, testKey()));
 
-    checkSignedTextIsStable (text);
+    checkParsedDocument (text);
 
     const auto newline = text.indexOfChar ('\n');
     if (newline >= 0)
         checkVersionOrder (text.substring (0, newline), text.substring (newline + 1));
     else
-        checkVersionOrder (text, "1.0.1");
+        checkVersionOrder (text, QUAREL_VERSION_STRING);
     return 0;
 }

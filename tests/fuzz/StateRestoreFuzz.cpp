@@ -49,7 +49,7 @@ void processOneBlock (QuarelProcessor& processor)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     quarel::fuzz::keepJuceUp();
-    static StateRig rig;
+    static auto& rig = *new StateRig();
     auto& processor = rig.processor;
 
     // Every input starts from the same state.

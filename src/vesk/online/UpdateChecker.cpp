@@ -4,6 +4,7 @@
 #include "JobSlot.h"
 #include "ProductKey.h"
 #include "SignedJson.h"
+#include "UpdateDocument.h"
 #include "Versions.h"
 #include "vesk/settings/Settings.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -28,37 +29,6 @@ namespace
         juce::WeakReference<UpdateChecker> checker;
     };
 
-    bool isStructured (const juce::var& v) { return v.isObject() || v.isArray(); }
-
-    // Reads the document's members into a record. Texts may be given as numbers (they become their text); a
-    // list or object where a text belongs makes the document unusable, as no text of it could be shown.
-    bool readDocument (const juce::var& doc, UpdateInfo& info)
-    {
-        const auto download = doc["download"];
-        const auto link = download.getDynamicObject() != nullptr ? download["linux"] : juce::var();
-
-        for (const auto& text : { doc["latest"], doc["released"], link })
-            if (isStructured (text))
-                return false;
-
-        info.latest = doc["latest"].toString();
-        info.released = doc["released"].toString();
-        info.download = link.toString();
-        info.critical = isStructured (doc["critical"]) ? false : (bool) doc["critical"];
-
-        if (auto* notes = doc["notes"].getArray())
-        {
-            for (const auto& note : *notes)
-            {
-                if (isStructured (note))
-                    return false;
-
-                info.notes.add (note.toString());
-            }
-        }
-
-        return true;
-    }
 }
 
 UpdateChecker::UpdateChecker() : UpdateChecker (loadVerificationKey())
@@ -121,8 +91,7 @@ bool UpdateChecker::runCheck (bool forced)
     const auto doc = parseSignedJson (text, key);
     UpdateInfo found;
 
-    if (! doc.isObject() || doc["product"].toString() != "QUAREL"
-        || ! readDocument (doc, found))
+    if (! readUpdateDocument (doc, found))
     {
         finish (UpdateState::failed);
         return hasUpdate();
