@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include "StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
 
@@ -479,7 +480,7 @@ void Platform::saveState (juce::MemoryBlock& destination)
 
 bool Platform::restoreState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (! isXmlBlockWithUtf8Text (data, sizeInBytes))
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ostival
+{
+/** True when the bytes are JUCE's XML block (as copyXmlToBinary writes it) and its text, up to the first
+    NUL, is well-formed UTF-8. JUCE's XML reader steps past the end of text that is not, so a block must
+    pass this before getXmlFromBinary sees it. */
+bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes);
+}
