@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace quarel
 {
@@ -51,6 +52,33 @@ namespace
         }
     }
 
+    bool isFormat (const juce::AudioFormatReader& reader, const juce::AudioFormat& format)
+    {
+        return reader.getFormatName() == format.getFormatName();
+    }
+
+    // A header may claim far more audio than the file holds, and the readers hand back silence (or decode
+    // nothing for minutes) up to the claimed length. No file holds more samples than its bytes can carry:
+    // PCM exactly; an MP3 frame at most 1152 samples in no fewer than 72 bytes; FLAC and Vorbis code silence
+    // in a few bytes per channel and block of thousands of samples.
+    juce::int64 mostSamplesIn (const juce::AudioFormatReader& reader)
+    {
+        const auto bytes = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+        if (bytes < 0)
+            return std::numeric_limits<juce::int64>::max();
+
+        if (isFormat (reader, juce::WavAudioFormat()) || isFormat (reader, juce::AiffAudioFormat()))
+        {
+            const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+            return frameBytes > 0 ? bytes / frameBytes : 0;
+        }
+
+        if (isFormat (reader, juce::MP3AudioFormat()))
+            return bytes * 16;
+
+        return bytes * 8192 / juce::jmax (1, (int) reader.numChannels);
+    }
+
     ReferenceAudio readReference (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& name)
     {
         if (reader == nullptr)
@@ -60,7 +88,8 @@ namespace
         if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
             return failure ("\"" + name + "\" has no valid sample rate.");
 
-        const auto length = juce::jmin (reader->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate));
+        const auto length = juce::jmin (reader->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate),
+                                        mostSamplesIn (*reader));
         if (length <= 0 || reader->numChannels == 0)
             return failure ("\"" + name + "\" holds no audio.");
 

@@ -1,5 +1,5 @@
 // Host state: any bytes a project file hands to setStateInformation. The processor keeps working,
-// every parameter stays inside its range, and what it saves afterwards restores to the same state.
+// every parameter stays inside its range, and what it saves afterwards restores every value it had.
 #include "FuzzSupport.h"
 
 #include "processor/QuarelProcessor.h"
@@ -23,11 +23,16 @@ struct StateRig
     juce::MemoryBlock defaultState;
 };
 
-juce::MemoryBlock savedState (QuarelProcessor& processor)
+std::vector<float> parameterValues (QuarelProcessor& processor)
 {
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        QUAREL_FUZZ_CHECK (std::isfinite (value) && value >= 0.0f && value <= 1.0f);
+        values.push_back (value);
+    }
+    return values;
 }
 
 void processOneBlock (QuarelProcessor& processor)
@@ -57,18 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
 
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto value = parameter->getValue();
-        QUAREL_FUZZ_CHECK (std::isfinite (value) && value >= 0.0f && value <= 1.0f);
-    }
-
+    const auto restored = parameterValues (processor);
     processOneBlock (processor);
 
-    const auto saved = savedState (processor);
+    // The chunk holds plain values as text: back to normalised, a value may move by a rounding step.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
     QUAREL_FUZZ_CHECK (saved.getSize() > 0);
+    processor.setStateInformation (rig.defaultState.getData(), (int) rig.defaultState.getSize());
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    QUAREL_FUZZ_CHECK (savedState (processor) == saved);
+    const auto again = parameterValues (processor);
+    for (size_t i = 0; i < restored.size(); ++i)
+        QUAREL_FUZZ_CHECK (std::abs (again[i] - restored[i]) <= 1.0e-5f);
 
     quarel::fuzz::drainMessagesNowAndThen();
     return 0;

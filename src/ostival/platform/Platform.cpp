@@ -484,7 +484,7 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateType))
+    if (xml == nullptr || ! xml->hasTagName (stateType) || ! hasNoRepeatedAttributes (*xml))
         return false;
 
     restoreTree (juce::ValueTree::fromXml (*xml));

@@ -3,6 +3,8 @@
 #include "vesk/online/Utf8.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace ostival
 {
@@ -25,5 +27,28 @@ bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes)
         length = (size_t) (nul - text);
 
     return vesk::online::isStrictUtf8 (text, length);
+}
+}
+
+namespace ostival
+{
+bool hasNoRepeatedAttributes (const juce::XmlElement& xml)
+{
+    // A list of elements still to look at rather than recursion: a host's chunk may nest deeply.
+    std::vector<const juce::XmlElement*> toVisit { &xml };
+    while (! toVisit.empty())
+    {
+        const auto* element = toVisit.back();
+        toVisit.pop_back();
+
+        std::set<juce::String> names;
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (! names.insert (element->getAttributeName (i)).second)
+                return false;
+
+        for (const auto* child : element->getChildIterator())
+            toVisit.push_back (child);
+    }
+    return true;
 }
 }

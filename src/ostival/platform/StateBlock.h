@@ -9,3 +9,10 @@ namespace ostival
     pass this before getXmlFromBinary sees it. */
 bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes);
 }
+
+namespace ostival
+{
+/** True when no element of the document names an attribute twice. JUCE keeps both: a restore would
+    apply the first and the next save would write the last. */
+bool hasNoRepeatedAttributes (const juce::XmlElement& xml);
+}
