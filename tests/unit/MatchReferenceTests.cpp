@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using quarel::MatchAnalyser;
 
@@ -178,4 +181,29 @@ TEST_F (MatchReferenceTest, CaptureThroughTheProcessorTakesTheMeanOfBothChannels
     processor.startLearning (MatchAnalyser::reference);
     EXPECT_EQ (analyser.displaySpectrum (MatchAnalyser::reference), 4);
     EXPECT_TRUE (processor.canMatch());
+}
+
+TEST_F (MatchReferenceTest, AHeaderThatClaimsMoreThanTheFileHoldsReadsOnlyWhatIsThere)
+{
+    // A 16-bit stereo WAV of 1000 frames whose data chunk claims 2 GB: the reader would hand back silence
+    // up to the 600 s cap; from memory and from a file, only the frames the bytes can carry are read.
+    const auto file = writeAudio ("claims.wav", juce::WavAudioFormat(), stereoTone (1000, 1.0f, 1.0f), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const char tag[] = "data";
+    const auto dataChunk = std::search (data, data + bytes.getSize(), tag, tag + 4) - data;
+    ASSERT_LT (dataChunk + 8, (long) bytes.getSize());
+    const juce::uint32 claimed = 0x7ffffff0;   // little-endian on this machine, as WAV wants
+    std::memcpy (data + dataChunk + 4, &claimed, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto fromFile = quarel::readReferenceAudio (file);
+    const auto fromMemory = quarel::readReferenceAudio (std::make_unique<juce::MemoryInputStream> (bytes, false), "claims.wav");
+    for (const auto* read : { &fromFile, &fromMemory })
+    {
+        ASSERT_TRUE (read->wasRead()) << read->error;
+        EXPECT_GE (read->audio.getNumSamples(), 1000);
+        EXPECT_LE (read->audio.getNumSamples(), (int) bytes.getSize() / 4);
+    }
 }

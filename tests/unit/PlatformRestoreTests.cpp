@@ -126,3 +126,32 @@ TEST (PlatformRestore, DestroyedWithAHandOffWaiting)
     processor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+
+TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
+{
+    QuarelProcessor processor;
+    setPlain (processor, "a1Gain", 3.0f);
+    const auto good = stateWith (-2.0f, 1.0f);
+
+    // Bytes that are not UTF-8 inside the XML text: JUCE's reader would step past the end of the text.
+    auto badUtf8 = good;
+    static_cast<char*> (badUtf8.getData())[good.getSize() - 12] = (char) 0xff;
+
+    // An attribute named twice: JUCE would apply the first value and save the last.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
+    const auto twice = text.replace ("id=\"a1Gain\" value=\"-2.0\"", "id=\"a1Gain\" value=\"-2.0\" value=\"0.0\"");
+    ASSERT_NE (twice, text);
+    juce::MemoryOutputStream repeated;
+    repeated.writeInt (0x21324356);
+    repeated.writeInt ((int) twice.getNumBytesAsUTF8());
+    repeated.write (twice.toRawUTF8(), twice.getNumBytesAsUTF8() + 1);
+
+    for (const auto& block : { badUtf8, repeated.getMemoryBlock() })
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f);
+    }
+
+    processor.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), -2.0f);
+}
