@@ -111,6 +111,12 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());
+    prepared.store (true, std::memory_order_release);
+}
+
+void QuarelProcessor::releaseResources()
+{
+    prepared.store (false, std::memory_order_release);
 }
 
 bool QuarelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -243,8 +249,18 @@ double QuarelProcessor::latencyMs() const
     return fs > 0.0 ? getLatencySamples() * 1000.0 / fs : 0.0;
 }
 
+void QuarelProcessor::passThroughUnprepared (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host that plays us before preparing (or after releasing) hears its input as it is.
+    midi.clear();
+    fillOutputChannels (buffer);
+}
+
 void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (! prepared.load (std::memory_order_acquire))
+        return passThroughUnprepared (buffer, midi);
+
     juce::ScopedNoDenormals noDenormals;
 
     platform.processBlockHook (buffer, midi, false);
@@ -271,6 +287,9 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (! prepared.load (std::memory_order_acquire))
+        return passThroughUnprepared (buffer, midi);
+
     juce::ScopedNoDenormals noDenormals;
 
     platform.processBlockHook (buffer, midi, true);

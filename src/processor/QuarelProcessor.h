@@ -26,7 +26,8 @@ public:
 
     const juce::String getName() const override { return "QUAREL EQ"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    /** Until the next prepareToPlay the processor counts as unprepared and passes audio through. */
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -125,6 +126,7 @@ private:
     int effectiveChannel (int channel) const;
     void handleAsyncUpdate() override;
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
+    void passThroughUnprepared (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void measurePeaks (const juce::AudioBuffer<float>& buffer, int numChannels, std::atomic<float>* peaks) noexcept;
@@ -150,6 +152,8 @@ private:
     std::atomic<float>* phaseRaw = nullptr;
 
     std::atomic<int> modeValue { 0 };
+    // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
+    std::atomic<bool> prepared { false };
     TrueGainCache trueGainCache[2][4];
     // The message thread's own true gains, so that the readouts never share a cache with the audio thread.
     TrueGainCache displayTrueGainCache[2][4];
