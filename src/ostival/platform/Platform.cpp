@@ -1,6 +1,8 @@
 #include "Platform.h"
 
+#include "ExactParameterValues.h"
 #include "StateBlock.h"
+
 #include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
 
@@ -473,7 +475,8 @@ void Platform::setUiSize (float size) noexcept
 //==============================================================================
 void Platform::saveState (juce::MemoryBlock& destination)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
+    ExactParameterValues::write (state, processor);
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
@@ -513,6 +516,7 @@ void Platform::restoreTree (juce::ValueTree tree)
 
     // The undo history and the state tree belong to the message thread: the values apply now, the rest there.
     setParametersFromTree (tree);
+    ExactParameterValues::apply (tree, processor);
     {
         const juce::ScopedLock sl (lock);
         restoreHandOff = std::move (tree);
@@ -539,6 +543,7 @@ void Platform::replaceStateAndClearUndo (juce::ValueTree tree)
 {
     parameters.replaceState (tree);
     setParametersFromTree (tree);
+    ExactParameterValues::apply (tree, processor);
     parameters.copyState();
     undoManager.clearUndoHistory();
     finishFade();
