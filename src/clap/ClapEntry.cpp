@@ -56,8 +56,23 @@ const clap_plugin_descriptor_t& descriptor()
 
 const clap_plugin_t* createPlugin (const clap_host_t* host, const char* pluginId)
 {
-    if (host == nullptr || ! clapVersionIsCompatible (host->clap_version))
+    // Refused without a word, a host's log would not say why the plug-in failed to load.
+    if (host == nullptr)
+    {
+        std::printf ("Warning: CLAP asked for plugin_id '%s' without a host; JuceCLAPWrapper ID is '%s'\n",
+                     pluginId != nullptr ? pluginId : "", quarelDescriptor.id);
+        std::fflush (stdout);
         return nullptr;
+    }
+    if (! clapVersionIsCompatible (host->clap_version))
+    {
+        std::printf ("Warning: CLAP asked for plugin_id '%s' by a host of CLAP %u.%u.%u; JuceCLAPWrapper ID is '%s' (CLAP %u.%u.%u)\n",
+                     pluginId != nullptr ? pluginId : "", host->clap_version.major, host->clap_version.minor,
+                     host->clap_version.revision, quarelDescriptor.id, kClapVersion.major, kClapVersion.minor,
+                     kClapVersion.revision);
+        std::fflush (stdout);
+        return nullptr;
+    }
 
     if (pluginId == nullptr || std::strcmp (pluginId, quarelDescriptor.id) != 0)
     {

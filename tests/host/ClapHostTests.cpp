@@ -128,7 +128,27 @@ TEST (ClapEntry, OtherPluginIdsAreRefusedWithAWarning)
                                 + "' and JuceCLAPWrapper ID is 'example.veskdsp.quarel'\n");
     }
 
-    EXPECT_EQ (module.factory->create_plugin (module.factory, nullptr, pluginId), nullptr);
+    // A host it cannot serve is refused too, with the reason in the host's log.
+    struct Refusal
+    {
+        const char* name;
+        const clap_host_t* host;
+        std::string line;
+    };
+    clap_host_t ancient = *host.get();
+    ancient.clap_version = { 0, 9, 3 };
+    const Refusal refusals[] = {
+        { "null host", nullptr, std::string ("Warning: CLAP asked for plugin_id '") + pluginId + "' without a host; JuceCLAPWrapper ID is '"
+                                    + pluginId + "'\n" },
+        { "CLAP 0.9", &ancient, std::string ("Warning: CLAP asked for plugin_id '") + pluginId + "' by a host of CLAP 0.9.3; JuceCLAPWrapper ID is '"
+                                    + pluginId + "' (CLAP 1.2.7)\n" },
+    };
+    for (const auto& r : refusals)
+    {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ (module.factory->create_plugin (module.factory, r.host, pluginId), nullptr) << r.name;
+        EXPECT_EQ (testing::internal::GetCapturedStdout(), r.line) << r.name;
+    }
 }
 
 TEST_F (ClapHost, ParametersMatchTheVst3)
