@@ -8,8 +8,7 @@
 //
 // Last, the message thread's cost of the preset browser's rows with 0, 100 and 1000 user presets.
 //
-// "quarel-bench <section>" runs one section alone (processor, rates, linear, block, kernel, match, presets),
-// e.g. for a profiler.
+// "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/match/MatchAnalyser.h"
@@ -454,26 +453,53 @@ void presetRowsRows()
 }
 }
 
+namespace
+{
+struct Section
+{
+    const char* name;
+    const char* about;
+    void (*run)();
+};
+
+const Section sections[] = {
+    { "processor", "real-time factors per mode, oversampling, phase and block size", processorRows },
+    { "rates", "every host rate", rateRows },
+    { "linear", "linear phase per rate", linearRows },
+    { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
+    { "kernel", "linear-phase kernel build time", kernelBuildRows },
+    { "match", "EQ MATCH fit time", matchFitRow },
+    { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },
+};
+
+void printUsage (std::FILE* to)
+{
+    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (about a minute). Sections:\n");
+    for (const auto& s : sections)
+        std::fprintf (to, "  %-10s %s\n", s.name, s.about);
+}
+}
+
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
-    const auto wants = [&] (const char* part) { return only.isEmpty() || only == part; };
+    const std::string only = argc > 1 ? std::string (argv[1]) : std::string();
+    if (only == "--help" || only == "-h" || only == "help")
+    {
+        printUsage (stdout);
+        return 0;
+    }
+    const auto known = std::any_of (std::begin (sections), std::end (sections), [&] (const Section& s) { return only == s.name; });
+    if (argc > 2 || (! only.empty() && ! known))
+    {
+        std::fprintf (stderr, "quarel-bench: unknown section '%s'\n", argc > 2 ? argv[2] : only.c_str());
+        printUsage (stderr);
+        return 2;
+    }
 
+    juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("QUAREL EQ %s benchmark\n", QUAREL_VERSION_STRING);
-    if (wants ("processor"))
-        processorRows();
-    if (wants ("rates"))
-        rateRows();
-    if (wants ("linear"))
-        linearRows();
-    if (wants ("block"))
-        worstBlockRow();
-    if (wants ("kernel"))
-        kernelBuildRows();
-    if (wants ("match"))
-        matchFitRow();
-    if (wants ("presets"))
-        presetRowsRows();
+    for (const auto& s : sections)
+        if (only.empty() || only == s.name)
+            s.run();
     return 0;
 }
