@@ -205,7 +205,7 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     processSaturation (numSamples, n, true);
 
     juce::dsp::AudioBlock<float> work (workBuffer.getArrayOfWritePointers(), (size_t) workBuffer.getNumChannels(), (size_t) numSamples);
-    linearPath.feed (work, n, midSide);
+    linearPath.feed (work, n);
     if (linearPath.isActive())
     {
         keepNaturalPathCurrent (numSamples, n, ramp);

@@ -70,7 +70,7 @@ void FirBuilder::run()
         if (threadShouldExit())
             return;
 
-        slot.publish (std::move (kernel));
+        slot.publish (std::move (kernel), copy.midSide);
         debounce.built (c);
     }
 }

@@ -49,8 +49,8 @@ public:
     /** Audio thread: publishes a request for the thread to build. */
     void publish (const FirRequest& request) noexcept { requests.write (request); }
 
-    /** Audio thread: swaps a finished kernel into destination; false when none waits. */
-    bool takeKernel (juce::AudioBuffer<float>& destination) noexcept { return slot.take (destination); }
+    /** Audio thread: swaps a finished kernel into destination, and the routing it is for into midSide; false when none waits. */
+    bool takeKernel (juce::AudioBuffer<float>& destination, bool* midSide = nullptr) noexcept { return slot.take (destination, midSide); }
 
     /** True while a finished kernel waits to be taken. */
     bool isKernelWaiting() const noexcept { return slot.isFull(); }

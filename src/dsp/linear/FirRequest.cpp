@@ -13,6 +13,7 @@ FirRequest FirRequest::fromSettings (const EngineSettings& settings, int osInUse
         r.lpf[ch] = settings.lpf[ch];
     }
     r.linked = settings.mode == 0;
+    r.midSide = settings.mode == 2;
     r.os = osInUse;
     return r;
 }
@@ -31,6 +32,6 @@ bool FirRequest::designsSameAs (const FirRequest& other) const noexcept
         if (hpf[ch] != other.hpf[ch] || lpf[ch] != other.lpf[ch])
             return false;
     }
-    return linked == other.linked && os == other.os;
+    return linked == other.linked && midSide == other.midSide && os == other.os;
 }
 }

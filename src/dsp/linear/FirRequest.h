@@ -5,13 +5,18 @@
 
 namespace quarel
 {
-/** What a linear-phase kernel is designed from: both channels' bands and filters, the link and the oversampling in use. */
+/**
+    What a linear-phase kernel is for: both channels' bands and filters, the link, the lane routing
+    (mid/side halves or left/right) and the oversampling in use. The routing changes no tap, but a
+    kernel's history is recorded in it, so a new routing takes a new kernel, warmed up in that routing.
+*/
 struct FirRequest
 {
     BandSettings bands[2][4];
     int hpf[2] = { 0, 0 };
     int lpf[2] = { 0, 0 };
     bool linked = true;
+    bool midSide = false;
     int os = 0;
 
     /** The request for an audio block's settings, with the oversampling choice the engine runs at. */

@@ -18,17 +18,18 @@ public:
     /** Builder thread: true while the last kernel has not been taken. */
     bool isFull() const noexcept { return ready.load (std::memory_order_acquire); }
 
-    /** Builder thread, only while not full: stores the kernel and flags it ready. */
-    void publish (juce::AudioBuffer<float>&& kernel);
+    /** Builder thread, only while not full: stores the kernel, the lane routing it is for, and flags it ready. */
+    void publish (juce::AudioBuffer<float>&& kernel, bool midSide = false);
 
-    /** Audio thread: swaps a waiting kernel into destination; false when none waits. */
-    bool take (juce::AudioBuffer<float>& destination) noexcept;
+    /** Audio thread: swaps a waiting kernel into destination (and its routing into midSide); false when none waits. */
+    bool take (juce::AudioBuffer<float>& destination, bool* midSide = nullptr) noexcept;
 
     /** Only while neither side runs: empties the slot. */
     void clear();
 
 private:
     juce::AudioBuffer<float> kernel;
+    bool kernelMidSide = false;
     std::atomic<bool> ready { false };
 };
 }

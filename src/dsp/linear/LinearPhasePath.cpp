@@ -33,6 +33,7 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
 
     const juce::dsp::ProcessSpec spec { setup.designRate, (juce::uint32) setup.subBlockSamples, 2 };
     convIndex = 0;
+    engineMidSide = { firstRequest != nullptr && firstRequest->midSide, false };
     warmingUp = crossfading = false;
     warmCount = warmLength = 0;
     kernelFade = fadeFrom = 1.0;
@@ -116,9 +117,10 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
 
 void LinearPhasePath::takeKernel() noexcept
 {
-    if (! builder.takeKernel (incoming))
+    if (! builder.takeKernel (incoming, &incomingMidSide))
         return;
 
+    engineMidSide[(size_t) (1 - convIndex)] = incomingMidSide;
     auto& engine = convolutions[(size_t) (1 - convIndex)];
     warmLength = lengthToLoad (engine, setup.firLength);
     // Shrinking keeps the storage: nothing is allocated or freed here.
@@ -167,11 +169,8 @@ void LinearPhasePath::setActive (bool shouldBeActive) noexcept
     }
 }
 
-void LinearPhasePath::fillPair (juce::AudioBuffer<float>& pair, const juce::dsp::AudioBlock<float>& work, int n, bool midSide) const noexcept
+void LinearPhasePath::fillPair (juce::AudioBuffer<float>& pair, const float* l, const float* r, int numSamples, int n, bool midSide) noexcept
 {
-    const int numSamples = (int) work.getNumSamples();
-    const float* l = work.getChannelPointer (0);
-    const float* r = work.getChannelPointer (1);
     float* a = pair.getWritePointer (0);
     float* b = pair.getWritePointer (1);
 
@@ -189,6 +188,18 @@ void LinearPhasePath::fillPair (juce::AudioBuffer<float>& pair, const juce::dsp:
         juce::FloatVectorOperations::copy (b, r, numSamples);
     else
         juce::FloatVectorOperations::clear (b, numSamples);
+}
+
+void LinearPhasePath::convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept
+{
+    if (fromMidSide == toMidSide)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = a[i], y = b[i];
+        a[i] = toMidSide ? 0.5f * (x + y) : x + y;
+        b[i] = toMidSide ? 0.5f * (x - y) : x - y;
+    }
 }
 
 void LinearPhasePath::run (Convolution& engine, float* const* channels, int numSamples) noexcept
@@ -217,11 +228,13 @@ void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work,
     firDelayWrite = (firDelayWrite + numSamples) % length;
 }
 
-void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n, bool midSide) noexcept
+void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept
 {
     if (! requested)
         return;
     const int numSamples = (int) work.getNumSamples();
+    const float* l = work.getChannelPointer (0);
+    const float* r = work.getChannelPointer (1);
 
     if (! active)
     {
@@ -230,7 +243,7 @@ void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n, boo
         if (firReady)
         {
             // Keeps the playing engine's history current while the switch to linear phase is pending.
-            fillPair (liveBuffer, work, n, midSide);
+            fillPair (liveBuffer, l, r, numSamples, n, runsMidSide (convIndex, n));
             run (convolutions[(size_t) convIndex], liveBuffer.getArrayOfWritePointers(), numSamples);
         }
     }
@@ -238,7 +251,7 @@ void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n, boo
     if (warmingUp)
     {
         auto& engine = convolutions[(size_t) (1 - convIndex)];
-        fillPair (warmBuffer, work, n, midSide);
+        fillPair (warmBuffer, l, r, numSamples, n, runsMidSide (1 - convIndex, n));
         run (engine, warmBuffer.getArrayOfWritePointers(), numSamples);
         if (engine.getCurrentIRSize() == warmLength)
             warmCount += numSamples;
@@ -250,9 +263,10 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
     const int numSamples = (int) work.getNumSamples();
     float* ch0 = work.getChannelPointer (0);
     float* ch1 = work.getChannelPointer (1);
-    const bool ms = midSide && n == 2;
+    const bool lanesMidSide = midSide && n == 2;
+    const bool playingMidSide = runsMidSide (convIndex, n);
 
-    if (ms)
+    if (playingMidSide)
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -266,10 +280,11 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
     float* copyR = inputCopy.getWritePointer (1);
     for (int i = 0; i < numSamples; ++i)
     {
-        copyL[i] = ms ? ch0[i] + ch1[i] : ch0[i];
-        copyR[i] = ms ? ch0[i] - ch1[i] : ch1[i];
+        copyL[i] = playingMidSide ? ch0[i] + ch1[i] : ch0[i];
+        copyR[i] = playingMidSide ? ch0[i] - ch1[i] : ch1[i];
     }
 
+    const bool incomingRunsMidSide = runsMidSide (1 - convIndex, n);
     if (crossfading)
     {
         if (offset == 0)
@@ -277,13 +292,22 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
             fadeFrom = kernelFade;
             kernelFade = juce::jmin (kernelFade + setup.fadeStep, 1.0);
         }
-        warmBuffer.copyFrom (0, 0, ch0, numSamples);
-        warmBuffer.copyFrom (1, 0, ch1, numSamples);
+        if (incomingRunsMidSide == playingMidSide)
+        {
+            warmBuffer.copyFrom (0, 0, ch0, numSamples);
+            warmBuffer.copyFrom (1, 0, ch1, numSamples);
+        }
+        else
+        {
+            fillPair (warmBuffer, copyL, copyR, numSamples, n, incomingRunsMidSide);
+        }
         run (convolutions[(size_t) (1 - convIndex)], warmBuffer.getArrayOfWritePointers(), numSamples);
+        convertLanes (warmBuffer.getWritePointer (0), warmBuffer.getWritePointer (1), numSamples, incomingRunsMidSide, lanesMidSide);
     }
 
     float* pair[2] = { ch0, ch1 };
     run (convolutions[(size_t) convIndex], pair, numSamples);
+    convertLanes (ch0, ch1, numSamples, playingMidSide, lanesMidSide);
 
     if (crossfading)
     {

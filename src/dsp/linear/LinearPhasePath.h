@@ -14,6 +14,10 @@ namespace quarel
     the next kernel on the live signal, a crossfade between them, and the delay lines that keep the
     EQ input and the dry copy aligned with the FIR's delay.
 
+    Each engine runs in the lane routing its kernel was requested for (mid/side halves or left and
+    right), fed and read in that routing, so that a routing change, like any other, reaches the
+    audio only through a kernel warmed up on history recorded in the new routing and a crossfade.
+
     Per sub-block the engine calls beginSubBlock, then for every piece of the sub-block feed and,
     while the path is active, process. The path becomes active only through setActive, which the
     engine calls behind its switch fade when canEngage allows it.
@@ -50,11 +54,12 @@ public:
     void beginSubBlock (const FirRequest* request) noexcept;
 
     /** The feeding step of one piece (four work channels at the design rate), before the EQ. */
-    void feed (const juce::dsp::AudioBlock<float>& work, int n, bool midSide) noexcept;
+    void feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
 
     /**
-        The FIR on work channels 0 and 1 of one piece while active (as mid and side halves when
-        midSide), with the kernel crossfade; offset and length place the piece in its sub-block.
+        The FIR on work channels 0 and 1 of one piece while active, with the kernel crossfade; the
+        lanes come out as mid and side halves when midSide, else as left and right, whatever the
+        routing of the kernels playing. offset and length place the piece in its sub-block.
         Afterwards delayed (line) holds the piece's dry pair (lines 0, 1) and EQ input (lines 2, 3)
         delayed by the FIR delay.
     */
@@ -79,7 +84,9 @@ private:
     void takeKernel() noexcept;
     void finishWarmUp() noexcept;
     void swapEngines() noexcept;
-    void fillPair (juce::AudioBuffer<float>& pair, const juce::dsp::AudioBlock<float>& work, int n, bool midSide) const noexcept;
+    bool runsMidSide (int engine, int n) const noexcept { return engineMidSide[(size_t) engine] && n == 2; }
+    static void fillPair (juce::AudioBuffer<float>& pair, const float* left, const float* right, int numSamples, int n, bool midSide) noexcept;
+    static void convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept;
     void writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
     static void run (Convolution& engine, float* const* channels, int numSamples) noexcept;
     void installFirstKernel (juce::AudioBuffer<float>&& kernel, const juce::dsp::ProcessSpec& spec);
@@ -89,6 +96,7 @@ private:
     Setup setup;
     FirBuilder builder;
     std::array<Convolution, 2> convolutions;
+    std::array<bool, 2> engineMidSide {}; // the routing of each engine's kernel
     int convIndex = 0;
 
     bool warmingUp = false;
@@ -107,6 +115,7 @@ private:
     bool hasLastRequest = false;
 
     juce::AudioBuffer<float> incoming; // a finished kernel on its way from the builder to an engine
+    bool incomingMidSide = false;
     juce::AudioBuffer<float> warmBuffer, liveBuffer, inputCopy, delayedLines;
     juce::AudioBuffer<float> firDelayLines;
     int firDelayWrite = 0;
