@@ -369,18 +369,26 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
 
 void QuarelProcessor::cancelPendingLinkCopy() noexcept
 {
+    ++linkCopyCancels;
     linkCopyTrigger.cancel();
     cancelPendingUpdate();
 }
 
 void QuarelProcessor::handleAsyncUpdate()
 {
+    // A host may restore the state on another thread while the copy runs: the copy then stops.
+    const auto cancelsBefore = linkCopyCancels.load();
+    auto copyUnlessCancelled = [&] (const juce::String& sourceId, const juce::String& destinationId) {
+        if (linkCopyCancels.load() == cancelsBefore && platform.applyingCount.load() <= 0)
+            copyParameter (sourceId, destinationId);
+    };
+
     for (int b = 0; b < ParamIds::numBands; ++b)
         for (int k = 0; k < ParamIds::numBandKinds; ++k)
-            copyParameter (quarel::bandParamId (0, b, k), quarel::bandParamId (1, b, k));
+            copyUnlessCancelled (quarel::bandParamId (0, b, k), quarel::bandParamId (1, b, k));
 
-    copyParameter (ParamIds::hpfA, ParamIds::hpfB);
-    copyParameter (ParamIds::lpfA, ParamIds::lpfB);
+    copyUnlessCancelled (ParamIds::hpfA, ParamIds::hpfB);
+    copyUnlessCancelled (ParamIds::lpfA, ParamIds::lpfB);
 }
 
 void QuarelProcessor::copyParameter (const juce::String& sourceId, const juce::String& destinationId)

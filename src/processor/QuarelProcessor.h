@@ -152,6 +152,7 @@ private:
     std::atomic<float>* phaseRaw = nullptr;
 
     std::atomic<int> modeValue { 0 };
+    std::atomic<unsigned> linkCopyCancels { 0 };
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
     TrueGainCache trueGainCache[2][4];
