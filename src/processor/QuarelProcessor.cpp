@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -358,7 +359,10 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         const int m = (int) std::nearbyint (newValue);
         const int old = modeValue.exchange (m);
         if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
-            linkCopyTrigger.trigger();   // hosts deliver automation on the audio thread
+        {
+            linkCopyRequest = linkCopyCancels.load();
+            linkCopyTrigger.trigger();
+        }   // hosts deliver automation on the audio thread
     }
     else if (parameterID == ParamIds::matchAmt)
     {
@@ -372,14 +376,22 @@ void QuarelProcessor::cancelPendingLinkCopy() noexcept
     ++linkCopyCancels;
     linkCopyTrigger.cancel();
     cancelPendingUpdate();
+
+    // A copy running on another thread stops after the parameter it is setting; the caller must
+    // not write before that one is done.
+    const auto self = juce::Thread::getCurrentThreadId();
+    for (auto running = linkCopyThread.load(); running != nullptr && running != self; running = linkCopyThread.load())
+        std::this_thread::yield();
 }
 
 void QuarelProcessor::handleAsyncUpdate()
 {
-    // A host may restore the state on another thread while the copy runs: the copy then stops.
-    const auto cancelsBefore = linkCopyCancels.load();
+    // A whole state applied since the copy was asked for (it may still be on its way through the
+    // message queue) or while it runs (a host restoring on another thread) stops it.
+    linkCopyThread = juce::Thread::getCurrentThreadId();
+    const auto requestedAt = linkCopyRequest.load();
     auto copyUnlessCancelled = [&] (const juce::String& sourceId, const juce::String& destinationId) {
-        if (linkCopyCancels.load() == cancelsBefore && platform.applyingCount.load() <= 0)
+        if (linkCopyCancels.load() == requestedAt && platform.applyingCount.load() <= 0)
             copyParameter (sourceId, destinationId);
     };
 
@@ -389,6 +401,7 @@ void QuarelProcessor::handleAsyncUpdate()
 
     copyUnlessCancelled (ParamIds::hpfA, ParamIds::hpfB);
     copyUnlessCancelled (ParamIds::lpfA, ParamIds::lpfB);
+    linkCopyThread = nullptr;
 }
 
 void QuarelProcessor::copyParameter (const juce::String& sourceId, const juce::String& destinationId)

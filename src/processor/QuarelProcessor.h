@@ -60,7 +60,8 @@ public:
     /**
         Drops an A-to-B copy that a change away from Link asked for and that has not run yet. Called
         by whatever sets the state as a whole (a restore, a preset load, an A/B switch, an undo), so
-        that the state applied is the state that stays. Any thread; lock-free.
+        that the state applied is the state that stays. Any thread but the audio thread: it takes no
+        lock, but waits for a copy running on another thread to finish the parameter it is setting.
     */
     void cancelPendingLinkCopy() noexcept;
 
@@ -153,6 +154,8 @@ private:
 
     std::atomic<int> modeValue { 0 };
     std::atomic<unsigned> linkCopyCancels { 0 };
+    std::atomic<unsigned> linkCopyRequest { 0 }; // linkCopyCancels when the copy was last asked for
+    std::atomic<juce::Thread::ThreadID> linkCopyThread { nullptr }; // the thread running the copy, while it runs
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
     TrueGainCache trueGainCache[2][4];
