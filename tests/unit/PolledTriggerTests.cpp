@@ -44,7 +44,11 @@ TEST (PolledTrigger, LeavingLinkFromTheAudioThreadStillCopiesChannelAToB)
 
     std::thread audio ([&] { set ("mode", 2.0f); });   // hosts deliver automation there
     audio.join();
-    runMessageLoop (5 * PolledTrigger::pollIntervalMs);
+
+    // The copy runs from a message-thread poll; a loaded machine may need more than a few intervals.
+    auto* b2Gain = processor.parameters.getRawParameterValue ("b2Gain");
+    for (int waited = 0; waited < 2000 && b2Gain->load() != 5.0f; waited += PolledTrigger::pollIntervalMs)
+        runMessageLoop (PolledTrigger::pollIntervalMs);
 
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("b2Gain")->load(), 5.0f);
 }
