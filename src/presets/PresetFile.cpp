@@ -3,6 +3,7 @@
 #include "ValueRule.h"
 #include "FileSafety.h"
 #include "PresetNames.h"
+#include "XmlSafety.h"
 
 namespace ostival::presets
 {
@@ -190,7 +191,8 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
 
 std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
-    if (bytes.getSize() > maxPresetFileBytes)
+    if (bytes.getSize() > maxPresetFileBytes
+        || ! hasNoLaterProcessingInstruction (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return std::nullopt;
 
     const auto root = parseCleanly (decodeUtf8 (bytes));

@@ -146,7 +146,14 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     repeated.writeInt ((int) twice.getNumBytesAsUTF8());
     repeated.write (twice.toRawUTF8(), twice.getNumBytesAsUTF8() + 1);
 
-    for (const auto& block : { badUtf8, repeated.getMemoryBlock() })
+    // A processing instruction followed by text inside an element: JUCE's reader would never return.
+    const juce::String instruction ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUAREL><??>x</QUAREL>");
+    juce::MemoryOutputStream hanging;
+    hanging.writeInt (0x21324356);
+    hanging.writeInt ((int) instruction.getNumBytesAsUTF8());
+    hanging.write (instruction.toRawUTF8(), instruction.getNumBytesAsUTF8() + 1);
+
+    for (const auto& block : { badUtf8, repeated.getMemoryBlock(), hanging.getMemoryBlock() })
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f);

@@ -1,5 +1,6 @@
 #include "StateBlock.h"
 
+#include "presets/XmlSafety.h"
 #include "vesk/online/Utf8.h"
 
 #include <cstring>
@@ -26,7 +27,7 @@ bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes)
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (nul - text);
 
-    return vesk::online::isStrictUtf8 (text, length);
+    return vesk::online::isStrictUtf8 (text, length) && presets::hasNoLaterProcessingInstruction (text, length);
 }
 }
 

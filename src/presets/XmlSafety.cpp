@@ -1,0 +1,30 @@
+#include "XmlSafety.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ostival::presets
+{
+bool hasNoLaterProcessingInstruction (const char* text, size_t size)
+{
+    const char* const end = text + size;
+    const char* p = text;
+
+    if (size >= 3 && std::memcmp (p, "\xef\xbb\xbf", 3) == 0)
+        p += 3;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+        ++p;
+
+    const char open[] = "<?";
+    const char close[] = "?>";
+    if (end - p >= 2 && std::equal (open, open + 2, p))
+    {
+        p = std::search (p + 2, end, close, close + 2);
+        if (p == end)
+            return false;
+        p += 2;
+    }
+
+    return std::search (p, end, open, open + 2) == end;
+}
+}
