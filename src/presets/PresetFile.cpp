@@ -192,7 +192,7 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
 std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
     if (bytes.getSize() > maxPresetFileBytes
-        || ! hasNoLaterProcessingInstruction (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        || ! isSafeForJuceXml (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return std::nullopt;
 
     const auto root = parseCleanly (decodeUtf8 (bytes));

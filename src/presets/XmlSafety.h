@@ -4,9 +4,10 @@
 
 namespace ostival::presets
 {
-/** False when a processing instruction ("<?") follows the document's start: the one place our files and
-    state blocks hold one is the XML declaration at the very start. JUCE 7's XML reader never returns from
-    a processing instruction followed by text inside an element ("<a><??>x"), so such text is refused
-    before it is parsed. The text may begin with a UTF-8 byte order mark. */
-bool hasNoLaterProcessingInstruction (const char* text, size_t size);
+/** False for XML text that JUCE 7's XML reader can't be trusted with, none of which our files or state
+    blocks ever hold: a processing instruction ("<?") after the declaration at the start (the reader never
+    returns from one followed by text inside an element, "<a><??>x"), and an "&" that does not begin a
+    whole reference ending in ";" (at the end of the text the reader steps past it, "<a>&#x1").
+    The text may begin with a UTF-8 byte order mark. */
+bool isSafeForJuceXml (const char* text, size_t size);
 }

@@ -27,7 +27,7 @@ bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes)
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (nul - text);
 
-    return vesk::online::isStrictUtf8 (text, length) && presets::hasNoLaterProcessingInstruction (text, length);
+    return vesk::online::isStrictUtf8 (text, length) && presets::isSafeForJuceXml (text, length);
 }
 }
 

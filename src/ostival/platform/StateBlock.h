@@ -5,9 +5,8 @@
 namespace ostival
 {
 /** True when the bytes are JUCE's XML block (as copyXmlToBinary writes it) and its text, up to the first
-    NUL, is well-formed UTF-8 with no processing instruction after the declaration. JUCE's XML reader steps
-    past the end of text that is not UTF-8 and hangs on some processing instructions, so a block must pass
-    this before getXmlFromBinary sees it. */
+    NUL, is well-formed UTF-8 that JUCE's XML reader can be trusted with (see isSafeForJuceXml). The reader
+    steps past the end of text that is not UTF-8, so a block must pass this before getXmlFromBinary sees it. */
 bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes);
 }
 
