@@ -153,7 +153,16 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     hanging.writeInt ((int) instruction.getNumBytesAsUTF8());
     hanging.write (instruction.toRawUTF8(), instruction.getNumBytesAsUTF8() + 1);
 
-    for (const auto& block : { badUtf8, repeated.getMemoryBlock(), hanging.getMemoryBlock() })
+    // A parameter named twice: a restore would apply one value and the next save consult the other.
+    const auto param = text.fromFirstOccurrenceOf ("<PARAM id=\"a1Gain\"", true, false).upToFirstOccurrenceOf (">", true, false);
+    ASSERT_TRUE (param.isNotEmpty());
+    const auto twiceNamed = text.replace (param, param + "<PARAM id=\"a1Gain\" value=\"0.0\"/>");
+    juce::MemoryOutputStream named;
+    named.writeInt (0x21324356);
+    named.writeInt ((int) twiceNamed.getNumBytesAsUTF8());
+    named.write (twiceNamed.toRawUTF8(), twiceNamed.getNumBytesAsUTF8() + 1);
+
+    for (const auto& block : { badUtf8, repeated.getMemoryBlock(), hanging.getMemoryBlock(), named.getMemoryBlock() })
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f);

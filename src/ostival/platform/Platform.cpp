@@ -487,7 +487,7 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateType) || ! hasNoRepeatedAttributes (*xml))
+    if (xml == nullptr || ! xml->hasTagName (stateType) || ! hasNoRepeatedAttributes (*xml) || ! hasNoRepeatedIds (*xml))
         return false;
 
     restoreTree (juce::ValueTree::fromXml (*xml));

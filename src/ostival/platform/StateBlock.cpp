@@ -53,3 +53,15 @@ bool hasNoRepeatedAttributes (const juce::XmlElement& xml)
     return true;
 }
 }
+
+namespace ostival
+{
+bool hasNoRepeatedIds (const juce::XmlElement& xml)
+{
+    std::set<juce::String> ids;
+    for (const auto* child : xml.getChildIterator())
+        if (child->hasAttribute ("id") && ! ids.insert (child->getStringAttribute ("id")).second)
+            return false;
+    return true;
+}
+}

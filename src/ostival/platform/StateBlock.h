@@ -16,3 +16,10 @@ namespace ostival
     apply the first and the next save would write the last. */
 bool hasNoRepeatedAttributes (const juce::XmlElement& xml);
 }
+
+namespace ostival
+{
+/** True when no two children of the root carry the same "id": of two values for one parameter, a
+    restore would apply one and the next save consult the other. */
+bool hasNoRepeatedIds (const juce::XmlElement& xml);
+}
