@@ -132,6 +132,14 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     QuarelProcessor processor;
     setPlain (processor, "a1Gain", 3.0f);
     const auto good = stateWith (-2.0f, 1.0f);
+    const auto blockOf = [] (const juce::String& xmlText)
+    {
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        block.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
+        return block.getMemoryBlock();
+    };
 
     // Bytes that are not UTF-8 inside the XML text: JUCE's reader would step past the end of the text.
     auto badUtf8 = good;
@@ -141,28 +149,19 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
     const auto twice = text.replace ("id=\"a1Gain\" value=\"-2.0\"", "id=\"a1Gain\" value=\"-2.0\" value=\"0.0\"");
     ASSERT_NE (twice, text);
-    juce::MemoryOutputStream repeated;
-    repeated.writeInt (0x21324356);
-    repeated.writeInt ((int) twice.getNumBytesAsUTF8());
-    repeated.write (twice.toRawUTF8(), twice.getNumBytesAsUTF8() + 1);
+    const auto repeated = blockOf (twice);
 
     // A processing instruction followed by text inside an element: JUCE's reader would never return.
     const juce::String instruction ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUAREL><??>x</QUAREL>");
-    juce::MemoryOutputStream hanging;
-    hanging.writeInt (0x21324356);
-    hanging.writeInt ((int) instruction.getNumBytesAsUTF8());
-    hanging.write (instruction.toRawUTF8(), instruction.getNumBytesAsUTF8() + 1);
+    const auto hanging = blockOf (instruction);
 
     // A parameter named twice: a restore would apply one value and the next save consult the other.
     const auto param = text.fromFirstOccurrenceOf ("<PARAM id=\"a1Gain\"", true, false).upToFirstOccurrenceOf (">", true, false);
     ASSERT_TRUE (param.isNotEmpty());
     const auto twiceNamed = text.replace (param, param + "<PARAM id=\"a1Gain\" value=\"0.0\"/>");
-    juce::MemoryOutputStream named;
-    named.writeInt (0x21324356);
-    named.writeInt ((int) twiceNamed.getNumBytesAsUTF8());
-    named.write (twiceNamed.toRawUTF8(), twiceNamed.getNumBytesAsUTF8() + 1);
+    const auto named = blockOf (twiceNamed);
 
-    for (const auto& block : { badUtf8, repeated.getMemoryBlock(), hanging.getMemoryBlock(), named.getMemoryBlock() })
+    for (const auto& block : { badUtf8, repeated, hanging, named })
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f);
