@@ -4,6 +4,7 @@
 #include "FileSafety.h"
 #include "PresetNames.h"
 #include "XmlSafety.h"
+#include "vesk/online/Utf8.h"
 
 namespace ostival::presets
 {
@@ -141,8 +142,9 @@ namespace
             data += 3;
             size -= 3;
         }
-        // A NUL byte would cut the text short and let a damaged file look whole.
-        if (size == 0 || std::memchr (data, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        // A NUL byte would cut the text short and let a damaged file look whole; JUCE's own check lets overlong
+        // forms through, which decode to other characters than the bytes show.
+        if (size == 0 || ! vesk::online::isStrictUtf8 (data, size))
             return {};
         return juce::String::fromUTF8 (data, (int) size);
     }
