@@ -256,7 +256,7 @@ TEST_F (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
 
         ASSERT_TRUE (activate (clap, rate));
         const uint32_t latency = latencyOf (clap);
-        EXPECT_EQ ((int) latency, vst3->getLatencySamples());
+        EXPECT_EQ (vst3loading::settledLatency (*vst3, (int) latency), (int) latency);
         latencyChanges += latency != lastLatency ? 1 : 0;
         lastLatency = latency;
         EXPECT_EQ (host.latencyChanges, latencyChanges);

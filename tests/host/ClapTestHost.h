@@ -26,7 +26,9 @@ class Module
 public:
     Module()
     {
-        handle = dlopen (QUAREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after dlclose: at exit LeakSanitizer walks every thread's TLS, and a thread that
+        // used the plug-in's thread-locals would otherwise point it into unmapped pages.
+        handle = dlopen (QUAREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handle == nullptr)
             return;
         entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));

@@ -140,9 +140,7 @@ TEST (Vst3Host, ReportedLatencyPerSampleRate)
     for (const auto& [rate, latency] : cases)
     {
         plugin->prepareToPlay (rate, 512);
-        // The wrapper tells the host of a new latency through the message thread, as in a DAW.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (plugin->getLatencySamples(), latency) << rate;
+        EXPECT_EQ (vst3loading::settledLatency (*plugin, latency), latency) << rate;
         plugin->releaseResources();
     }
 }

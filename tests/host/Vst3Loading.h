@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+
 // Loads the built "QUAREL EQ.vst3" through JUCE's own VST3 hosting, as a DAW does.
 namespace vst3loading
 {
@@ -14,6 +16,11 @@ inline juce::String bundlePath()
 
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
 {
+    // Kept mapped when JUCE unloads the module: at exit LeakSanitizer walks every thread's TLS, and a
+    // thread that used the plug-in's thread-locals would otherwise point it into unmapped pages.
+    static void* const pinned = dlopen (QUAREL_VST3_BINARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    juce::ignoreUnused (pinned);
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, bundlePath());
@@ -24,6 +31,15 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 4800
     auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
+}
+
+/** JUCE's VST3 wrapper hands a new latency to the host through the message thread: serve that
+    thread until the plug-in reports `expected`, giving up after two seconds on a busy machine. */
+inline int settledLatency (juce::AudioPluginInstance& plugin, int expected)
+{
+    for (int waited = 0; waited < 2000 && plugin.getLatencySamples() != expected; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return plugin.getLatencySamples();
 }
 
 // The plug-in's own parameters, without the helpers the VST3 wrapper adds (program, MIDI CC).
