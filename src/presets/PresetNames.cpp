@@ -56,10 +56,12 @@ juce::StringArray splitTags (const juce::String& text)
     juce::StringArray tags;
     for (const auto& token : tokens)
     {
-        auto tag = token.trim();
-        while (tag.startsWithChar ('#'))
+        // Leading marks and blanks go in one sweep: "#\n#x" gives "x", not "#x", so a tag read back from the
+        // file it was written to is the same tag.
+        auto tag = token.trimEnd();
+        while (tag.isNotEmpty() && (tag[0] == '#' || juce::CharacterFunctions::isWhitespace (tag[0])))
             tag = tag.substring (1);
-        tag = tag.trim().toLowerCase();
+        tag = tag.toLowerCase();
 
         if (tag.isNotEmpty() && ! tags.contains (tag))
             tags.add (tag);

@@ -289,6 +289,10 @@ TEST (PresetNames, SafeNamesAndKeys)
     EXPECT_EQ (splitTags ("#Warm, warm; Bright"), juce::StringArray ({ "warm", "bright" }));
     EXPECT_EQ (splitTags (" ##a , \"b,c\" ;; A"), juce::StringArray ({ "a", "\"b,c\"" }));
     EXPECT_TRUE (splitTags ("").isEmpty());
+    // Marks and blanks mixed at the front leave nothing behind that a second reading would strip.
+    EXPECT_EQ (splitTags ("#\n#, # #x"), juce::StringArray ({ "x" }));
+    for (const auto* text : { "-;#####\n\n\n####;--St5", " ##a , \"b,c\" ;; A", "#\t#Warm" })
+        EXPECT_EQ (splitTags (splitTags (text).joinIntoString (", ")), splitTags (text)) << text;
 }
 
 TEST (FileSafety, RenameNeverReplaces)
