@@ -6,6 +6,8 @@
 #include "XmlSafety.h"
 #include "vesk/online/Utf8.h"
 
+#include <charconv>
+
 namespace ostival::presets
 {
 namespace
@@ -153,6 +155,17 @@ namespace
     {
         return text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
     }
+
+    // JUCE's reader counts the zeros after the point as digits and drops everything past the 18th, so
+    // 0.00006990127681947399, as JUCE itself writes it, came back as another number. A correctly rounded
+    // reading gives back the number that was written; texts it does not take are left to JUCE's reader.
+    double readNumber (const juce::String& text)
+    {
+        const auto utf8 = (text.startsWithChar ('+') ? text.substring (1) : text).toStdString();
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        return error == std::errc() && end != utf8.data() ? value : text.getDoubleValue();
+    }
 }
 
 bool isMetaAttribute (const juce::String& attributeName)
@@ -213,7 +226,7 @@ std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, con
         const auto name = root->getAttributeName (i);
         const auto value = root->getAttributeValue (i).trim();
         if (! isMetaAttribute (name) && isNumberText (value))
-            record.values.set (juce::Identifier (name), value.getDoubleValue());
+            record.values.set (juce::Identifier (name), readNumber (value));
     }
     return record;
 }

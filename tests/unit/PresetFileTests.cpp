@@ -246,6 +246,31 @@ TEST (PresetFile, NewerFileKeepsItsNumbersOnRewrite)
     EXPECT_EQ ((double) again->values["hpfA"], 9.0);
 }
 
+TEST (PresetFile, NumbersSurviveRewritesUnchanged)
+{
+    // Small numbers are written with 20 decimals, more digits than JUCE's own reader keeps: a file read and
+    // written again must hold the same text, and a parameter's float must come back as itself.
+    const double values[] = { 6.990127681947399e-5, 1.2345678901234567e-4, (double) 0.7f, (double) 7.1234567e-5f,
+                              1.0e-6, -3.5e-7, 123456.78901234567, 0.5, -12.0, 9.87654321e7 };
+    PresetRecord record;
+    record.name = "Numbers";
+    const auto idOf = [] (size_t i) { return juce::Identifier ("v" + juce::String ((int) i)); };
+    for (size_t i = 0; i < std::size (values); ++i)
+        record.values.set (idOf (i), values[i]);
+
+    const auto bytes = presetFileBytes (record);
+    const auto second = readPresetBytes (bytes, "Numbers");
+    ASSERT_TRUE (second.has_value());
+    EXPECT_EQ (presetFileBytes (*second), bytes);
+
+    for (size_t i = 0; i < std::size (values); ++i)
+    {
+        const auto read = (double) second->values[idOf (i)];
+        EXPECT_NEAR (read, values[i], std::abs (values[i]) * 1e-15) << values[i];
+        EXPECT_EQ ((float) read, (float) values[i]) << values[i];
+    }
+}
+
 TEST (PresetNames, Sanitise)
 {
     const std::pair<juce::String, juce::String> cases[] = {
