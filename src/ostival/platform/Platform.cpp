@@ -1,13 +1,13 @@
 #include "Platform.h"
 
 #include "ExactParameterValues.h"
+#include "FloatCompare.h"
 #include "StateBlock.h"
 
 #include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -18,15 +18,6 @@ namespace
     constexpr int idleTimerMs = 33;
     constexpr int waitingTimerMs = 2;
     constexpr int actionsPerUndoStep = 256;
-
-    // JUCE 7.0.5's approximatelyEqual scales by the signed larger value; this is the magnitude rule.
-    bool approximatelyEqualFloats (float a, float b) noexcept
-    {
-        if (! std::isfinite (a) || ! std::isfinite (b))
-            return a == b;
-        const float difference = std::abs (a - b);
-        return difference <= FLT_MIN || difference <= std::max (std::abs (a), std::abs (b)) * FLT_EPSILON;
-    }
 
     // Sets a flag for a scope and puts its previous value back on every way out.
     class ScopedFlag
@@ -99,7 +90,7 @@ Platform::ApplyingScope::~ApplyingScope()
 
 //==============================================================================
 Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& params, juce::UndoManager& undo)
-    : processor (p), parameters (params), undoManager (undo), stateType (params.state.getType()),
+    : midiLearn (p), processor (p), parameters (params), undoManager (undo), stateType (params.state.getType()),
       bypassRaw (params.getRawParameterValue ("bypass"))
 {
     // Built on the message thread; remembered so that gesture callbacks on other threads need no lock to tell.
@@ -208,6 +199,8 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
+    midiLearn.applyPending();
+
     if (openGestures.load() == 0 && ! fadePending
         && undoManager.getNumActionsInCurrentTransaction() >= actionsPerUndoStep)
         undoManager.beginNewTransaction();
@@ -227,7 +220,7 @@ void Platform::timerCallback()
 //==============================================================================
 void Platform::processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
-    juce::ignoreUnused (midi);
+    midiLearn.handleMidi (midi);
 
     skipFade.store (bypassed, std::memory_order_relaxed);
     lastBlockBypassed.store (bypassed, std::memory_order_relaxed);

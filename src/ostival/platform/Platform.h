@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "MidiLearn.h"
 #include "PresetSource.h"
 #include "StateFadeGate.h"
 #include "presets/PresetRecord.h"
@@ -78,6 +79,9 @@ public:
     /** Sends a change message whenever the preset identity is set or a state is restored. */
     juce::ChangeBroadcaster changes;
 
+    /** MIDI controller map: fed by every block, applied by the timer, saved with the host state. */
+    MidiLearn midiLearn;
+
     //==============================================================================
     // Command queue (message thread)
 
@@ -94,7 +98,7 @@ public:
     //==============================================================================
     // Audio thread
 
-    /** First thing in every block, processed or bypassed. */
+    /** First thing in every block, processed or bypassed: also hands the block's MIDI to the controller map. */
     void processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     /** After the engine: applies the state-change fade. */
     void fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs);
