@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "vesk/online/WebAddress.h"
+#include "vesk/ui/Launcher.h"
 
 #include <X11/Xlib.h>
 
@@ -21,6 +22,8 @@ int main (int argc, char** argv)
 {
     // An editor starts the update check: no request of these tests may leave this machine.
     vesk::online::restrictToLoopback();
+    // Nor may a test open a browser, a file or a file manager: tests that look record the requests.
+    vesk::Launcher::setHandler ([] (const vesk::Launcher::Request&) { return false; });
 
     ::testing::InitGoogleTest (&argc, argv);
 

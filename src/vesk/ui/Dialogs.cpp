@@ -1,0 +1,79 @@
+#include "Dialogs.h"
+
+#include "Launcher.h"
+#include "vesk/online/EditorLink.h"
+
+namespace vesk
+{
+namespace
+{
+/** JUCE presses a lone button on Return; here Return does only what a button registered for it does. */
+class KitAlert : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key.isKeyCode (juce::KeyPress::returnKey) && ! hasButtonFor (key))
+            return true;
+        return juce::AlertWindow::keyPressed (key);
+    }
+
+private:
+    bool hasButtonFor (const juce::KeyPress& key)
+    {
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isRegisteredForShortcut (key))
+                return true;
+        return false;
+    }
+};
+
+const juce::KeyPress returnKey { juce::KeyPress::returnKey };
+const juce::KeyPress escapeKey { juce::KeyPress::escapeKey };
+}
+
+juce::AlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
+                              const juce::String& message)
+{
+    auto* window = new KitAlert (title, message, juce::MessageBoxIconType::NoIcon, parent);
+    if (look != nullptr && &window->getLookAndFeel() != look)
+        window->setLookAndFeel (look);
+    return window;
+}
+
+void showNotice (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message)
+{
+    auto* window = makeAlert (parent, look, title, message);
+    window->addButton ("OK", 0, returnKey, escapeKey);
+    window->enterModalState (true, nullptr, true);
+}
+
+void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message,
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes)
+{
+    auto* window = makeAlert (parent, look, title, message);
+    window->addButton (yesText, 1, returnKey);
+    window->addButton (noText, 0, escapeKey);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([onYes = std::move (onYes)] (int result)
+    {
+        if (result == 1 && onYes)
+            onYes();
+    }), true);
+}
+
+void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const online::UpdateInfo& info)
+{
+    auto* window = makeAlert (parent, look, online::EditorLink::alertTitle(), online::EditorLink::alertText (info));
+    const auto offered = isHttpsUrl (info);
+    if (offered)
+        window->addButton ("DOWNLOAD", 1, returnKey);
+    window->addButton ("LATER", 0, escapeKey);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([link = info.download, offered] (int result)
+    {
+        if (result == 1 && offered)
+            Launcher::openWebLink (link);
+    }), true);
+}
+}

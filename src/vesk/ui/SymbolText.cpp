@@ -1,0 +1,142 @@
+#include "SymbolText.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace vesk
+{
+namespace
+{
+juce::String outlineKey (juce::Typeface& typeface, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+
+    juce::Path path;
+    if (! glyphs.isEmpty())
+        typeface.getOutlineForGlyph (glyphs.getFirst(), path);
+    return path.toString();
+}
+
+struct Run
+{
+    juce::String text;
+    bool symbol = false;
+};
+
+std::vector<Run> splitRuns (const juce::Font& font, const juce::String& text)
+{
+    std::vector<Run> runs;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto symbol = lacksGlyph (font, c);
+        if (runs.empty() || runs.back().symbol != symbol)
+            runs.push_back ({ {}, symbol });
+        runs.back().text += juce::String::charToString (c);
+    }
+    return runs;
+}
+
+juce::Font runFont (const juce::Font& font, const Run& run)
+{
+    return run.symbol ? symbolFont (font.getHeight()) : font;
+}
+
+float runsWidth (const juce::Font& font, const std::vector<Run>& runs)
+{
+    float width = 0.0f;
+    for (const auto& run : runs)
+        width += runFont (font, run).getStringWidthFloat (run.text);
+    return width;
+}
+
+/** Drops characters from the end until the runs and an ellipsis fit in width. */
+void fitWithEllipsis (const juce::Font& font, std::vector<Run>& runs, float width)
+{
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    while (! runs.empty() && runsWidth (font, runs) + font.getStringWidthFloat (ellipsis) > width)
+    {
+        auto& last = runs.back().text;
+        last = last.dropLastCharacters (1);
+        if (last.isEmpty())
+            runs.pop_back();
+    }
+    runs.push_back ({ ellipsis, false });
+}
+}
+
+juce::Font symbolFont (float height)
+{
+    return juce::Font ("DejaVu Sans", height, juce::Font::plain);
+}
+
+bool lacksGlyph (const juce::Font& font, juce::juce_wchar c)
+{
+    if (c < 0x2000 || juce::CharacterFunctions::isWhitespace (c))
+        return false;
+
+    auto* typeface = font.getTypefacePtr().get();
+    if (typeface == nullptr)
+        return false;
+
+    // Message thread only: painters ask, and the answer never changes for a typeface.
+    static std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> known;
+    const auto key = std::make_pair (typeface, c);
+    if (auto found = known.find (key); found != known.end())
+        return found->second;
+
+    // A character the face lacks gets the face's .notdef box: the same outline as a private-use point.
+    const auto lacks = outlineKey (*typeface, c) == outlineKey (*typeface, (juce::juce_wchar) 0xe000);
+    known.emplace (key, lacks);
+    return lacks;
+}
+
+void drawSymbol (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, const char* utf8Glyph, float size)
+{
+    g.setColour (colour);
+    g.setFont (symbolFont (size));
+    g.drawText (juce::String::fromUTF8 (utf8Glyph != nullptr ? utf8Glyph : ""), area, juce::Justification::centred, false);
+}
+
+float kitTextWidth (const juce::Font& font, const juce::String& text)
+{
+    return runsWidth (font, splitRuns (font, text));
+}
+
+void drawKitText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
+                  juce::Justification justification, bool useEllipsis)
+{
+    auto runs = splitRuns (font, text);
+    const auto plain = runs.empty() || (runs.size() == 1 && ! runs.front().symbol);
+    if (plain)
+    {
+        g.setFont (font);
+        g.drawText (text, area, justification, useEllipsis);
+        return;
+    }
+
+    if (useEllipsis && runsWidth (font, runs) > area.getWidth())
+        fitWithEllipsis (font, runs, area.getWidth());
+
+    const auto width = runsWidth (font, runs);
+    auto x = area.getX();
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        x += (area.getWidth() - width) * 0.5f;
+    else if (justification.testFlags (juce::Justification::right))
+        x += area.getWidth() - width;
+
+    for (const auto& run : runs)
+    {
+        const auto f = runFont (font, run);
+        const auto w = f.getStringWidthFloat (run.text);
+        g.setFont (f);
+        // Each run is placed in the full-height band so its own ascent centres it as drawText would.
+        g.drawText (run.text, juce::Rectangle<float> (x, area.getY(), w + 1.0f, area.getHeight()),
+                    justification.getOnlyVerticalFlags() | juce::Justification::left, false);
+        x += w;
+    }
+}
+}

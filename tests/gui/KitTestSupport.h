@@ -1,0 +1,49 @@
+#pragma once
+
+#include "vesk/ui/Launcher.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** Records what the kit hands to the desktop while it lives; nothing is launched. */
+struct LaunchRecorder
+{
+    LaunchRecorder()
+    {
+        vesk::Launcher::setHandler ([this] (const vesk::Launcher::Request& r)
+        {
+            requests.push_back (r);
+            return true;
+        });
+    }
+    ~LaunchRecorder() { vesk::Launcher::setHandler (refuseAll); }
+
+    static bool refuseAll (const vesk::Launcher::Request&) { return false; }
+
+    std::vector<vesk::Launcher::Request> requests;
+};
+
+/** A mouse event at pos on component, left button or right button. */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> pos, bool right = false, bool dragged = false)
+{
+    const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    return { juce::Desktop::getInstance().getMainMouseSource(), pos, juce::ModifierKeys (mods), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), 1, dragged };
+}
+
+/** The component now modal, as an alert window, or null. */
+inline juce::AlertWindow* modalAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+/** The texts of an alert's buttons in order. */
+inline juce::StringArray alertButtons (juce::AlertWindow& window)
+{
+    juce::StringArray texts;
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+    return texts;
+}
