@@ -65,11 +65,7 @@ QuarelEditor::~QuarelEditor()
     stopTimer();
     processor.clearAuditions();
 
-    if (tooltipWindow != nullptr)
-    {
-        tooltipWindow->setLookAndFeel (nullptr);
-        tooltipWindow.reset();
-    }
+    dropTooltipWindows();
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -163,15 +159,27 @@ void QuarelEditor::setTooltipsEnabled (bool enabled)
 
     if (! enabled)
     {
-        tooltipWindow->setLookAndFeel (nullptr);
-        tooltipWindow.reset();
+        dropTooltipWindows();
         return;
     }
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-    if (&tooltipWindow->getLookAndFeel() != &tooltipLook)
-        tooltipWindow->setLookAndFeel (&tooltipLook);
-    tooltipWindow->setAlwaysOnTop (true);
+    menuTipWindow = std::make_unique<vesk::MenuTipWindow> (tooltipDelayMs);
+    for (juce::TooltipWindow* window : { tooltipWindow.get(), static_cast<juce::TooltipWindow*> (menuTipWindow.get()) })
+    {
+        if (&window->getLookAndFeel() != &tooltipLook)
+            window->setLookAndFeel (&tooltipLook);
+        window->setAlwaysOnTop (true);
+    }
+}
+
+void QuarelEditor::dropTooltipWindows()
+{
+    for (juce::TooltipWindow* window : { tooltipWindow.get(), static_cast<juce::TooltipWindow*> (menuTipWindow.get()) })
+        if (window != nullptr)
+            window->setLookAndFeel (nullptr);
+    tooltipWindow.reset();
+    menuTipWindow.reset();
 }
 
 void QuarelEditor::timerCallback()

@@ -2,6 +2,7 @@
 
 #include "ostival/ui/QuarelPanel.h"
 #include "vesk/ui/MenuLook.h"
+#include "vesk/ui/MenuTipWindow.h"
 #include "vesk/ui/TooltipLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +35,8 @@ public:
     juce::Component& getView() noexcept { return view; }
     ostival::ui::QuarelPanel& getPanel() noexcept { return panel; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    /** The tip window of the help rows in this editor's popup menus; made and dropped with the one above. */
+    vesk::MenuTipWindow* getMenuTipWindow() const noexcept { return menuTipWindow.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
     void parentHierarchyChanged() override;
@@ -51,6 +54,7 @@ private:
 
     void timerCallback() override;
     void applyViewScale (float s);
+    void dropTooltipWindows();
 
     QuarelProcessor& processor;
     vesk::MenuLook menuLook;
@@ -58,6 +62,7 @@ private:
     View view;
     ostival::ui::QuarelPanel panel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<vesk::MenuTipWindow> menuTipWindow;
     float scale = 1.0f;
     bool applyingScale = false;
     bool scalePosted = false;

@@ -135,11 +135,18 @@ TEST (EditorWindow, StyleTooltipsAndTimer)
     EXPECT_EQ (tips->getParentComponent(), &editor);
     EXPECT_EQ (tips->getLookAndFeel().findColour (juce::TooltipWindow::backgroundColourId).getARGB(), 0xfff3ead3u);
 
+    auto* menuTips = editor.getMenuTipWindow();
+    ASSERT_NE (menuTips, nullptr) << "popup menus are windows of their own: their help rows need a tip window without a parent";
+    EXPECT_EQ (menuTips->getParentComponent(), nullptr);
+    EXPECT_EQ (menuTips->getLookAndFeel().findColour (juce::TooltipWindow::backgroundColourId).getARGB(), 0xfff3ead3u);
+
     editor.setTooltipsEnabled (false);
     EXPECT_EQ (editor.getTooltipWindow(), nullptr);
+    EXPECT_EQ (editor.getMenuTipWindow(), nullptr);
     editor.setTooltipsEnabled (false);
     editor.setTooltipsEnabled (true);
     ASSERT_NE (editor.getTooltipWindow(), nullptr);
+    EXPECT_NE (editor.getMenuTipWindow(), nullptr);
 
     ASSERT_TRUE (vesk::settings::write (vesk::settings::keys::tooltips, false));
     {
