@@ -49,6 +49,7 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
 
     setTooltipsEnabled (tooltipsEnabled());
 
+    view.addAndMakeVisible (topBar);
     view.addAndMakeVisible (panel);
     addAndMakeVisible (view);
 
@@ -75,6 +76,7 @@ QuarelEditor::~QuarelEditor()
 void QuarelEditor::layoutChildren()
 {
     view.setBounds (0, 0, uiScale::designWidth, uiScale::designHeight);
+    topBar.setBounds (0, 0, uiScale::designWidth, topBarHeight);
     panel.setBounds (0, topBarHeight, uiScale::designWidth, uiScale::designHeight - topBarHeight);
 
     // JUCE resizes the editor to the new limits at once; that is no size the user chose.

@@ -3,6 +3,7 @@
 #include "ostival/ui/QuarelPanel.h"
 #include "vesk/ui/MenuLook.h"
 #include "vesk/ui/MenuTipWindow.h"
+#include "vesk/ui/TopBar.h"
 #include "vesk/ui/TooltipLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +35,7 @@ public:
     float getUiScale() const noexcept { return scale; }
     juce::Component& getView() noexcept { return view; }
     ostival::ui::QuarelPanel& getPanel() noexcept { return panel; }
+    vesk::TopBar& getTopBar() noexcept { return topBar; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     /** The tip window of the help rows in this editor's popup menus; made and dropped with the one above. */
     vesk::MenuTipWindow* getMenuTipWindow() const noexcept { return menuTipWindow.get(); }
@@ -60,6 +62,7 @@ private:
     vesk::MenuLook menuLook;
     vesk::TooltipLook tooltipLook;
     View view;
+    vesk::TopBar topBar { "QUAREL EQ" };
     ostival::ui::QuarelPanel panel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<vesk::MenuTipWindow> menuTipWindow;

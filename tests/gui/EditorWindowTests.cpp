@@ -54,15 +54,17 @@ TEST (EditorWindow, ScreenshotsAtOneAndTwoTimes)
         GuiRig rig (stored);
         SignalPlayer player (rig.processor);
         player.start();
-        rig.openEditor();
+        auto& editor = rig.openEditor();
         GuiRig::pump (300);
         const auto file = rig.snapshot ("editor-" + juce::String (juce::roundToInt (stored * 100)));
         const auto image = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (image.isValid()) << file.getFullPathName();
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1100 * stored));
         EXPECT_EQ (image.getHeight(), juce::roundToInt (670 * stored));
-        EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, juce::roundToInt (20 * stored)).getARGB(), 0xff172036u)
-            << "the view's ground above the panel";
+        EXPECT_EQ (editor.getTopBar().getBounds(), juce::Rectangle<int> (0, 0, 1100, 40)) << "the top bar above the panel";
+        const auto bar = image.getPixelAt (juce::roundToInt (700 * stored), juce::roundToInt (20 * stored));
+        EXPECT_NEAR (bar.getRed(), 0x24, 6) << "the bar's warm ground, half-way down its gradient";
+        EXPECT_NEAR (bar.getBlue(), 0x1b, 6);
         player.stop();
         EXPECT_GT (player.blocksPlayed(), 5);
     }
