@@ -46,6 +46,7 @@ private:
 
 GuiRig::GuiRig (float storedUiSize)
 {
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     processor.getPlatform().setUiSize (storedUiSize);
     hostWindow = std::make_unique<HostWindow>();

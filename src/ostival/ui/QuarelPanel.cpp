@@ -1,6 +1,7 @@
 #include "QuarelPanel.h"
 
 #include "PanelControl.h"
+#include "ScreenPainter.h"
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/ui/Fonts.h"
@@ -27,14 +28,8 @@ const std::map<juce::String, juce::String>& channelBParameterIds()
     return twins;
 }
 
-QuarelPanel::SpectrumState::SpectrumState()
-    : frame (4096, 0.0f), fftData (8192, 0.0f), window (4096), ring (16384, 0.0f), spectrumDb (2048, -120.0f)
-{
-    for (size_t i = 0; i < window.size(); ++i)
-        window[i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) window.size());
-}
-
-QuarelPanel::QuarelPanel (QuarelProcessor& p, const HelpProvider& help) : processor (p)
+QuarelPanel::QuarelPanel (QuarelProcessor& p, const HelpProvider& help)
+    : processor (p), modeRaw (p.rawValue ("mode")), bypassRaw (p.rawValue ("bypass"))
 {
     setOpaque (true);
     addBindings (help);
@@ -138,8 +133,7 @@ QuarelPanel::Control* QuarelPanel::addAction (const HelpProvider& help, const ju
 
 int QuarelPanel::modeIndex() const
 {
-    const auto* raw = processor.rawValue ("mode");
-    return raw != nullptr ? juce::roundToInt (raw->load()) : 0;
+    return modeRaw != nullptr ? juce::roundToInt (modeRaw->load()) : 0;
 }
 
 void QuarelPanel::rebindChannel()
@@ -293,16 +287,47 @@ void QuarelPanel::mouseDown (const juce::MouseEvent& e)
         onLogoClick();
 }
 
+double QuarelPanel::tickInterval (double nowSeconds, double lastTickSeconds) noexcept
+{
+    if (lastTickSeconds <= 0.0)
+        return 1.0 / 30.0;
+    // A stalled message thread must not make the fades jump; a clock that runs backwards moves nothing.
+    return juce::jlimit (0.0, 0.1, nowSeconds - lastTickSeconds);
+}
+
 void QuarelPanel::timerCallback()
 {
-    ++frameCount;
-    rebindChannel();
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto dt = tickInterval (now, lastTickSeconds);
+    lastTickSeconds = now;
+    tick (dt);
 }
+
+void QuarelPanel::tick (double dt) noexcept
+{
+    const auto bypassed = bypassRaw != nullptr && bypassRaw->load() >= 0.5f;
+    const auto target = bypassed ? 0.15f : 1.0f;
+    powerLevel += (target - powerLevel) * (float) (1.0 - std::exp (-dt / 0.06));
+
+    rebindChannel();
+    spectrum.update (processor);
+    const auto peaks = processor.takePeaks();
+    meters.update ({ peaks.inputLeft, peaks.inputRight, peaks.outputLeft, peaks.outputRight }, dt);
+    ++frameCount;
+    repaint();
+}
+
+void QuarelPanel::drawScreen (juce::Graphics& g) { ScreenPainter (*this).drawScreen (g); }
+
+void QuarelPanel::drawScreenReadouts (juce::Graphics& g) { ScreenPainter (*this).drawReadouts (g); }
 
 void QuarelPanel::paint (juce::Graphics& g)
 {
     // Until the drawn faceplate: the ground and each control's bounds, lit ones filled.
     g.fillAll (juce::Colour (0xff1a1b1d));
+    g.setColour (juce::Colour (0xff0a0c0f));
+    g.fillRect (ScreenPainter::readGeometry().rect);
+    drawScreen (g);
     for (const auto& control : controls)
     {
         const auto r = control->getBounds().toFloat();
@@ -314,5 +339,6 @@ void QuarelPanel::paint (juce::Graphics& g)
         else
             g.drawRect (r, 1.0f);
     }
+    drawScreenReadouts (g);
 }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "PanelMeters.h"
+#include "SpectrumAnalyser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -74,6 +76,17 @@ public:
     /** Over the faceplate's logo: x 76, y 276, 130 x 66. */
     static const juce::Rectangle<int> logoArea;
 
+    /** The time a tick covers: 1/30 s on the first, else the time since the last one, never negative, at most 0.1 s. */
+    static double tickInterval (double nowSeconds, double lastTickSeconds) noexcept;
+    /** One animation step of dt seconds: power fade, channel view, spectrum, meters, repaint. */
+    void tick (double dt) noexcept;
+    const SpectrumAnalyser& getSpectrum() const noexcept { return spectrum; }
+    const PanelMeters& getMeters() const noexcept { return meters; }
+    int getFrameCount() const noexcept { return frameCount; }
+
+    void drawScreen (juce::Graphics& g);
+    void drawScreenReadouts (juce::Graphics& g);
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override {}
@@ -92,20 +105,10 @@ private:
     int modeIndex() const;
     void timerCallback() override;
 
-    /** The analyser's working state (spectrum, meters) and the faceplate cache. */
-    struct SpectrumState
-    {
-        SpectrumState();
-
-        juce::dsp::FFT fft { 12 };
-        std::vector<float> frame, fftData, window, ring, spectrumDb;
-        juce::Image faceplateCache;
-        float faceplateCacheScale = 0.0f;
-        int ringWritePos = 0, samplesSinceFrame = 0, spectrumFrames = 0;
-        std::array<float, 4> meterLevel {};
-    };
-
     QuarelProcessor& processor;
+    // Read on every tick, where a look-up by name would allocate.
+    const std::atomic<float>* const modeRaw;
+    const std::atomic<float>* const bypassRaw;
     std::vector<std::unique_ptr<Control>> controls;
     std::unique_ptr<juce::TextEditor> valueEditor;
     juce::String valueEditorId;
@@ -118,7 +121,9 @@ private:
     int boundChannelB = -1;
     int selectedBand = -1;
     juce::String scaleSuffix { "1x" };
-    SpectrumState spectrum;
+    double lastTickSeconds = 0.0;
+    SpectrumAnalyser spectrum;
+    PanelMeters meters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelPanel)
 };
