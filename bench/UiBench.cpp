@@ -67,7 +67,8 @@ double tickMs (Scene& scene, int ticks)
     return total / ticks;
 }
 
-double paintMs (Scene& scene, float scale, int paints)
+/** The whole panel, or only the screen and its readouts. */
+double paintMs (Scene& scene, float scale, int paints, bool screenOnly = false)
 {
     juce::Image image (juce::Image::RGB, juce::roundToInt (1100 * scale), juce::roundToInt (630 * scale), true);
     double total = 0.0;
@@ -76,7 +77,13 @@ double paintMs (Scene& scene, float scale, int paints)
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         const auto start = bench::threadCpuMs();
-        scene.panel.paintEntireComponent (g, false);
+        if (screenOnly)
+        {
+            scene.panel.drawScreen (g);
+            scene.panel.drawScreenReadouts (g);
+        }
+        else
+            scene.panel.paintEntireComponent (g, false);
         total += bench::threadCpuMs() - start;
     }
     return total / paints;
@@ -99,6 +106,7 @@ int main()
         const auto paint = paintMs (scene, scale, 60);
         std::printf ("  panel paint with the screen at %3d %%   %7.3f ms   tick + paint %7.3f ms of 8.25 (a quarter of the tick)\n",
                      juce::roundToInt (scale * 100), paint, tick + paint);
+        std::printf ("    of which the screen and readouts       %7.3f ms\n", paintMs (scene, scale, 60, true));
     }
     return 0;
 }
