@@ -445,20 +445,25 @@ TEST (PanelLifetime, ClosingMidDragEndsTheGestureAndTheFeed)
     EXPECT_FALSE (rig.processor.displayEnabled.load());
 }
 
-TEST (PanelLook, PlaceholderScreenshots)
+TEST (PanelLook, FaceplateScreenshots)
 {
     for (const float stored : { 1.0f, 2.0f })
     {
         GuiRig rig (stored);
         rig.set ("a1On", 1.0f);
         rig.set ("iron", 1.0f);
+        rig.set ("a2Gain", 6.0f);
+        rig.set ("mode", 2.0f);
         rig.openEditor();
         GuiRig::pump (100);
         const auto image = juce::ImageFileFormat::loadFrom (rig.snapshot ("panel-" + juce::String (juce::roundToInt (stored * 100))));
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1100 * stored));
-        // (10, 300) in the panel is its plain ground; the editor's top bar strip lies above.
-        EXPECT_EQ (image.getPixelAt (juce::roundToInt (10 * stored), juce::roundToInt (340 * stored)).getARGB(), 0xff1a1b1du);
+        // (10, 300) in the panel is its bare left cheek: the drawn faceplate at the window's resolution,
+        // pixel for pixel; the editor's top bar strip lies above.
+        const auto& faceplate = rig.editor()->getPanel().faceplateImage (stored);
+        const auto x = juce::roundToInt (10 * stored), y = juce::roundToInt (300 * stored);
+        EXPECT_EQ (image.getPixelAt (x, y + juce::roundToInt (40 * stored)).getARGB(), faceplate.getPixelAt (x, y).getARGB());
     }
 }
 

@@ -1,11 +1,13 @@
 #include "QuarelPanel.h"
 
+#include "Faceplate.h"
 #include "PanelControl.h"
+#include "PanelPainter.h"
 #include "ScreenPainter.h"
+#include "editor/SkinImages.h"
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/ui/Fonts.h"
-#include "vesk/ui/Palette.h"
 
 #include <cmath>
 
@@ -323,22 +325,37 @@ void QuarelPanel::drawScreenReadouts (juce::Graphics& g) { ScreenPainter (*this)
 
 void QuarelPanel::paint (juce::Graphics& g)
 {
-    // Until the drawn faceplate: the ground and each control's bounds, lit ones filled.
-    g.fillAll (juce::Colour (0xff1a1b1d));
-    g.setColour (juce::Colour (0xff0a0c0f));
-    g.fillRect (ScreenPainter::readGeometry().rect);
-    drawScreen (g);
-    for (const auto& control : controls)
+    // The context's scale folds in the editor's transform: anything above 1.01 draws from 2x images.
+    const auto highResolution = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f;
+    scaleSuffix = highResolution ? "2x" : "1x";
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) getWidth(), 630.0f);
+    if (const auto background = skinImage ("bg", "jpg", highResolution); background.isValid())
     {
-        const auto r = control->getBounds().toFloat();
-        g.setColour (vesk::palette::gold.withAlpha (control->isLit() ? 0.75f : 0.0f));
-        g.fillRect (r);
-        g.setColour (vesk::palette::paper.withAlpha (control->hovered ? 0.9f : 0.45f));
-        if (control->kind == Control::knob)
-            g.drawEllipse (r.reduced (0.5f), 1.0f);
-        else
-            g.drawRect (r, 1.0f);
+        g.drawImage (background, area, juce::RectanglePlacement::stretchToFit);
+        drawScreen (g);
+        drawSkinControls (g, *this, highResolution);
+        drawListenLetters (g, *this);
+    }
+    else
+    {
+        g.drawImage (faceplateImage (highResolution ? 2.0f : 1.0f), area, juce::RectanglePlacement::stretchToFit);
+        drawScreen (g);
+        drawControls (g, *this);
     }
     drawScreenReadouts (g);
+    drawLearnMarks (g, *this);
+    drawValueBubbles (g, *this);
+}
+
+const juce::Image& QuarelPanel::faceplateImage (float scale)
+{
+    if (! faceplateCache.isValid() || std::abs (faceplateCacheScale - scale) >= 0.001f)
+    {
+        faceplateCacheScale = scale;
+        faceplateCache = renderFaceplate (scale);
+    }
+    return faceplateCache;
 }
 }

@@ -72,6 +72,11 @@ public:
     const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
     const std::vector<MidiMark>& getMidiMappings() const noexcept { return midiMappings; }
     const juce::String& getReferenceName() const noexcept { return referenceName; }
+    /** "1x" or "2x": the image resolution the last paint chose. */
+    const juce::String& getScaleSuffix() const noexcept { return scaleSuffix; }
+
+    /** The drawn faceplate at 1100 x scale by 630 x scale pixels; one image is cached, for one scale. */
+    const juce::Image& faceplateImage (float scale);
 
     /** Over the faceplate's logo: x 76, y 276, 130 x 66. */
     static const juce::Rectangle<int> logoArea;
@@ -123,6 +128,8 @@ private:
     juce::String scaleSuffix { "1x" };
     double lastTickSeconds = 0.0;
     SpectrumAnalyser spectrum;
+    juce::Image faceplateCache;
+    float faceplateCacheScale = 0.0f;
     PanelMeters meters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelPanel)
