@@ -1,8 +1,9 @@
-// The interface's costs on the message thread: one panel tick (display feed, spectrum frame, meters) and a
-// whole panel paint with the screen at 100 % and 200 %. The panel ticks every 33 ms; the goal is a tick plus
+// The interface's costs on the message thread: the drawn faceplate's render (once per display scale), one
+// panel tick (display feed, spectrum frame, meters) and a whole panel paint with the screen at 100 % and 200 %. The panel ticks every 33 ms; the goal is a tick plus
 // a 200 % paint within a quarter of that.
 #include "BenchSupport.h"
 #include "editor/ControlHelp.h"
+#include "ostival/ui/Faceplate.h"
 #include "ostival/ui/QuarelPanel.h"
 
 #include <cmath>
@@ -94,6 +95,18 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("QUAREL EQ %s interface benchmark (CPU ms of the message thread)\n", QUAREL_VERSION_STRING);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        auto best = 1.0e9;
+        for (int run = 0; run < 3; ++run)
+        {
+            const auto start = bench::threadCpuMs();
+            ostival::ui::renderFaceplate (scale);
+            best = std::min (best, bench::threadCpuMs() - start);
+        }
+        std::printf ("  drawn faceplate render at %.0fx          %7.3f ms   (once per display scale, then cached)\n", scale, best);
+    }
 
     Scene scene;
     tickMs (scene, 30); // the spectrum and meters settle
