@@ -103,16 +103,25 @@ bool drawKnobShadow (juce::Graphics& g, const juce::Image& shadow, const juce::v
 
 void drawKnob (juce::Graphics& g, juce::Point<float> centre, float r, float value, bool gainStyle, float alpha)
 {
-    const auto cx = centre.x, cy = centre.y;
-    const auto theta = juce::degreesToRadians (drawableValue (value) * 270.0f - 135.0f);
+    drawKnobDropShadow (g, centre, r, alpha);
+    drawKnobBody (g, centre, r, value, gainStyle, alpha);
+}
 
+void drawKnobDropShadow (juce::Graphics& g, juce::Point<float> centre, float r, float alpha)
+{
     for (int i = 0; i <= 5; ++i)
     {
         const auto m = (float) i / 5.0f;
         const auto s = (1.02f + 0.2f * m) * r;
         g.setColour (juce::Colours::black.withAlpha ((0.16f - 0.022f * (float) i) * alpha));
-        g.fillEllipse (cx - s + (0.1f + 0.22f * m) * r, cy - s + (0.16f + 0.34f * m) * r, 2.0f * s, 2.0f * s);
+        g.fillEllipse (centre.x - s + (0.1f + 0.22f * m) * r, centre.y - s + (0.16f + 0.34f * m) * r, 2.0f * s, 2.0f * s);
     }
+}
+
+void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float r, float value, bool gainStyle, float alpha)
+{
+    const auto cx = centre.x, cy = centre.y;
+    const auto theta = juce::degreesToRadians (drawableValue (value) * 270.0f - 135.0f);
 
     if (gainStyle)
     {

@@ -38,6 +38,10 @@ bool drawKnobShadow (juce::Graphics& g, const juce::Image& shadow, const juce::v
 
 /** A vector knob: value 0 points lower left (-135 degrees), 1 lower right; gain style is the cream knob. */
 void drawKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float value, bool gainStyle, float alpha);
+/** The knob's soft drop shadow alone: it never moves, so the drawn faceplate carries it. */
+void drawKnobDropShadow (juce::Graphics& g, juce::Point<float> centre, float radius, float alpha);
+/** The knob without its drop shadow. */
+void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float radius, float value, bool gainStyle, float alpha);
 /** A key lamp in box, lit or not, with its legend; lit colours fade towards unlit by 1 - powerLevel. */
 void drawKey (juce::Graphics& g, juce::Rectangle<float> box, bool lit, bool toggleStyle, float powerLevel,
               const juce::String& legend);

@@ -1,5 +1,6 @@
 #include "Faceplate.h"
 
+#include "ControlDrawing.h"
 #include "PanelDrawing.h"
 #include "dsp/BandTables.h"
 #include "editor/SkinImages.h"
@@ -323,6 +324,15 @@ void drawOutputSection (juce::Graphics& g)
     drawEngravedText (g, "IRON", sectionRect ("output").getX() + 26.0f, centreOf ("iron0").y, 8.5f, ink, 0.2f,
                       juce::Justification::left, 2);
 }
+
+void drawKnobShadows (juce::Graphics& g)
+{
+    // The vector knobs' shadows: they never move, and they cost the paint as much as the rest of a knob.
+    if (auto* parts = skinLayout()["parts"].getDynamicObject())
+        for (const auto& part : parts->getProperties())
+            if (part.value["kind"].toString() == "knob")
+                drawKnobDropShadow (g, jsonPoint (part.value["centre"]), (float) (double) part.value["radius"], 1.0f);
+}
 }
 
 float faceplateNoise (juce::uint32 a, juce::uint32 b)
@@ -352,6 +362,7 @@ juce::Image renderFaceplate (float scale)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     paintFaceplate (g);
+    drawKnobShadows (g);
     return image;
 }
 

@@ -86,8 +86,9 @@ void drawControls (juce::Graphics& g, const QuarelPanel& panel)
             continue;
         if (kind == "knob")
         {
-            drawKnob (g, jsonPoint (part["centre"]), (float) (double) part["radius"], valueOf (*control),
-                      isGainStyle (control->partName), 1.0f);
+            // The drop shadow is part of the cached faceplate.
+            drawKnobBody (g, jsonPoint (part["centre"]), (float) (double) part["radius"], valueOf (*control),
+                          isGainStyle (control->partName), 1.0f);
             continue;
         }
         const auto box = jsonRect (part["box"]);
