@@ -198,6 +198,7 @@ TEST_F (Faceplate, SyntheticSkinScreenshots)
             for (auto* strip : { &knobStrip, &gainStrip })
             {
                 juce::Graphics g (*strip);
+                g.reduceClipRegion (0, k * size, size, size);
                 g.addTransform (juce::AffineTransform::scale (unit).translated (0.0f, (float) (k * size)));
                 drawKnob (g, { 32.0f, 32.0f }, 32.0f / 1.3f, (float) k / 127.0f, strip == &gainStrip, 1.0f);
             }
