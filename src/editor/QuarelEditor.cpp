@@ -1,6 +1,7 @@
 #include "QuarelEditor.h"
 
 #include "ControlHelp.h"
+#include "ControlMenu.h"
 #include "UiScale.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -48,6 +49,8 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
 
     setTooltipsEnabled (tooltipsEnabled());
+
+    panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
 
     view.addAndMakeVisible (topBar);
     view.addAndMakeVisible (panel);
@@ -187,4 +190,20 @@ void QuarelEditor::dropTooltipWindows()
 void QuarelEditor::timerCallback()
 {
     ++tickCount;
+}
+
+juce::PopupMenu QuarelEditor::buildControlMenu (const juce::String& parameterId)
+{
+    return ::buildControlMenu (*this, parameterId);
+}
+
+void QuarelEditor::showControlMenu (const juce::String& parameterId)
+{
+    auto menu = buildControlMenu (parameterId);
+    if (! hasRows (menu))
+        return;
+
+    const auto mouse = juce::Desktop::getMousePosition();
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel).withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 }));
 }

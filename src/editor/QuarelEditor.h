@@ -36,6 +36,12 @@ public:
     juce::Component& getView() noexcept { return view; }
     ostival::ui::QuarelPanel& getPanel() noexcept { return panel; }
     vesk::TopBar& getTopBar() noexcept { return topBar; }
+    QuarelProcessor& getProcessor() noexcept { return processor; }
+
+    /** The right-click menu of the control bound to parameterId; empty for an unknown ID. */
+    juce::PopupMenu buildControlMenu (const juce::String& parameterId);
+    /** Opens that menu at the pointer, in the editor's menu look, unless it has no rows. */
+    void showControlMenu (const juce::String& parameterId);
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     /** The tip window of the help rows in this editor's popup menus; made and dropped with the one above. */
     vesk::MenuTipWindow* getMenuTipWindow() const noexcept { return menuTipWindow.get(); }

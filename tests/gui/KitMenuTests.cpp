@@ -204,7 +204,49 @@ TEST (MenuLook, FrostedPanelStaysInsideItsRoundedEdge)
         juce::Graphics g (image);
         MenuLook().drawPopupMenuBackgroundWithOptions (g, 120, 80, {});
     }
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "corners stay transparent";
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "corners stay transparent";
+    else
+        EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), palette::warmSlate1.getARGB()) << "opaque menu windows get dark corners, not white";
     EXPECT_GT (image.getPixelAt (60, 40).getAlpha(), 0xd0);
     EXPECT_EQ (image.getPixelAt (60, 0).getARGB(), palette::warmSlate1.getARGB()) << "the dark outline";
+}
+
+TEST (MenuLook, HelpRowsLineUpWithPlainRowsInAnOpenMenu)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    rig.window().toFront (true);
+    GuiRig::pump (100);
+
+    juce::PopupMenu menu;
+    menu.addItem (makeItem ("Plain row", onOff (false), [] {}));
+    menu.addItem (withTip (makeItem ("Help row", onOff (true), [] {}), "HELP ROW \xc2\xb7 a test"));
+    MenuLook look;
+    menu.setLookAndFeel (&look);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor.getPanel()));
+    GuiRig::pump (200);
+
+    TipRow* row = nullptr;
+    juce::Component* window = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents() && row == nullptr; ++i)
+    {
+        std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+        {
+            if (auto* r = dynamic_cast<TipRow*> (&c))
+                row = r;
+            for (auto* child : c.getChildren())
+                search (*child);
+        };
+        window = desktop.getComponent (i);
+        search (*window);
+    }
+    ASSERT_NE (row, nullptr) << "the menu opened";
+    ASSERT_NE (row->getParentComponent(), nullptr);
+    EXPECT_EQ (row->getBounds(), row->getParentComponent()->getLocalBounds()) << "the whole item, not inset by the border";
+    EXPECT_GT (row->getWidth(), 100);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    GuiRig::pump (100);
 }

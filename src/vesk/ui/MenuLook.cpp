@@ -33,6 +33,9 @@ MenuLook::MenuLook()
 
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height, const juce::PopupMenu::Options&)
 {
+    // Without window transparency JUCE makes menu windows opaque and white: dark corners, not white ones.
+    if (! juce::Desktop::canUseSemiTransparentWindows())
+        g.fillAll (palette::warmSlate1);
     drawFrostedPanel (g, { 0.0f, 0.0f, (float) width, (float) height });
 }
 

@@ -16,6 +16,14 @@ void TipRow::paint (juce::Graphics& g)
     getLookAndFeel().drawPopupMenuItemWithOptions (g, getLocalBounds(), isItemHighlighted() && item.isEnabled, item, {});
 }
 
+void TipRow::resized()
+{
+    // JUCE insets a custom row by the menu border on both sides; a help row covers its whole item,
+    // so it lines up with the plain rows around it.
+    if (auto* item = getParentComponent(); item != nullptr && getBounds() != item->getLocalBounds())
+        setBounds (item->getLocalBounds());
+}
+
 void TipRow::getIdealSize (int& idealWidth, int& idealHeight)
 {
     getLookAndFeel().getIdealPopupMenuItemSizeWithOptions (item.text, false, -1, idealWidth, idealHeight, {});

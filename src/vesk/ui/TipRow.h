@@ -16,6 +16,7 @@ public:
     ~TipRow() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
 
     const juce::PopupMenu::Item& getItem() const noexcept { return item; }
