@@ -1,6 +1,7 @@
 #include "GuiRig.h"
 #include "RtReport.h"
 #include "ostival/ui/PanelControl.h"
+#include "ostival/ui/PanelDrawing.h"
 #include "ostival/ui/ScreenPainter.h"
 
 #include <gtest/gtest.h>
@@ -387,8 +388,8 @@ TEST_F (Screen, TheCurveTakesTheColourOfTheChannelInView)
     rig.set ("a2Gain", 12.0f);
     rig.set ("a2Freq", 1000.0f);
     const auto geo = ScreenPainter::readGeometry();
-    const auto flatX = (int) painter().frequencyX (60.0);
-    const auto liftX = (int) painter().frequencyX (1000.0);
+    const auto flatX = (int) ostival::ui::frequencyX (60.0);
+    const auto liftX = (int) ostival::ui::frequencyX (1000.0);
     const auto liftY = (int) painter().responseY (1000.0, 0);
     const auto around = [] (int x, int y) { return juce::Rectangle<int> (x - 1, y - 2, 3, 5); };
     ASSERT_LT (liftY, (int) geo.mid - 20);

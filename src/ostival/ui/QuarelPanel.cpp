@@ -2,6 +2,7 @@
 
 #include "Faceplate.h"
 #include "PanelControl.h"
+#include "PanelDrawing.h"
 #include "PanelPainter.h"
 #include "ScreenPainter.h"
 #include "editor/SkinImages.h"
@@ -309,7 +310,7 @@ void QuarelPanel::tick (double dt) noexcept
 {
     const auto bypassed = bypassRaw != nullptr && bypassRaw->load() >= 0.5f;
     const auto target = bypassed ? 0.15f : 1.0f;
-    powerLevel += (target - powerLevel) * (float) (1.0 - std::exp (-dt / 0.06));
+    powerLevel = smoothTowards (powerLevel, target, (float) dt, 0.06f);
 
     rebindChannel();
     spectrum.update (processor);

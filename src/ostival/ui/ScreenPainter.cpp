@@ -1,11 +1,11 @@
 #include "ScreenPainter.h"
 
 #include "PanelControl.h"
+#include "PanelDrawing.h"
 #include "PanelMeters.h"
 #include "SpectrumAnalyser.h"
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
-#include "vesk/ui/Fonts.h"
 
 #include <cmath>
 
@@ -19,33 +19,6 @@ const char* const bandNames[] = { "LOW", "WARMTH", "PRESENCE", "AIR" };
 
 /** Between the parts of a status line. */
 juce::String separator() { return juce::CharPointer_UTF8 ("  \xc2\xb7  "); }
-
-/** Text in a box 400 wide and 1.6 size high, vertically centred on y, starting at, centred on or ending at x. */
-void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
-                       float tracking, juce::Justification justification)
-{
-    g.setColour (colour);
-    g.setFont (vesk::uiFont (2, size, tracking));
-    const auto flags = justification.getOnlyHorizontalFlags();
-    const auto left = (flags & juce::Justification::left) != 0    ? x
-                      : (flags & juce::Justification::right) != 0 ? x - 400.0f
-                                                                   : x - 200.0f;
-    g.drawText (text, juce::Rectangle<float> (left, y - 0.8f * size, 400.0f, 1.6f * size),
-                juce::Justification (flags | juce::Justification::verticallyCentred), false);
-}
-
-juce::String dbText (double db)
-{
-    const auto rounded = std::round (db * 10.0) / 10.0;
-    return (db > 0.05 ? "+" : "") + juce::String (rounded == 0.0 ? 0.0 : rounded, 1);
-}
-
-juce::String hzText (double hz)
-{
-    if (hz < 1000.0)
-        return juce::String (juce::roundToInt (hz)) + " Hz";
-    return juce::String (hz / 1000.0, hz < 10000.0 ? 2 : 1) + " kHz";
-}
 
 /** One line, whatever a file name holds: line breaks and other control characters become spaces. */
 juce::String singleLine (const juce::String& text)
@@ -104,11 +77,6 @@ int ScreenPainter::modeIndex() const { return juce::roundToInt (rawValue ("mode"
 float ScreenPainter::brightness() const { return juce::jlimit (0.0f, 1.0f, 0.25f + 0.75f * panel.getPowerLevel()); }
 
 int ScreenPainter::channelInView() const { return modeIndex() != 0 && panel.isChannelViewB() ? 1 : 0; }
-
-float ScreenPainter::frequencyX (double hz) const
-{
-    return geo.p0 + (geo.p1 - geo.p0) * (float) (std::log (hz / geo.f0) / std::log (geo.f1 / geo.f0));
-}
 
 float ScreenPainter::responseY (double hz, int channel) const
 {
@@ -293,12 +261,12 @@ void ScreenPainter::drawMarkers (juce::Graphics& g, float b, int ch)
         g.fillEllipse (at.x - 6.5f, at.y - 6.5f, 13.0f, 13.0f);
         g.setColour (colour.withAlpha (m * b));
         g.drawEllipse (at.x - 6.5f, at.y - 6.5f, 13.0f, 13.0f, panel.getSelectedBand() == i ? 2.0f : 1.4f);
-        drawAnchoredText (g, juce::String (i + 1), at.x, at.y + 0.3f, 8.0f, colour.withAlpha (m * b), 0.0f, juce::Justification::centred);
+        drawAnchoredText (g, juce::String (i + 1), at.x, at.y + 0.3f, 8.0f, colour.withAlpha (m * b), 0.0f, juce::Justification::centred, 2);
 
         if (active)
             drawAnchoredText (g, bandMarkerLabel (i), juce::jlimit (geo.p0 + 48.0f, geo.p1 - 48.0f, at.x),
                               at.y > r.getY() + 40.0f ? at.y - 15.0f : at.y + 15.0f, 8.0f, colour.withAlpha (0.85f * b), 0.06f,
-                              juce::Justification::centred);
+                              juce::Justification::centred, 2);
     }
 }
 
@@ -309,23 +277,23 @@ void ScreenPainter::drawHeader (juce::Graphics& g, float b, int ch)
 
     const auto mode = modeIndex();
     if (mode == 0)
-        drawAnchoredText (g, "LINK", geo.p0 + 4.0f, top, 8.5f, channelColour (0).withAlpha (b), 0.3f, juce::Justification::left);
+        drawAnchoredText (g, "LINK", geo.p0 + 4.0f, top, 8.5f, channelColour (0).withAlpha (b), 0.3f, juce::Justification::left, 2);
     else
     {
         const auto dim = [&] (int channel) { return channelColour (channel).withAlpha ((channel == ch ? 1.0f : 0.45f) * b); };
-        drawAnchoredText (g, mode == 1 ? "LEFT" : "MID", geo.p0 + 4.0f, top, 8.5f, dim (0), 0.3f, juce::Justification::left);
-        drawAnchoredText (g, mode == 1 ? "RIGHT" : "SIDE", geo.p0 + 44.0f, top, 8.5f, dim (1), 0.3f, juce::Justification::left);
+        drawAnchoredText (g, mode == 1 ? "LEFT" : "MID", geo.p0 + 4.0f, top, 8.5f, dim (0), 0.3f, juce::Justification::left, 2);
+        drawAnchoredText (g, mode == 1 ? "RIGHT" : "SIDE", geo.p0 + 44.0f, top, 8.5f, dim (1), 0.3f, juce::Justification::left, 2);
     }
 
     const auto centre = (geo.p0 + geo.p1) / 2.0f;
     if (const auto status = matchStatusText(); status.isNotEmpty())
-        drawAnchoredText (g, "MATCH  " + status, centre, top, 8.5f, matchYellow.withAlpha (b), 0.18f, juce::Justification::centred);
+        drawAnchoredText (g, "MATCH  " + status, centre, top, 8.5f, matchYellow.withAlpha (b), 0.18f, juce::Justification::centred, 2);
     else if (const auto selected = panel.getSelectedBand(); selected >= 0)
         drawAnchoredText (g, bandReadoutText (selected), centre, top, 8.5f, channelColour (ch).withAlpha (0.9f * b), 0.1f,
-                          juce::Justification::centred);
+                          juce::Justification::centred, 2);
 
     drawAnchoredText (g, phaseAndLatencyText(), geo.p0 + 4.0f, r.getBottom() - 10.0f, 8.0f, textGrey.withAlpha (b), 0.2f,
-                      juce::Justification::left);
+                      juce::Justification::left, 2);
 }
 
 void ScreenPainter::drawMeters (juce::Graphics& g, float b)
@@ -345,8 +313,8 @@ void ScreenPainter::drawMeters (juce::Graphics& g, float b)
     }
 
     const auto y = geo.rect.getY() + 11.0f;
-    drawAnchoredText (g, "IN", geo.meterX + 7.0f, y, 7.5f, textGrey.withAlpha (b), 0.2f, juce::Justification::centred);
-    drawAnchoredText (g, "OUT", geo.meterX + 37.0f, y, 7.5f, textGrey.withAlpha (b), 0.2f, juce::Justification::centred);
+    drawAnchoredText (g, "IN", geo.meterX + 7.0f, y, 7.5f, textGrey.withAlpha (b), 0.2f, juce::Justification::centred, 2);
+    drawAnchoredText (g, "OUT", geo.meterX + 37.0f, y, 7.5f, textGrey.withAlpha (b), 0.2f, juce::Justification::centred, 2);
 }
 
 juce::String ScreenPainter::readoutText (const QuarelPanel::Control& control)
@@ -382,7 +350,7 @@ void ScreenPainter::drawReadouts (juce::Graphics& g)
 
         const auto text = lit ? matchYellow : (hot ? textGrey.brighter (0.4f) : textGrey);
         drawAnchoredText (g, readoutText (*control), box.getCentreX(), box.getCentreY(), 7.5f, text.withAlpha (b), 0.18f,
-                          juce::Justification::centred);
+                          juce::Justification::centred, 2);
     }
 }
 }

@@ -36,7 +36,6 @@ public:
     /** 1 when a two-channel mode shows channel B, else 0. */
     int channelInView() const;
 
-    float frequencyX (double hz) const;
     float responseY (double hz, int channel) const;
     juce::Path responsePath (int channel) const;
     /** A marker's place: on the curve at the band's real frequency when it is active, else on 0 dB at its knob. */
