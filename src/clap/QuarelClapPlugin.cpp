@@ -3,6 +3,7 @@
 #include "ClapCallbacks.h"
 #include "ClapEntry.h"
 #include "StateStream.h"
+#include "processor/QuarelProcessor.h"
 
 #include <cmath>
 
@@ -137,14 +138,19 @@ bool QuarelClapPlugin::loadState (const clap_istream_t* stream)
     if (! StateStream::read (stream, block))
         return false;
 
+    bool accepted = true;
     {
         const ParamBridge::HostScope scope (*bridge, ParamBridge::mainSlot);
-        processor->setStateInformation (block.getData(), (int) block.getSize());
+        // Ours says whether it took the state; a refused one changes nothing and the host hears so.
+        if (auto* quarel = dynamic_cast<QuarelProcessor*> (processor.get()))
+            accepted = quarel->getPlatform().restoreState (block.getData(), (int) block.getSize());
+        else
+            processor->setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    if (accepted && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
-    return true;
+    return accepted;
 }
 
 uint32_t QuarelClapPlugin::latency() const

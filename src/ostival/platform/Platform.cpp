@@ -36,16 +36,39 @@ namespace
         return dynamic_cast<juce::RangedAudioParameter*> (p);
     }
 
+    // The normalised value a stored plain value stands for: read in single precision, snapped.
+    float snappedTarget (const juce::RangedAudioParameter& p, const juce::var& plainValue)
+    {
+        const auto& range = p.getNormalisableRange();
+        return range.convertTo0to1 (range.snapToLegalValue ((float) static_cast<double> (plainValue)));
+    }
+
     // The normalised value a state tree gives a parameter, or nothing when it holds no finite value.
     std::optional<float> treeTarget (const juce::RangedAudioParameter& p, const juce::ValueTree& tree)
     {
         const auto child = tree.getChildWithProperty ("id", p.getParameterID());
         if (! child.isValid() || ! child.hasProperty ("value"))
             return {};
-        const auto plain = (float) static_cast<double> (child.getProperty ("value"));
-        if (! std::isfinite (plain))
+        const auto& plain = child.getProperty ("value");
+        if (! std::isfinite ((float) static_cast<double> (plain)))
             return {};
-        return p.convertTo0to1 (plain);
+        return snappedTarget (p, plain);
+    }
+
+    // What a restore of the tree sets the parameter to: its value, or the default where the value was
+    // removed; nothing for a parameter the tree does not name.
+    std::optional<float> restoredTarget (const juce::RangedAudioParameter& p, const juce::ValueTree& tree)
+    {
+        if (const auto target = treeTarget (p, tree))
+            return target;
+        if (tree.getChildWithProperty ("id", p.getParameterID()).isValid())
+            return p.getDefaultValue();
+        return {};
+    }
+
+    float plainValueOf (const juce::RangedAudioParameter& p)
+    {
+        return p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getValue()));
     }
 }
 
@@ -468,14 +491,61 @@ void Platform::setUiSize (float size) noexcept
 //==============================================================================
 void Platform::saveState (juce::MemoryBlock& destination)
 {
-    auto state = parameters.copyState();
-    ExactParameterValues::write (state, processor);
-    if (const auto xml = state.createXml())
+    // Any thread: everything comes from the parameters' own storage and the locked members, never from
+    // the parameter state's tree.
+    juce::ValueTree old;
+    {
+        const juce::ScopedLock sl (lock);
+        old = lastRestoredState;
+    }
+    const auto current = presetIdentity();
+
+    juce::ValueTree root (stateType);
+    root.setProperty ("stateVersion", 1, nullptr);
+    root.setProperty ("version", "1.0.1", nullptr);
+    root.setProperty ("presetName", current.name, nullptr);
+    root.setProperty ("presetBank", presetSourceText (current.source), nullptr);
+    if (const float size = uiScale.load(); size > 0.0f)
+        root.setProperty ("uiSize", (double) size, nullptr);
+
+    juce::StringArray knownIds;
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr)
+            continue;
+        const auto& id = ranged->getParameterID();
+        knownIds.add (id);
+
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", id, nullptr);
+        // A restored value goes back as the same text while the parameter still sits on it.
+        const auto& restored = old.getChildWithProperty ("id", id).getProperty ("value");
+        if (! restored.isVoid() && std::abs (snappedTarget (*ranged, restored) - ranged->getValue()) <= 1.0e-6f)
+            param.setProperty ("value", restored, nullptr);
+        else
+            param.setProperty ("value", (double) plainValueOf (*ranged), nullptr);
+        root.appendChild (param, nullptr);
+    }
+    ExactParameterValues::write (root, processor);
+
+    // Values of parameters this build does not have travel on untouched.
+    for (const auto& child : old)
+        if (child.hasType ("PARAM") && ! knownIds.contains (child.getProperty ("id").toString()))
+            root.appendChild (child.createCopy(), nullptr);
+
+    root.appendChild (midiLearn.saveToTree(), nullptr);
+
+    if (const auto xml = root.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)
 {
+    // A host program change not carried out yet never overrides a state, taken or not. The pending
+    // update stays: it also finishes an earlier restore's hand-off, and finds no program to load.
+    requestedProgram.exchange (-1);
+
     if (! isXmlBlockWithUtf8Text (data, sizeInBytes))
         return false;
 
@@ -483,8 +553,48 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (stateType) || ! hasNoRepeatedAttributes (*xml) || ! hasNoRepeatedIds (*xml))
         return false;
 
-    restoreTree (juce::ValueTree::fromXml (*xml));
+    const ApplyingScope applyingScope (*this);
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    const auto name = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString() : juce::String ("Init");
+    const auto source = presetSourceFromText (tree.getProperty ("presetBank").toString());
+    if (const auto size = (float) static_cast<double> (tree.getProperty ("uiSize", 0.0)); size > 0.0f)
+        setUiSize (size);
+
+    const auto midi = tree.getChildWithName ("MIDI");
+    midiLearn.loadFromTree (midi);
+    tree.removeChild (midi, nullptr);
+    for (const char* property : { "stateVersion", "version", "presetName", "presetBank", "uiSize" })
+        tree.removeProperty (property, nullptr);
+    cleanValues (tree);
+
+    restoreTree (std::move (tree));
+    setPresetIdentity ({ name, source, 0 }, false);
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     return true;
+}
+
+void Platform::cleanValues (juce::ValueTree& tree) const
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr)
+            continue;
+        auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+        if (! child.hasProperty ("value"))
+            continue;
+
+        // In single precision, as the parameter holds it: 1e39 is infinite there. Clamped, not snapped.
+        const auto x = (float) static_cast<double> (child.getProperty ("value"));
+        const auto& range = ranged->getNormalisableRange();
+        if (! std::isfinite (x))
+            child.removeProperty ("value", nullptr);
+        else if (x < range.start)
+            child.setProperty ("value", (double) range.start, nullptr);
+        else if (x > range.end)
+            child.setProperty ("value", (double) range.end, nullptr);
+    }
 }
 
 void Platform::restoreTree (juce::ValueTree tree)
@@ -495,6 +605,7 @@ void Platform::restoreTree (juce::ValueTree tree)
         pending.clear();
         slots[0] = {};
         slots[1] = {};
+        lastRestoredState = tree.createCopy();
     }
 
     if (onMessageThread())
@@ -507,8 +618,9 @@ void Platform::restoreTree (juce::ValueTree tree)
         return;
     }
 
-    // The undo history and the state tree belong to the message thread: the values apply now, the rest there.
-    setParametersFromTree (tree);
+    // The undo history and the state tree belong to the message thread: the values apply now (a removed
+    // value gives the default, as the tree replacement there will), the rest there.
+    setParametersFromTree (tree, true);
     ExactParameterValues::apply (tree, processor);
     {
         const juce::ScopedLock sl (lock);
@@ -523,19 +635,32 @@ bool Platform::isRestoreHandOffPending() const
     return restoreHandOff.isValid();
 }
 
-void Platform::setParametersFromTree (const juce::ValueTree& tree)
+void Platform::setParametersFromTree (const juce::ValueTree& tree, bool removedValueGivesDefault)
 {
     for (auto* p : processor.getParameters())
         if (auto* ranged = rangedParameter (p))
-            if (const auto target = treeTarget (*ranged, tree))
+            if (const auto target = removedValueGivesDefault ? restoredTarget (*ranged, tree) : treeTarget (*ranged, tree))
                 if (presets::wouldChange (*ranged, *target))
                     ranged->setValueNotifyingHost (*target);
 }
 
 void Platform::replaceStateAndClearUndo (juce::ValueTree tree)
 {
+    // The parameter state gives a parameter the tree does not name its default (it applies the child it
+    // adds before that child holds a value): naming each with its value now leaves it as it is.
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = rangedParameter (p);
+        if (ranged == nullptr || tree.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+            continue;
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", ranged->getParameterID(), nullptr);
+        child.setProperty ("value", (double) plainValueOf (*ranged), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
     parameters.replaceState (tree);
-    setParametersFromTree (tree);
+    setParametersFromTree (tree, false);
     ExactParameterValues::apply (tree, processor);
     parameters.copyState();
     undoManager.clearUndoHistory();
@@ -559,10 +684,10 @@ void Platform::finishRestoreHandOff()
         auto* ranged = rangedParameter (p);
         if (ranged == nullptr)
             continue;
-        const auto target = treeTarget (*ranged, tree);
+        const auto target = restoredTarget (*ranged, tree);
         if (target.has_value() && presets::wouldChange (*ranged, *target))
             tree.getChildWithProperty ("id", ranged->getParameterID())
-                .setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+                .setProperty ("value", (double) plainValueOf (*ranged), nullptr);
     }
     replaceStateAndClearUndo (std::move (tree));
 }
@@ -570,21 +695,40 @@ void Platform::finishRestoreHandOff()
 void Platform::handleAsyncUpdate()
 {
     finishRestoreHandOff();
+    loadRequestedProgram();
 }
 
 //==============================================================================
-int Platform::getNumPrograms() const { return 1; }
+int Platform::getNumPrograms() const { return (int) presets::factoryPresets().size(); }
 
 int Platform::getCurrentProgram() const { return currentProgram.load(); }
 
 void Platform::setCurrentProgram (int index)
 {
-    if (index >= 0 && index < getNumPrograms())
-        currentProgram = index;
+    // Unsigned, so that a negative index is out of range too.
+    if ((unsigned) index >= (unsigned) getNumPrograms())
+        return;
+
+    requestedProgram.exchange (index);
+    if (onMessageThread())
+        loadRequestedProgram();
+    else
+        triggerAsyncUpdate();   // several requests before it runs: the last one wins
+}
+
+void Platform::loadRequestedProgram()
+{
+    const int index = requestedProgram.exchange (-1);
+    if (index >= 0 && index != currentProgram.load())
+        loadFactoryPreset (index, false);
 }
 
 juce::String Platform::getProgramName (int index) const
 {
-    return index == 0 ? "Init" : juce::String();
+    const auto& list = presets::factoryPresets();
+    if ((unsigned) index >= (unsigned) list.size())
+        return {};
+    const auto& preset = list[(size_t) index];
+    return index == 0 ? preset.name : preset.category + " - " + preset.name;
 }
 }

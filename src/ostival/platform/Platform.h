@@ -194,9 +194,12 @@ public:
     void restoreTree (juce::ValueTree tree);
     bool isRestoreHandOffPending() const;
 
+    /** The factory list, "Init" first: a preset's place in it is its program index. */
     int getNumPrograms() const;
     int getCurrentProgram() const;
+    /** Any thread; the load runs on the message thread, behind the state-change fade while audio runs. */
     void setCurrentProgram (int index);
+    /** "Init", then category + " - " + name; empty out of range. */
     juce::String getProgramName (int index) const;
 
     /** Raised while the Platform applies a state itself; the processor's A-to-B copy waits for 0. */
@@ -238,9 +241,14 @@ private:
     void syncStateTree();
     /** Writes changed parameter values into the state tree, recording them in the undo history. */
     void flushValuesToTree();
-    void setParametersFromTree (const juce::ValueTree& tree);
+    /** Sets each parameter the tree holds a value for; with removedValueGivesDefault a PARAM without value gives the default. */
+    void setParametersFromTree (const juce::ValueTree& tree, bool removedValueGivesDefault);
+    /** Removes values that are not finite and clamps the others into their parameter's range. */
+    void cleanValues (juce::ValueTree& tree) const;
     void replaceStateAndClearUndo (juce::ValueTree tree);
     void finishRestoreHandOff();
+    /** Loads the program the host asked for, unless it is the current one. */
+    void loadRequestedProgram();
     bool onMessageThread() const noexcept;
 
     juce::AudioProcessor& processor;
@@ -254,8 +262,12 @@ private:
     Slot slots[2];
     std::deque<Command> pending;
     juce::ValueTree restoreHandOff;
+    /** The cleaned tree of the last accepted restore: replaced, never modified. */
+    juce::ValueTree lastRestoredState;
 
     std::atomic<int> currentProgram { 0 };
+    /** The program the host asked for and that is not carried out yet, -1 for none. */
+    std::atomic<int> requestedProgram { -1 };
     std::atomic<float> uiScale { 0.0f };
     std::atomic<bool> applying { false };
     std::atomic<int> openGestures { 0 };
