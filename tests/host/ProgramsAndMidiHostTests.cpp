@@ -1,0 +1,437 @@
+#include "ClapTestHost.h"
+#include "Vst3Loading.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// The host's programs, the state block and MIDI learn through the built plug-ins, as a DAW drives them.
+namespace
+{
+using namespace claptest;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (done())
+            return true;
+        pump (10);
+    }
+    return done();
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : vst3loading::ownParameters (plugin))
+        if (p->getName (64) == name)
+            return p;
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
+juce::String textOf (juce::AudioProcessorParameter* p)
+{
+    return p->getText (p->getValue(), 64);
+}
+
+// A state block of ours around the given root attributes and children.
+juce::MemoryBlock chunk (const juce::String& inside)
+{
+    const auto xml = juce::parseXML ("<QUAREL stateVersion=\"1\" version=\"1.0.1\" presetName=\"Init\" presetBank=\"factory\">"
+                                     + inside + "</QUAREL>");
+    EXPECT_NE (xml, nullptr);
+    juce::MemoryBlock block;
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+// JUCE's VST3 host keeps the plug-in's own state inside an XML of its own.
+juce::MemoryBlock vst3StateFor (const juce::MemoryBlock& ours)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (ours.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+// Our block inside a VST3 host state: the container ("VC2!", length, text, a zero byte), without what the
+// VST3 wrapper appends behind it.
+juce::MemoryBlock oursIn (const juce::MemoryBlock& vst3State)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (vst3State.getData(), (int) vst3State.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock bytes;
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() < 9)
+        return {};
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
+    return juce::MemoryBlock (bytes.getData(), juce::jmin (bytes.getSize(), length + 9));
+}
+
+// The CLAP frame around a state block: tag, version, length, checksum.
+std::vector<uint8_t> clapFrame (const juce::MemoryBlock& payload)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x4c455251);
+    out.writeInt (1);
+    out.writeInt64 ((juce::int64) payload.getSize());
+    std::uint32_t h = 2166136261u;
+    for (size_t i = 0; i < payload.getSize(); ++i)
+        h = (h ^ static_cast<const std::uint8_t*> (payload.getData())[i]) * 16777619u;
+    out.writeInt ((int) h);
+    out.write (payload.getData(), payload.getSize());
+    const auto* data = static_cast<const uint8_t*> (out.getData());
+    return { data, data + out.getDataSize() };
+}
+
+juce::MemoryBlock payloadOf (const std::vector<uint8_t>& frame)
+{
+    return frame.size() > 20 ? juce::MemoryBlock (frame.data() + 20, frame.size() - 20) : juce::MemoryBlock();
+}
+
+std::vector<uint8_t> clapSave (const Instance& instance)
+{
+    ByteStream stream;
+    EXPECT_TRUE (instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (instance.plugin, &stream.out));
+    return stream.bytes;
+}
+
+bool clapLoad (const Instance& instance, std::vector<uint8_t> bytes)
+{
+    ByteStream stream;
+    stream.bytes = std::move (bytes);
+    return instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->load (instance.plugin, &stream.in);
+}
+
+//==============================================================================
+// The built VST3, prepared at 48 kHz / 512; blocks of a sine as a host plays them.
+struct Vst3Rig
+{
+    Vst3Rig() : plugin (vst3loading::loadPlugin (rate, blockSize))
+    {
+        if (plugin != nullptr)
+            plugin->prepareToPlay (rate, blockSize);
+    }
+
+    ~Vst3Rig()
+    {
+        stopPaced();
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    // One block; returns its left output.
+    std::vector<float> play (juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < blockSize; ++i, ++phase)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (2.0 * M_PI * 440.0 * (double) phase / rate) + 0.05f);
+        plugin->processBlock (buffer, midi);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize };
+    }
+
+    // Blocks at the host's real-time pace on an audio thread of its own, the left output recorded.
+    void startPaced()
+    {
+        running = true;
+        audio = std::thread ([this] {
+            auto next = std::chrono::steady_clock::now();
+            while (running)
+            {
+                const auto out = play();
+                {
+                    const std::lock_guard<std::mutex> lock (recordLock);
+                    recorded.insert (recorded.end(), out.begin(), out.end());
+                }
+                next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    void stopPaced()
+    {
+        running = false;
+        if (audio.joinable())
+            audio.join();
+    }
+
+    size_t samplesRecorded()
+    {
+        const std::lock_guard<std::mutex> lock (recordLock);
+        return recorded.size();
+    }
+
+    void restore (const juce::MemoryBlock& ours)
+    {
+        const auto state = vst3StateFor (ours);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        pump (50);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    long phase = 0;
+    std::atomic<bool> running { false };
+    std::thread audio;
+    std::mutex recordLock;
+    std::vector<float> recorded;
+};
+
+juce::MidiBuffer controlChange (int channel, int controller, int value)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+    return midi;
+}
+}
+
+//==============================================================================
+TEST (HostProgramsVst3, TheFactoryListIsTheProgramList)
+{
+    Vst3Rig rig;
+    ASSERT_NE (rig.plugin, nullptr);
+    EXPECT_EQ (rig.plugin->getNumPrograms(), 61);
+    const std::pair<int, const char*> names[] = {
+        { 0, "Init" },
+        { 1, "Mix Bus - Mix Bus Sheen" },
+        { 19, "Vocals - Vocal Presence" },
+        { 60, "Instruments - Mallets Air" },
+    };
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (rig.plugin->getProgramName (index), juce::String (name)) << index;
+}
+
+TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
+{
+    Vst3Rig rig, reference;
+    ASSERT_NE (rig.plugin, nullptr);
+    ASSERT_NE (reference.plugin, nullptr);
+
+    // Every value away from the start; oversampling and bypass are no part of a preset.
+    juce::Random random (19);
+    for (auto* p : vst3loading::ownParameters (*rig.plugin))
+        p->setValue (random.nextFloat());
+    auto* os = parameterNamed (*rig.plugin, "Oversampling");
+    auto* bypass = parameterNamed (*rig.plugin, "Bypass");
+    os->setValue (1.0f);
+    bypass->setValue (1.0f);
+    pump (50);
+
+    // Before the first block: the load runs as soon as the host hands the program over.
+    rig.plugin->setCurrentProgram (19);
+    reference.plugin->setCurrentProgram (19);
+    auto* warmthGain = parameterNamed (*rig.plugin, "A Warmth Gain");
+    ASSERT_TRUE (pumpUntil ([&] {
+        return textOf (warmthGain) == "-4.5 dB" && textOf (parameterNamed (*reference.plugin, "A Warmth Gain")) == "-4.5 dB";
+    }, 1000));
+    EXPECT_EQ (textOf (parameterNamed (*rig.plugin, "A Warmth Freq")), "270 Hz");
+    auto* hpf = parameterNamed (*rig.plugin, "A HPF");
+    EXPECT_EQ (juce::roundToInt (hpf->getValue() * (float) (hpf->getNumSteps() - 1)), 6);
+    EXPECT_EQ (textOf (os), "4x");
+    EXPECT_EQ (textOf (bypass), "On");
+
+    // The rest as a fresh instance has it after the same program (its defaults), but for what presets
+    // never carry.
+    const juce::StringArray kept { "Oversampling", "Bypass", "Delta", "Band Solo", "Listen", "Match Amount" };
+    const auto ours = vst3loading::ownParameters (*rig.plugin);
+    const auto theirs = vst3loading::ownParameters (*reference.plugin);
+    for (int i = 0; i < ours.size(); ++i)
+        if (! kept.contains (ours[i]->getName (64)))
+            EXPECT_EQ (textOf (ours[i]), textOf (theirs[i])) << ours[i]->getName (64);
+
+    // The first blocks carry no fade.
+    bypass->setValue (0.0f);
+    pump (30);
+    for (int b = 0; b < 4; ++b)
+        for (float s : rig.play())
+            ASSERT_NE (s, 0.0f) << "block " << b;
+
+    // The current program again: nothing.
+    auto* gain = parameterNamed (*rig.plugin, "A Warmth Gain");
+    gain->setValue (0.9f);
+    pump (30);
+    rig.plugin->setCurrentProgram (19);
+    pump (100);
+    EXPECT_FLOAT_EQ (gain->getValue(), 0.9f);
+}
+
+TEST (HostProgramsVst3, AProgramChangeWhilePlayingFadesHoldsAndFadesBackIn)
+{
+    Vst3Rig rig;
+    ASSERT_NE (rig.plugin, nullptr);
+    const int latency = rig.plugin->getLatencySamples();
+    rig.startPaced();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.samplesRecorded() > 8 * blockSize; }));
+
+    rig.plugin->setCurrentProgram (10);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.plugin->getCurrentProgram() == 10; }));
+    const auto switchedAt = rig.samplesRecorded();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.samplesRecorded() > switchedAt + 24 * blockSize; }));
+    rig.stopPaced();
+
+    const auto& out = rig.recorded;
+    size_t zerosFrom = 0;
+    while (zerosFrom < out.size() && out[zerosFrom] != 0.0f)
+        ++zerosFrom;
+    ASSERT_LT (zerosFrom, out.size()) << "no silence";
+    size_t zerosTo = zerosFrom;
+    while (zerosTo < out.size() && out[zerosTo] == 0.0f)
+        ++zerosTo;
+
+    // Out over 240 samples from the start of a block, silent, then the hold of 30 ms and the latency.
+    const auto intoBlock = (int) (zerosFrom % blockSize);
+    EXPECT_NEAR (intoBlock, 240, 1) << "the fade-out starts with a block";
+    const auto holdEnd = (long) zerosTo;
+    // (the fade-in's first samples are still silent under the gain law)
+    EXPECT_LE ((holdEnd - 1440 - latency) % blockSize, 2) << "the hold starts with a block";
+    EXPECT_GE ((long) (zerosTo - zerosFrom), 1440L + latency);
+
+    // Back in over 480 samples: rising from nothing to the full level.
+    float early = 0.0f, full = 0.0f;
+    for (size_t i = zerosTo; i < zerosTo + 48; ++i)
+        early = std::max (early, std::abs (out[i]));
+    for (size_t i = zerosTo + 480; i < zerosTo + 480 + 2 * blockSize && i < out.size(); ++i)
+        full = std::max (full, std::abs (out[i]));
+    EXPECT_GT (full, 0.05f);
+    EXPECT_LT (early, 0.2f * full);
+}
+
+TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)
+{
+    Vst3Rig rig;
+    ASSERT_NE (rig.plugin, nullptr);
+    rig.restore (chunk ("<PARAM id=\"drive\" value=\"2\"/><MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>"));
+    auto* drive = parameterNamed (*rig.plugin, "Drive");
+    auto* bypass = parameterNamed (*rig.plugin, "Bypass");
+    ASSERT_EQ (textOf (drive), "2.0");
+
+    // Channel mode messages and controllers nobody mapped move nothing.
+    const auto before = [&] {
+        std::vector<float> v;
+        for (auto* p : vst3loading::ownParameters (*rig.plugin))
+            v.push_back (p->getValue());
+        return v;
+    }();
+    for (int cc = 0; cc < 128; ++cc)
+        if (cc != 7)
+            rig.play (controlChange (1, cc, 100));
+    pump (100);
+    for (int i = 0; i < (int) before.size(); ++i)
+        EXPECT_EQ (vst3loading::ownParameters (*rig.plugin)[i]->getValue(), before[(size_t) i]) << i;
+
+    rig.play (controlChange (10, 7, 127));
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (drive) == "10.0"; })) << textOf (drive).toStdString();
+
+    bypass->setValue (1.0f);
+    pump (30);
+    rig.play();
+    rig.play (controlChange (3, 7, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (drive) == "0.0"; })) << "bypassed: " << textOf (drive).toStdString();
+
+    // A state without a MIDI element clears the map.
+    bypass->setValue (0.0f);
+    rig.restore (chunk ("<PARAM id=\"drive\" value=\"2\"/>"));
+    rig.play (controlChange (1, 7, 127));
+    pump (100);
+    EXPECT_EQ (textOf (drive), "2.0");
+}
+
+//==============================================================================
+class HostStateClap : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (clap.plugin, nullptr);
+        ASSERT_TRUE (clap.plugin->init (clap.plugin));
+    }
+
+    Module module;
+    Host host;
+    Instance clap { module, host };
+};
+
+TEST_F (HostStateClap, TheBlockInsideTheFrameIsTheVst3sBlock)
+{
+    Vst3Rig vst3;
+    ASSERT_NE (vst3.plugin, nullptr);
+    const auto ours = chunk ("<PARAM id=\"a1Gain\" value=\"4.5\"/><PARAM id=\"drive\" value=\"7\"/>"
+                             "<MIDI><CC cc=\"11\" param=\"mix\"/></MIDI>");
+    vst3.restore (ours);
+    ASSERT_TRUE (clapLoad (clap, clapFrame (ours)));
+
+    juce::MemoryBlock vst3State;
+    vst3.plugin->getStateInformation (vst3State);
+    const auto fromVst3 = oursIn (vst3State);
+    const auto framed = clapSave (clap);
+    ASSERT_GT (fromVst3.getSize(), 100u);
+    EXPECT_EQ (clapFrame (payloadOf (framed)), framed) << "the frame is as this test builds it";
+    EXPECT_EQ (payloadOf (framed), fromVst3);
+}
+
+TEST_F (HostStateClap, ARefusedBlockInAGoodFrameLoadsNothingAndSaysSo)
+{
+    InputEvents events;
+    events.param (clap.idOf ("Drive"), 0.7);
+    clap.flush (events);
+    const auto before = clap.allValues();
+    const int rescans = host.rescans;
+
+    auto reversed = chunk ("<PARAM id=\"drive\" value=\"1\"/>");
+    std::memcpy (reversed.getData(), "!2CV", 4);
+    const auto foreignRoot = [] {
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("FOO"), b);
+        return b;
+    }();
+    for (const auto& payload : { reversed, foreignRoot, juce::MemoryBlock ("VC2!", 4) })
+    {
+        EXPECT_FALSE (clapLoad (clap, clapFrame (payload)));
+        EXPECT_EQ (clap.allValues(), before);
+    }
+    EXPECT_EQ (host.rescans, rescans);
+    EXPECT_TRUE (clapLoad (clap, clapFrame (chunk ("<PARAM id=\"drive\" value=\"1\"/>"))));
+    EXPECT_EQ (host.rescans, rescans + 1);
+}
+
+TEST_F (HostStateClap, AControllerOnTheNotePortMovesAMappedParameterAndTheHostSeesIt)
+{
+    ASSERT_TRUE (clapLoad (clap, clapFrame (chunk ("<MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>"))));
+    const clap_id drive = clap.idOf ("Drive");
+    ASSERT_TRUE (clap.plugin->activate (clap.plugin, rate, 1, blockSize));
+    ASSERT_TRUE (clap.plugin->start_processing (clap.plugin));
+
+    InputEvents events;
+    events.midi (0xB9, 7, 127);   // channel 10
+    Audio audio (blockSize);
+    OutputEvents out;
+    ASSERT_EQ (audio.run (clap.plugin, events, out), CLAP_PROCESS_CONTINUE);
+    events.clear();
+
+    // The plug-in's timer applies it; the host hears of it with the next call that carries events back.
+    ASSERT_TRUE (clap.runHostLoop (host, [&] { return clap.value (drive) == 1.0; }));
+    bool seen = false;
+    for (int b = 0; b < 20 && ! seen; ++b)
+    {
+        OutputEvents next;
+        ASSERT_EQ (audio.run (clap.plugin, events, next), CLAP_PROCESS_CONTINUE);
+        for (const auto& e : next.seen)
+            seen = seen || (e.type == CLAP_EVENT_PARAM_VALUE && e.id == drive && e.value == 1.0);
+        clap.serveOnce (host, 5);
+    }
+    EXPECT_TRUE (seen) << "the host's copy of the value follows";
+
+    clap.plugin->stop_processing (clap.plugin);
+    clap.plugin->deactivate (clap.plugin);
+}
