@@ -1,0 +1,67 @@
+#pragma once
+
+#include "GuiRig.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Input as the window system delivers it: through the component's peer, so JUCE's own focus moves,
+    mouse routing and key walk up the parents all happen. The message loop runs after each event, as
+    TextEditor reports to its listeners through posted messages.
+*/
+namespace peerinput
+{
+inline juce::Point<float> onPeer (juce::Component& c, juce::Point<float> local)
+{
+    auto* peer = c.getPeer();
+    return peer->globalToLocal (c.localPointToGlobal (local));
+}
+
+inline void mouse (juce::Component& c, juce::Point<float> peerPos, juce::ModifierKeys buttons)
+{
+    c.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPos, buttons,
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   juce::Time::currentTimeMillis());
+}
+
+/** A left-button press and release at a point in c's own coordinates. */
+inline void press (juce::Component& c, juce::Point<float> local, int settleMs = 30)
+{
+    const auto pos = onPeer (c, local);
+    auto* peer = c.getPeer();
+    mouse (c, pos, {});
+    mouse (c, pos, juce::ModifierKeys::leftButtonModifier);
+    GuiRig::pump (10);
+    if (peer != nullptr && juce::ComponentPeer::isValidPeer (peer))
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    GuiRig::pump (settleMs);
+}
+
+/** The pointer moved to a point in c's own coordinates, no button held. */
+inline void hover (juce::Component& c, juce::Point<float> local)
+{
+    mouse (c, onPeer (c, local), {});
+    GuiRig::pump (20);
+}
+
+/** A key sent to whatever holds the keyboard focus in c's window; returns whether anything used it. */
+inline bool key (juce::Component& c, const juce::KeyPress& k, int settleMs = 30)
+{
+    const bool used = c.getPeer()->handleKeyPress (k);
+    GuiRig::pump (settleMs);
+    return used;
+}
+
+inline void type (juce::Component& c, const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto ch = p.getAndAdvance();
+        c.getPeer()->handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+        GuiRig::pump (5);
+    }
+    GuiRig::pump (30);
+}
+}
