@@ -29,10 +29,10 @@ juce::Image skinImage (const juce::String& name, const juce::String& extension, 
     return cachedSkinImage (name + (doubleResolution ? "_2x." : "_1x.") + extension, &skinFile);
 }
 
-std::unique_ptr<juce::Drawable> loadSvg (const juce::String& fileName)
+std::unique_ptr<juce::Drawable> loadSvg (const juce::String& fileName, SkinFileLookup lookup)
 {
     int size = 0;
-    const auto* bytes = skinFile (fileName, size);
+    const auto* bytes = lookup (fileName, size);
     if (bytes == nullptr)
         return nullptr;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EmbeddedResources.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -21,8 +23,8 @@ juce::Image cachedSkinImage (const juce::String& fileName, SkinFileLookup lookup
 
 /** The maker's ink logo of the faceplate, or null. */
 std::unique_ptr<juce::Drawable> makerLogo();
-/** A drawable of an SVG skin file, or null. */
-std::unique_ptr<juce::Drawable> loadSvg (const juce::String& fileName);
+/** A drawable of an SVG skin file (from lookup's bytes), or null when missing or not XML. */
+std::unique_ptr<juce::Drawable> loadSvg (const juce::String& fileName, SkinFileLookup lookup = &skinFile);
 
 /** Counts live processors; the last one to go empties the skin image cache. */
 namespace skinImageCacheUsers
