@@ -1,0 +1,238 @@
+#include "QuickStartPanel.h"
+
+#include "vesk/settings/SettingsKeys.h"
+#include "vesk/ui/Fonts.h"
+
+namespace ostival::ui
+{
+namespace
+{
+constexpr int tileWidth = 334, tileHeight = 128;
+
+void drawLeft (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+               float x, float y, float height)
+{
+    g.setFont (font);
+    g.setColour (colour);
+    g.drawText (text, juce::Rectangle<float> (x, y, font.getStringWidthFloat (text) + 4.0f, height),
+                juce::Justification::centredLeft, false);
+}
+
+void drawFitted (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                 juce::Rectangle<int> area)
+{
+    g.setFont (font);
+    g.setColour (colour);
+    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.9f);
+}
+
+// The name stands where the logo would: it keeps to the logo's room, clear of the heading beside it.
+juce::Font brandFont()
+{
+    constexpr float room = 176.0f - 30.0f - 12.0f;
+    auto size = 34.0f;
+    auto font = vesk::uiFont (2, size, 0.04f);
+    while (font.getStringWidthFloat (QuickStartPanel::productName) > room && size > 12.0f)
+        font = vesk::uiFont (2, size -= 1.0f, 0.04f);
+    return font;
+}
+
+bool withoutModifiers (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    return ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+}
+}
+
+void QuickStartPanel::Check::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
+                                          bool ticked, bool, bool highlighted, bool)
+{
+    const juce::Rectangle<float> box (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f));
+    if (! ticked)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (highlighted ? 0x2e : 0x1a)));
+        g.fillRoundedRectangle (box, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+        g.drawRoundedRectangle (box, 3.0f, 1.0f);
+        return;
+    }
+
+    g.setColour (juce::Colour (0xffd6a445));
+    g.fillRoundedRectangle (box, 3.0f);
+
+    const auto bx = box.getX(), by = box.getY(), bw = box.getWidth(), bh = box.getHeight();
+    juce::Path tick;
+    tick.startNewSubPath (bx + 0.24f * bw, by + 0.5f * bh);
+    tick.lineTo (bx + 0.43f * bw, by + bh - 0.27f * bh);
+    tick.lineTo (bx + bw - 0.2f * bw, by + 0.27f * bh);
+    g.setColour (juce::Colours::white);
+    g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+QuickStartPanel::QuickStartPanel (std::vector<Tile> tileList, int initialIndex, Callbacks cbs, std::unique_ptr<juce::Drawable> logoDrawable)
+    : tiles (std::move (tileList)),
+      selected (juce::jlimit (0, juce::jmax ((int) tiles.size() - 1, 0), initialIndex)),
+      callbacks (std::move (cbs)),
+      logo (std::move (logoDrawable))
+{
+    startKey.primary = true;
+    setWantsKeyboardFocus (true);
+
+    startupToggle.setLookAndFeel (&check);
+    startupToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xfff7f1e7));
+    startupToggle.setToggleState (callbacks.showAtStartup ? callbacks.showAtStartup() : true, juce::dontSendNotification);
+
+    startupToggle.onClick = [this]
+    {
+        if (callbacks.setShowAtStartup)
+            callbacks.setShowAtStartup (startupToggle.getToggleState());
+    };
+    browseKey.onClick = [this]
+    {
+        if (callbacks.browseAll)
+            callbacks.browseAll();
+    };
+    startKey.onClick = [this] { startSelected(); };
+
+    addAndMakeVisible (browseKey);
+    addAndMakeVisible (startKey);
+    addAndMakeVisible (startupToggle);
+    setSize (1100, 470);
+}
+
+void QuickStartPanel::bindStartupSetting (Callbacks& cbs)
+{
+    using vesk::settings::keys::quickStartAtStartup;
+    cbs.showAtStartup = [] { return vesk::settings::readBool (quickStartAtStartup); };
+    cbs.setShowAtStartup = [] (bool on) { vesk::settings::write (quickStartAtStartup, on); };
+}
+
+QuickStartPanel::~QuickStartPanel()
+{
+    // The look goes before the toggle that uses it.
+    startupToggle.setLookAndFeel (nullptr);
+}
+
+void QuickStartPanel::startSelected()
+{
+    if (juce::isPositiveAndBelow (selected, (int) tiles.size()) && callbacks.start)
+        callbacks.start (tiles[(size_t) selected].presetName);
+    if (callbacks.close)
+        callbacks.close();
+}
+
+juce::Rectangle<int> QuickStartPanel::tileBounds (int index)
+{
+    return { 30 + 352 * (index % 3), 112 + 146 * (index / 3), tileWidth, tileHeight };
+}
+
+int QuickStartPanel::tileAt (juce::Point<int> point) const
+{
+    for (int i = 0; i < (int) tiles.size(); ++i)
+        if (tileBounds (i).contains (point))
+            return i;
+    return -1;
+}
+
+void QuickStartPanel::select (int index)
+{
+    selected = index;
+    repaint();
+}
+
+void QuickStartPanel::mouseMove (const juce::MouseEvent& e)
+{
+    const auto tile = tileAt (e.getPosition());
+    if (tile >= 0 && tile != selected)
+        select (tile);
+}
+
+void QuickStartPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (const auto tile = tileAt (e.getPosition()); tile >= 0)
+        select (tile);
+}
+
+void QuickStartPanel::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (tileAt (e.getPosition()) >= 0)
+        startSelected();
+}
+
+bool QuickStartPanel::keyPressed (const juce::KeyPress& key)
+{
+    const auto n = (int) tiles.size();
+    if (n == 0 || ! withoutModifiers (key))
+        return false;
+
+    const auto code = key.getKeyCode();
+    if (code == juce::KeyPress::returnKey)
+        startSelected();
+    else if (code == juce::KeyPress::leftKey)
+        select ((selected + n - 1) % n);
+    else if (code == juce::KeyPress::rightKey)
+        select ((selected + 1) % n);
+    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+        select ((selected + 3) % n); // two rows of three: either way lands on the other row
+    else
+        return false;
+    return true;
+}
+
+void QuickStartPanel::resized()
+{
+    startupToggle.setBounds (26, 418, 200, 26);
+    startKey.setBounds (960, 412, 110, 38);
+    browseKey.setBounds (startKey.getX() - 164, 412, 152, 38);
+}
+
+void QuickStartPanel::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x29d6a445), 0.0f, juce::Colour (0x00d6a445), 60.0f));
+    g.fillRect (0, 0, 1100, 60);
+
+    if (logo != nullptr)
+        logo->drawWithin (g, { 30.0f, 16.0f, 122.0f, 49.0f },
+                          juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
+    else
+        drawLeft (g, productName, brandFont(), juce::Colour (0xffe6ddc8), 30.0f, 22.0f, 40.0f);
+
+    drawLeft (g, "QUICK START", vesk::uiFont (1, 22.0f, 0.18f), juce::Colour (0xfff7f1e7), 176.0f, 26.0f, 32.0f);
+    drawLeft (g, "Pick a starting point. Every tile is a factory preset you can tweak and save.",
+              vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xffe4dcd0), 30.0f, 72.0f, 24.0f);
+
+    for (int i = 0; i < (int) tiles.size(); ++i)
+        paintTile (g, i);
+
+    const auto footerFont = vesk::uiFont (5, 12.0f, 0.02f);
+    const auto footer = juce::String ("Click the ") + productName + " logo to open this again";
+    drawLeft (g, footer, footerFont, juce::Colour (0xffb5a07f), 490.0f - footerFont.getStringWidthFloat (footer) / 2.0f, 419.0f, 24.0f);
+}
+
+void QuickStartPanel::paintTile (juce::Graphics& g, int index)
+{
+    const auto& tile = tiles[(size_t) index];
+    const auto r = tileBounds (index);
+    const auto x = (float) r.getX(), y = (float) r.getY();
+    const bool isSelected = index == selected;
+
+    g.setColour (juce::Colour (isSelected ? 0xe0263049 : 0xd00c1120));
+    g.fillRoundedRectangle (r.toFloat(), 6.0f);
+    if (isSelected)
+    {
+        g.setColour (juce::Colour (0xffd6a445));
+        g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, 333.0f, 127.0f }, 6.0f, 1.5f);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0x1fffffff));
+        g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, 333.0f, 127.0f }, 6.0f, 1.0f);
+    }
+
+    drawLeft (g, tile.title, vesk::uiFont (1, 21.0f, 0.1f), juce::Colour (0xfff7f1e7), x + 22.0f, y + 18.0f, 30.0f);
+    drawFitted (g, tile.description, vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xd9f7f1e7), { r.getX() + 22, r.getY() + 52, 294, 22 });
+    // On the selected tile the summary takes the accent: near-black ink would vanish on its dark fill.
+    drawFitted (g, tile.summary, vesk::uiFont (5, 12.0f, 0.02f), juce::Colour (isSelected ? 0xffd6a445 : 0xffb5a07f),
+                { r.getX() + 22, r.getY() + 86, 294, 20 });
+}
+}
