@@ -17,5 +17,19 @@ struct PresetBrowserItem
     int quickStart = -1;      // quick-start tile index, -1 none
     juce::String summary;
     juce::String chip;        // the iron character: "CLEAN", "IRON" or "HOT"
+
+    /** "U:" + name for a user preset, "F:" + name for a factory one: the key of favourites, recent and selection. */
+    juce::String key() const { return (isUser ? "U:" : "F:") + name; }
+
+    /** Every token is in the name, category, description or the tags joined by spaces, letter case ignored. */
+    bool matches (const juce::StringArray& tokens) const
+    {
+        const auto tagLine = tags.joinIntoString (" ");
+        for (const auto& token : tokens)
+            if (! (name.containsIgnoreCase (token) || category.containsIgnoreCase (token)
+                   || description.containsIgnoreCase (token) || tagLine.containsIgnoreCase (token)))
+                return false;
+        return true;
+    }
 };
 }
