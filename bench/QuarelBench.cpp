@@ -6,15 +6,18 @@
 // convolution loaders) run as in a host and are not counted. Then the worst single block of the Linear
 // default at 48 kHz / 128, the kernel build time and the EQ MATCH fit time.
 //
-// Last, the message thread's cost of the preset browser's rows with 0, 100 and 1000 user presets.
+// Last, the message thread's cost of the preset browser's rows with 0, 100 and 1000 user presets, and of
+// the browser itself (refresh and paint at 1180 x 560) with 1000 user presets.
 //
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/match/MatchAnalyser.h"
 #include "dsp/match/MatchFit.h"
+#include "ostival/ui/PresetCallbacks.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetLists.h"
 #include "presets/PresetRows.h"
 #include "presets/ValueRule.h"
 #include "vesk/settings/Settings.h"
@@ -451,6 +454,65 @@ void presetRowsRows()
     vesk::settings::setFolderOverride ({});
     folder.deleteRecursively();
 }
+
+// The browser caches nothing: every paint rebuilds the current rows and each chip's count.
+void presetBrowserRows()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quarel-bench-browser-", "", false);
+    folder.createDirectory();
+    vesk::settings::setFolderOverride (folder);
+    ostival::presets::presetsFolder().createDirectory();
+
+    QuarelProcessor processor;
+    ostival::presets::PresetRecord record;
+    record.meta.category = "Mixes";
+    record.meta.tags = { "bench", "bus", "warm" };
+    record.meta.description = "A saved setting with every value in it.";
+    record.values = ostival::presets::captureValues (processor.parameters);
+    juce::StringArray favourites;
+    for (int i = 0; i < 1000; ++i)
+    {
+        record.name = "Bench preset " + juce::String (i);
+        ostival::presets::writePresetFile (ostival::presets::userPresetFile (record.name), record);
+        if (i % 10 == 0)
+            favourites.add ("U:" + record.name);
+    }
+    ostival::presets::setFavourites (favourites);
+
+    vesk::PresetBrowser browser (ostival::ui::presetCallbacks (processor));
+    browser.setSize (1180, 560);
+    juce::Image image (juce::Image::ARGB, 1180, 560, true);
+
+    const auto best = [] (const std::function<void()>& work, int runs)
+    {
+        std::vector<double> cpu;
+        for (int run = 0; run < runs; ++run)
+        {
+            const double start = threadCpuMs();
+            work();
+            cpu.push_back (threadCpuMs() - start);
+        }
+        std::sort (cpu.begin(), cpu.end());
+        return std::pair<double, double> (cpu.front(), cpu[cpu.size() / 2]);
+    };
+
+    std::printf ("\nPreset browser at 1180 x 560 with 1000 user presets (%zu rows), CPU ms, best / median:\n",
+                 browser.getItems().size());
+    const auto refresh = best ([&] { browser.refresh(); }, 5);
+    std::printf ("  refresh (reads every file)      %7.2f / %7.2f\n", refresh.first, refresh.second);
+    for (const char* chip : { "All", "User", "Favourites" })
+    {
+        browser.setFilter (chip);
+        const auto own = best ([&] { juce::Graphics g (image); browser.paint (g); }, 20);
+        const auto whole = best ([&] { juce::Graphics g (image); browser.paintEntireComponent (g, true); }, 20);
+        std::printf ("  paint, chip %-10s  own %5.2f / %5.2f, with keys and field %5.2f / %5.2f   goal < 8\n", chip,
+                     own.first, own.second, whole.first, whole.second);
+    }
+
+    vesk::settings::setFolderOverride ({});
+    folder.deleteRecursively();
+}
 }
 
 namespace
@@ -470,6 +532,7 @@ const Section sections[] = {
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "match", "EQ MATCH fit time", matchFitRow },
     { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },
+    { "browser", "preset browser refresh and paint with 1000 user presets", presetBrowserRows },
 };
 
 void printUsage (std::FILE* to)

@@ -4,6 +4,7 @@
 #include "GlassStyle.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vesk
 {
@@ -108,34 +109,44 @@ juce::StringArray PresetBrowser::searchTokens (const juce::String& text)
     return tokens;
 }
 
-std::vector<PresetBrowser::Item> PresetBrowser::visibleItems (const std::vector<Item>& items, const juce::String& chip,
-                                                              const juce::String& search, const juce::StringArray& favouriteKeys,
-                                                              const juce::StringArray& recentKeys)
+template <typename Visit>
+void PresetBrowser::forEachRow (const std::vector<Item>& items, const juce::String& chip, const juce::StringArray& tokens,
+                                const juce::StringArray& favouriteKeys, const juce::StringArray& recentKeys, Visit&& visit)
 {
-    const auto tokens = searchTokens (search);
-    std::vector<Item> rows;
-
     if (chip == recentChip)
     {
+        // The recent list's order, not the items'.
         for (const auto& key : recentKeys)
             for (const auto& item : items)
-                if (item.key() == key && item.matches (tokens))
-                    rows.push_back (item);
-        return rows;
+                if (item.hasKey (key) && item.matches (tokens))
+                    visit (item);
+        return;
     }
+
+    // A set, since a long favourites list would be scanned once per item.
+    std::unordered_set<juce::String> favourite;
+    if (chip == favouritesChip)
+        favourite.insert (favouriteKeys.begin(), favouriteKeys.end());
 
     const auto passes = [&] (const Item& item)
     {
         if (chip == allChip)        return true;
-        if (chip == favouritesChip) return favouriteKeys.contains (item.key());
+        if (chip == favouritesChip) return favourite.count (item.key()) > 0;
         if (chip == quickStartChip) return item.quickStart >= 0;
         if (chip == userChip)       return item.isUser;
         return item.category == chip;
     };
     for (const auto& item : items)
         if (passes (item) && item.matches (tokens))
-            rows.push_back (item);
+            visit (item);
+}
 
+std::vector<PresetBrowser::Item> PresetBrowser::visibleItems (const std::vector<Item>& items, const juce::String& chip,
+                                                              const juce::String& search, const juce::StringArray& favouriteKeys,
+                                                              const juce::StringArray& recentKeys)
+{
+    std::vector<Item> rows;
+    forEachRow (items, chip, searchTokens (search), favouriteKeys, recentKeys, [&] (const Item& item) { rows.push_back (item); });
     if (chip == quickStartChip)
         std::stable_sort (rows.begin(), rows.end(), [] (const Item& a, const Item& b) { return a.quickStart < b.quickStart; });
     return rows;
@@ -162,7 +173,11 @@ std::vector<PresetBrowser::Item> PresetBrowser::currentRows() const
 
 int PresetBrowser::chipCount (const juce::String& chip) const
 {
-    return (int) visibleItems (items, chip, {}, favouriteKeys, callbacks.recent ? callbacks.recent() : juce::StringArray()).size();
+    // Counted in place: every paint counts every chip.
+    int count = 0;
+    forEachRow (items, chip, {}, favouriteKeys, callbacks.recent ? callbacks.recent() : juce::StringArray(),
+                [&count] (const Item&) { ++count; });
+    return count;
 }
 
 //==============================================================================
@@ -177,7 +192,7 @@ void PresetBrowser::setSelectedKey (const juce::String& key)
 const PresetBrowser::Item* PresetBrowser::selectedItem() const
 {
     for (const auto& item : items)
-        if (item.key() == selectedKey)
+        if (item.hasKey (selectedKey))
             return &item;
     return nullptr;
 }

@@ -149,6 +149,10 @@ private:
         juce::ModifierKeys lastEscapeModifiers;
     };
 
+    template <typename Visit>
+    static void forEachRow (const std::vector<Item>& items, const juce::String& chip, const juce::StringArray& tokens,
+                            const juce::StringArray& favouriteKeys, const juce::StringArray& recentKeys, Visit&& visit);
+
     bool keepOpenOn() const;
     void closeIfAsked();
     void clampScroll();

@@ -117,8 +117,13 @@ void PresetBrowser::paintPanel (juce::Graphics& g) const
     const juce::Rectangle<float> panel (18.0f, 98.0f, w - 36.0f, h - 168.0f);
     g.setColour (panelColour.withAlpha (0.76f));
     g.fillRoundedRectangle (panel, 8.0f);
-    g.setGradientFill (juce::ColourGradient (tint (0.04f), 0.0f, 98.0f, tint (0.0f), 0.0f, 218.0f, false));
-    g.fillRoundedRectangle (panel, 8.0f);
+    {
+        // The sheen ends at y 218: nothing below it needs the gradient's per-pixel work.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<int> (0, 98, getWidth(), 120));
+        g.setGradientFill (juce::ColourGradient (tint (0.04f), 0.0f, 98.0f, tint (0.0f), 0.0f, 218.0f, false));
+        g.fillRoundedRectangle (panel, 8.0f);
+    }
     g.setColour (tint (0.08f));
     g.drawRoundedRectangle ({ 18.5f, 98.5f, juce::jmax (0.0f, w - 37.0f), juce::jmax (0.0f, h - 169.0f) }, 8.0f, 1.0f);
     g.setColour (tint (0.1f));
