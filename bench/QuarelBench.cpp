@@ -406,21 +406,42 @@ void rateRows()
     }
 }
 
-// Every call of the browser's items reads the settings and parses every user file afresh.
-void presetRowsRows()
+// Settings and presets in a folder of the benchmark's own, removed at the end.
+struct PresetSandbox
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quarel-bench-presets-", "", false);
-    folder.createDirectory();
-    vesk::settings::setFolderOverride (folder);
-    ostival::presets::presetsFolder().createDirectory();
+    PresetSandbox()
+    {
+        folder.createDirectory();
+        vesk::settings::setFolderOverride (folder);
+        ostival::presets::presetsFolder().createDirectory();
+    }
+    ~PresetSandbox()
+    {
+        vesk::settings::setFolderOverride ({});
+        folder.deleteRecursively();
+    }
 
-    QuarelProcessor processor;
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("quarel-bench-presets-", "", false);
+};
+
+// A user preset as users save them: every value, a category, tags and a description.
+ostival::presets::PresetRecord benchRecord (QuarelProcessor& processor)
+{
     ostival::presets::PresetRecord record;
     record.meta.category = "Mixes";
     record.meta.tags = { "bench", "bus", "warm" };
     record.meta.description = "A saved setting with every value in it.";
     record.values = ostival::presets::captureValues (processor.parameters);
+    return record;
+}
+
+// Every call of the browser's items reads the settings and parses every user file afresh.
+void presetRowsRows()
+{
+    PresetSandbox sandbox;
+    QuarelProcessor processor;
+    auto record = benchRecord (processor);
 
     std::printf ("\nPreset browser rows, presetEntries + browserItems on the message thread, ms (5 runs; CPU leaves out\n"
                  "time spent waiting for a core or the disk):\n");
@@ -450,26 +471,14 @@ void presetRowsRows()
         std::printf ("  %4d user files (%4zu rows): wall best %7.1f, median %7.1f; CPU best %7.1f   goal < 100 at 1000 files\n",
                      files, rows, times.front(), times[times.size() / 2], cpuTimes.front());
     }
-
-    vesk::settings::setFolderOverride ({});
-    folder.deleteRecursively();
 }
 
 // The browser caches nothing: every paint rebuilds the current rows and each chip's count.
 void presetBrowserRows()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quarel-bench-browser-", "", false);
-    folder.createDirectory();
-    vesk::settings::setFolderOverride (folder);
-    ostival::presets::presetsFolder().createDirectory();
-
+    PresetSandbox sandbox;
     QuarelProcessor processor;
-    ostival::presets::PresetRecord record;
-    record.meta.category = "Mixes";
-    record.meta.tags = { "bench", "bus", "warm" };
-    record.meta.description = "A saved setting with every value in it.";
-    record.values = ostival::presets::captureValues (processor.parameters);
+    auto record = benchRecord (processor);
     juce::StringArray favourites;
     for (int i = 0; i < 1000; ++i)
     {
@@ -509,9 +518,6 @@ void presetBrowserRows()
         std::printf ("  paint, chip %-10s  own %5.2f / %5.2f, with keys and field %5.2f / %5.2f   goal < 8\n", chip,
                      own.first, own.second, whole.first, whole.second);
     }
-
-    vesk::settings::setFolderOverride ({});
-    folder.deleteRecursively();
 }
 }
 

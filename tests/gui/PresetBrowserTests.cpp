@@ -459,6 +459,21 @@ TEST_F (Browser, ClicksStarsAndTheRightButton)
     EXPECT_TRUE (rows().isEmpty());
 }
 
+TEST_F (Browser, HoverGivesTheRowsDescriptionAsTooltip)
+{
+    items = numbered (10);
+    items[9].description = "Last one.";
+    auto& b = open();
+    wheel (-1.0f), wheel (-1.0f);
+    b.mouseMove (event (rowPoint (7), {}));
+    EXPECT_EQ (b.getTooltip(), "Last one.") << "row 7 on screen is item 9 after two wheel steps";
+    b.mouseMove (event ({ 500, 140 + 38 }, {}));
+    EXPECT_EQ (b.getTooltip(), "") << "a gap is no row";
+    b.mouseMove (event (rowPoint (7), {}));
+    b.mouseExit (event ({ 2000, 2000 }, {}));
+    EXPECT_EQ (b.getTooltip(), "");
+}
+
 TEST_F (Browser, WheelMovesOneRowAndStopsAtTheEnds)
 {
     items = numbered (11);
