@@ -53,17 +53,40 @@ float runsWidth (const juce::Font& font, const std::vector<Run>& runs)
     return width;
 }
 
-/** Drops characters from the end until the runs and an ellipsis fit in width. */
+/** The first count characters of the runs. */
+std::vector<Run> firstCharacters (const std::vector<Run>& runs, int count)
+{
+    std::vector<Run> kept;
+    for (const auto& run : runs)
+    {
+        if (count <= 0)
+            break;
+        kept.push_back ({ run.text.substring (0, count), run.symbol });
+        count -= run.text.length();
+    }
+    return kept;
+}
+
+/** Keeps the longest start of the runs that fits in width with an ellipsis after it, found by halving:
+    a long text (a preset description from a file) must not be measured again once per character. */
 void fitWithEllipsis (const juce::Font& font, std::vector<Run>& runs, float width)
 {
     const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
-    while (! runs.empty() && runsWidth (font, runs) + font.getStringWidthFloat (ellipsis) > width)
+    const auto room = width - font.getStringWidthFloat (ellipsis);
+    int total = 0;
+    for (const auto& run : runs)
+        total += run.text.length();
+
+    int fits = 0, tooLong = total + 1;
+    while (tooLong - fits > 1)
     {
-        auto& last = runs.back().text;
-        last = last.dropLastCharacters (1);
-        if (last.isEmpty())
-            runs.pop_back();
+        const int mid = (fits + tooLong) / 2;
+        if (runsWidth (font, firstCharacters (runs, mid)) <= room)
+            fits = mid;
+        else
+            tooLong = mid;
     }
+    runs = firstCharacters (runs, fits);
     runs.push_back ({ ellipsis, false });
 }
 }
