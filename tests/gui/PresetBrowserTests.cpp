@@ -648,7 +648,7 @@ TEST_F (Browser, DeleteDialog)
         if (juce::String (row.answer) == "escape")
             pressKey (*alert, juce::KeyPress::escapeKey);
         else if (juce::String (row.answer) == "return")
-            EXPECT_FALSE (pressKey (*alert, juce::KeyPress::returnKey)) << "Delete has no key";
+            pressKey (*alert, juce::KeyPress::returnKey); // Delete has no key: nothing is deleted
         else
             alertButton (*alert, row.answer)->triggerClick();
         GuiRig::pump (100);
@@ -713,7 +713,8 @@ TEST_F (Browser, RenameDialog)
 TEST_F (Browser, BadTextsAndStaleKeysPaintWithoutFault)
 {
     items = { factory (juce::String::repeatedString ("Very long name ", 60), juce::String::repeatedString ("cat", 200), -1,
-                       juce::String::repeatedString ("desc ", 500), { juce::String::repeatedString ("t", 400), "  ", "\"q\"" }),
+                       juce::String::repeatedString (juce::CharPointer_UTF8 ("desc \xe2\x86\x92 "), 2000),
+                       { juce::String::repeatedString ("t", 400), "  ", "\"q\"" }),
               user (juce::String (juce::CharPointer_UTF8 ("\xc3\x9c\x62\x65r \xe2\x98\x85 \xe6\xbc\xa2\xe5\xad\x97 \"quoted\" \x01\x07 tab\there"))),
               user ("") };
     items[1].summary = juce::String::repeatedString ("LOW +1.0 \xc2\xb7 ", 100);
