@@ -1,4 +1,5 @@
 #include "GuiRig.h"
+#include "KitTestSupport.h"
 #include "vesk/ui/Fonts.h"
 #include "vesk/ui/MenuItems.h"
 #include "vesk/ui/MenuLook.h"
@@ -19,15 +20,6 @@ juce::Image drawItem (MenuLook& look, const juce::PopupMenu::Item& item, bool hi
     juce::Graphics g (image);
     look.drawPopupMenuItemWithOptions (g, { 0, 0, w, h }, highlighted, item, {});
     return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 /** The brightest premultiplied red in area: bright text shows high, dim or translucent text low. */

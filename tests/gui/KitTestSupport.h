@@ -47,3 +47,13 @@ inline juce::StringArray alertButtons (juce::AlertWindow& window)
             texts.add (button->getButtonText());
     return texts;
 }
+
+/** Whether two images of one size hold the same pixels. */
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}

@@ -1,3 +1,4 @@
+#include "KitTestSupport.h"
 #include "vesk/ui/Fonts.h"
 #include "vesk/ui/SymbolText.h"
 
@@ -13,15 +14,6 @@ juce::Image drawn (const juce::String& text, float width, bool ellipsis)
     vesk::drawKitText (g, text, { 0.0f, 0.0f, width, 30.0f }, vesk::uiFont (1, 16.0f, 0.03f), juce::Justification::centredLeft, ellipsis);
     return image;
 }
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 }
 
 TEST (KitText, EllipsisKeepsTheLongestStartThatFits)
@@ -34,10 +26,10 @@ TEST (KitText, EllipsisKeepsTheLongestStartThatFits)
         int keep = text.length();
         while (keep > 0 && vesk::kitTextWidth (font, text.substring (0, keep)) + font.getStringWidthFloat (ellipsis) > width)
             --keep;
-        EXPECT_TRUE (samePixels (drawn (text, width, true), drawn (text.substring (0, keep) + ellipsis, 400.0f, false))) << width;
+        EXPECT_TRUE (sameImage (drawn (text, width, true), drawn (text.substring (0, keep) + ellipsis, 400.0f, false))) << width;
     }
 
     // A preset description from a file can be this long: it must paint at once, not after minutes.
     const auto huge = juce::String::repeatedString (text + " ", 4000);
-    EXPECT_FALSE (samePixels (drawn (huge, 300.0f, true), juce::Image (juce::Image::ARGB, 400, 30, true)));
+    EXPECT_FALSE (sameImage (drawn (huge, 300.0f, true), juce::Image (juce::Image::ARGB, 400, 30, true)));
 }

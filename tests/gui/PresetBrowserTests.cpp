@@ -1,4 +1,5 @@
 #include "GuiRig.h"
+#include "KitTestSupport.h"
 #include "ostival/ui/PresetCallbacks.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLists.h"
@@ -49,11 +50,6 @@ std::vector<Item> numbered (int count, const juce::String& category = "Mix Bus")
     for (int i = 0; i < count; ++i)
         items.push_back (factory ("P" + juce::String (i).paddedLeft ('0', 2), category));
     return items;
-}
-
-juce::AlertWindow* openAlert()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 
 /** The message as the window's accessible label holds it. */
@@ -343,7 +339,7 @@ TEST_F (Browser, ASelectionOutsideTheRowsStillLoadsAndDeletes)
     EXPECT_EQ (loads.size(), 2);
 
     b.getDeleteButton().onClick();
-    auto* alert = openAlert();
+    auto* alert = modalAlert();
     ASSERT_NE (alert, nullptr);
     alertButton (*alert, "Delete")->triggerClick();
     GuiRig::pump (100);
@@ -578,7 +574,7 @@ TEST_F (Browser, KeysOfTheKeyRow)
     b.getSaveAsButton().onClick();
     EXPECT_EQ (saveAsCalls, 1);
     b.getDeleteButton().onClick();
-    EXPECT_EQ (openAlert(), nullptr) << "DELETE with a factory preset asks nothing";
+    EXPECT_EQ (modalAlert(), nullptr) << "DELETE with a factory preset asks nothing";
 
     EXPECT_EQ (b.getDeleteButton().getTooltip(),
                juce::String (juce::CharPointer_UTF8 ("DELETE \xc2\xb7 Move the selected user preset to the trash.")));
@@ -639,7 +635,7 @@ TEST_F (Browser, DeleteDialog)
         removed.clear();
         current = "U:Bass";
         open().remove (items[1]);
-        auto* alert = openAlert();
+        auto* alert = modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Delete preset");
         EXPECT_EQ (alertMessage (*alert), "Delete preset. Move \"Bass\" to the trash?") << "title and message";
@@ -652,8 +648,8 @@ TEST_F (Browser, DeleteDialog)
         else
             alertButton (*alert, row.answer)->triggerClick();
         GuiRig::pump (100);
-        if (openAlert() != nullptr)
-            openAlert()->exitModalState (0), GuiRig::pump (50);
+        if (modalAlert() != nullptr)
+            modalAlert()->exitModalState (0), GuiRig::pump (50);
 
         EXPECT_EQ (removed.size(), row.deletes ? 1 : 0) << row.answer;
         if (browser != nullptr)
@@ -683,7 +679,7 @@ TEST_F (Browser, RenameDialog)
         renameRefuses = row.refuse;
         current = "U:Bass";
         open().rename (items[0]);
-        auto* alert = openAlert();
+        auto* alert = modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Rename preset");
         ASSERT_NE (alert->getTextEditor ("name"), nullptr);
@@ -698,7 +694,7 @@ TEST_F (Browser, RenameDialog)
         else
             alertButton (*alert, row.answer)->triggerClick();
         GuiRig::pump (100);
-        ASSERT_EQ (openAlert(), nullptr);
+        ASSERT_EQ (modalAlert(), nullptr);
 
         EXPECT_EQ (renames.joinIntoString ("|"), row.called) << row.typed << " " << row.answer;
         if (browser != nullptr)
