@@ -35,9 +35,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     double eqLatency = 0.0;
     if (designFactor == 2)
     {
-        eqOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-        eqOversampler->initProcessing ((size_t) maxBlock);
+        eqOversampler = std::make_unique<HalfBandOversampler> (2, 1, maxBlock);
         eqLatency = (double) eqOversampler->getLatencyInSamples();
     }
 

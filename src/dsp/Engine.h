@@ -6,6 +6,7 @@
 #include "EngineSettings.h"
 #include "dsp/stages/AutoGain.h"
 #include "dsp/stages/DryDelay.h"
+#include "dsp/stages/HalfBandOversampler.h"
 #include "dsp/linear/LinearPhasePath.h"
 #include "dsp/stages/ListenStage.h"
 #include "dsp/stages/SaturationStages.h"
@@ -91,7 +92,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
     DryDelay dryDelay;
-    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+    std::unique_ptr<HalfBandOversampler> eqOversampler;
 
     BandNetwork network;
     std::array<Lanes, subBlockSize * 2> laneInputs, laneOutputs;

@@ -1,6 +1,6 @@
 #include "OversamplerPhase.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "HalfBandOversampler.h"
 
 #include <cmath>
 #include <memory>
@@ -9,7 +9,7 @@ namespace quarel
 {
 namespace
 {
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using Oversampler = HalfBandOversampler;
 
     constexpr int blockSize = 256;
     constexpr int numBlocks = 32;
@@ -21,9 +21,7 @@ namespace
 
     std::unique_ptr<Oversampler> makeOversampler (int factorLog2, int maxBlock)
     {
-        auto os = std::make_unique<Oversampler> (1, (size_t) factorLog2, Oversampler::filterHalfBandPolyphaseIIR, false, false);
-        os->initProcessing ((size_t) maxBlock);
-        return os;
+        return std::make_unique<Oversampler> (1, factorLog2, maxBlock);
     }
 
     std::vector<float> impulseResponse (int designFactor, int k)

@@ -14,8 +14,7 @@ void SaturationStages::prepare (double hostRate, double newDesignRate, int subBl
         for (auto* set : { &driveOversamplers, &ironOversamplers })
         {
             auto& os = (*set)[k];
-            os = std::make_unique<Oversampler> ((size_t) numWorkChannels, k + 1, Oversampler::filterHalfBandPolyphaseIIR, false, false);
-            os->initProcessing ((size_t) subBlockSamples);
+            os = std::make_unique<Oversampler> (numWorkChannels, (int) k + 1, subBlockSamples);
         }
     }
 

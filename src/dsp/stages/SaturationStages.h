@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DriveStage.h"
+#include "HalfBandOversampler.h"
 #include "IronStage.h"
 
 #include <array>
@@ -51,7 +52,7 @@ public:
     const IronStage& getIronStage (int lane) const noexcept { return iron[(size_t) lane]; }
 
 private:
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using Oversampler = HalfBandOversampler;
 
     void restartStages() noexcept;
     Oversampler* oversamplerFor (bool isDrive) const noexcept;
