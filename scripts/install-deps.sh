@@ -11,6 +11,7 @@ packages=(
     libcurl4-gnutls-dev libfreetype-dev libasound2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     xvfb xauth python3 fonts-dejavu-core
+    libfftw3-dev
 )
 
 if [ "${1:-}" = "--fuzz" ]; then

@@ -292,4 +292,64 @@ TEST (LinearPhase, KernelChangesDuringAFastOfflineRenderNeverDropOut)
     const auto quietest = *std::min_element (windowRms.begin() + 20, windowRms.end());
     EXPECT_GT (quietest, 0.9f * steady) << "a window fell silent";
 }
+
+// The convolution works in partitions of its own; however the host cuts the audio, the output is the same.
+TEST (LinearPhase, EveryHostBlockSizeGivesTheSameOutput)
+{
+    constexpr double rate = 48000.0;
+    const auto input = signals::noise (24000);
+    const auto render = [&] (int maxBlock, const std::vector<int>& blocks) {
+        ProcessorRig rig (rate, maxBlock);
+        setFourBands (rig);
+        rig.set ("mode", 2.0f);
+        prepareLinear (rig);
+        juce::AudioBuffer<float> out (input);
+        juce::MidiBuffer midi;
+        size_t next = 0;
+        for (int start = 0; start < out.getNumSamples();)
+        {
+            const int length = juce::jmin (blocks[next++ % blocks.size()], out.getNumSamples() - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, length);
+            rig.processor.processBlock (block, midi);
+            start += length;
+        }
+        return out;
+    };
+
+    const auto reference = render (512, { 512 });
+    ASSERT_GT (reference.getMagnitude (0, 6000, 18000), 0.05f);
+    const std::pair<const char*, std::pair<int, std::vector<int>>> cases[] = {
+        { "1", { 1, { 1 } } },       { "17", { 17, { 17 } } },
+        { "128", { 128, { 128 } } }, { "4096", { 4096, { 4096 } } },
+        { "changing", { 4096, { 300, 1, 64, 4096, 17, 129, 2000 } } },
+    };
+    for (const auto& [name, blocks] : cases)
+        EXPECT_LT (signals::largestDifference (render (blocks.first, blocks.second), reference), 1.0e-5f) << "blocks of " << name;
+}
+
+// A host may prepare again at another rate: the FIR's length, partitions and transforms follow, and the
+// output is that of a processor prepared only at the new rate.
+TEST (LinearPhase, SampleRateChangeBetweenPreparesGivesTheNewRatesOutput)
+{
+    ProcessorRig moved (48000.0);
+    setFourBands (moved);
+    prepareLinear (moved);
+    moved.run (signals::noise (20000), 512);
+
+    for (const double rate : { 192000.0, 44100.0, 96000.0 })
+    {
+        moved.processor.prepareToPlay (rate, 512);
+        ProcessorRig fresh (rate);
+        setFourBands (fresh);
+        prepareLinear (fresh);
+        ASSERT_EQ (moved.processor.getLatencySamples(), fresh.processor.getLatencySamples()) << rate;
+
+        const int latency = fresh.processor.getLatencySamples();
+        const auto a = moved.run (impulse (latency + 4096), 512);
+        const auto b = fresh.run (impulse (latency + 4096), 512);
+        EXPECT_LT (signals::largestDifference (a, b), 1.0e-6f) << rate << " Hz";
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (peakIndex (a, ch), latency) << rate << " Hz, channel " << ch;
+    }
+}
 }

@@ -4,17 +4,7 @@
 
 namespace quarel
 {
-namespace
-{
-    // Head partition of the convolution engines: no added latency, cost spread over the block.
-    constexpr int headSize = 512;
-}
-
-LinearPhasePath::LinearPhasePath()
-    : convolutions { Convolution { Convolution::NonUniform { headSize } }, Convolution { Convolution::NonUniform { headSize } } }
-{
-}
-
+LinearPhasePath::LinearPhasePath() = default;
 LinearPhasePath::~LinearPhasePath() = default;
 
 void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstRequest)
@@ -28,66 +18,36 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
     for (int k = 0; k < 3; ++k)
         builderSetup.phaseResponses[(size_t) k] = measureOversampler (setup.designFactor, k, setup.latencyTable[(size_t) k]);
 
-    juce::AudioBuffer<float> firstKernel;
-    builder.prepare (std::move (builderSetup), firstRequest, firstRequest != nullptr ? &firstKernel : nullptr);
+    incoming = juce::AudioBuffer<float>();
+    builder.prepare (std::move (builderSetup), firstRequest, firstRequest != nullptr ? &incoming : nullptr);
 
-    const juce::dsp::ProcessSpec spec { setup.designRate, (juce::uint32) setup.subBlockSamples, 2 };
+    convolution.prepare (setup.firLength, setup.subBlockSamples);
     convIndex = 0;
-    engineMidSide = { firstRequest != nullptr && firstRequest->midSide, false };
     warmingUp = crossfading = false;
-    warmCount = warmLength = 0;
+    warmCount = 0;
     kernelFade = fadeFrom = 1.0;
     active = requested = firReady = false;
     freshSamples = 0;
     hasLastRequest = false;
 
     if (firstRequest != nullptr)
-        installFirstKernel (std::move (firstKernel), spec);
-    else
-        prepareEngines (spec);
-
-    if (firReady)
     {
+        const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
+        convolution.load (0, taps, firstRequest->midSide);
+        convolution.finishLoading (0);
+        convolution.setRunning (0, true);
         // Linear phase starts with the stream: its history and delay lines start silent, like every filter's.
-        active = true;
+        firReady = active = true;
         lastRequest = *firstRequest;
         hasLastRequest = true;
     }
 
-    incoming = juce::AudioBuffer<float>();
-    for (auto* pair : { &warmBuffer, &liveBuffer, &inputCopy })
+    for (auto* pair : { &warmBuffer, &inputCopy })
         pair->setSize (2, setup.subBlockSamples);
     delayedLines.setSize (4, setup.subBlockSamples);
     firDelayLines.setSize (4, getFirDelay());
     firDelayLines.clear();
     firDelayWrite = 0;
-}
-
-void LinearPhasePath::prepareEngines (const juce::dsp::ProcessSpec& spec)
-{
-    for (auto& engine : convolutions)
-    {
-        engine.reset();
-        engine.prepare (spec);
-    }
-}
-
-int LinearPhasePath::lengthToLoad (const Convolution& engine, int firLength) noexcept
-{
-    // The same filter at another length than the engine's current kernel, so that the engine
-    // reporting this length proves the new kernel is installed.
-    return engine.getCurrentIRSize() == firLength + 1 ? firLength : firLength + 1;
-}
-
-void LinearPhasePath::installFirstKernel (juce::AudioBuffer<float>&& kernel, const juce::dsp::ProcessSpec& spec)
-{
-    auto& engine = convolutions[0];
-    const int length = lengthToLoad (engine, setup.firLength);
-    kernel.setSize (2, length, true, false, true);
-    engine.loadImpulseResponse (std::move (kernel), setup.designRate, Convolution::Stereo::yes, Convolution::Trim::no, Convolution::Normalise::no);
-    // Preparing runs the engine's pending loads on this thread, so the kernel is in place on return.
-    prepareEngines (spec);
-    firReady = engine.getCurrentIRSize() == length;
 }
 
 void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
@@ -101,7 +61,7 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
         return;
     }
 
-    if (warmingUp && warmCount >= setup.firLength + 2 * setup.subBlockSamples)
+    if (warmingUp && warmCount >= warmUpSamples())
         finishWarmUp();
 
     if (! hasLastRequest || ! request->designsSameAs (lastRequest))
@@ -117,15 +77,12 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
 
 void LinearPhasePath::takeKernel() noexcept
 {
+    // The taps stay in incoming until the convolution has transformed them.
     if (! builder.takeKernel (incoming, &incomingMidSide))
         return;
 
-    engineMidSide[(size_t) (1 - convIndex)] = incomingMidSide;
-    auto& engine = convolutions[(size_t) (1 - convIndex)];
-    warmLength = lengthToLoad (engine, setup.firLength);
-    // Shrinking keeps the storage: nothing is allocated or freed here.
-    incoming.setSize (2, warmLength, true, false, true);
-    engine.loadImpulseResponse (std::move (incoming), setup.designRate, Convolution::Stereo::yes, Convolution::Trim::no, Convolution::Normalise::no);
+    const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
+    convolution.load (1 - convIndex, taps, incomingMidSide);
     warmingUp = true;
     warmCount = 0;
 }
@@ -145,6 +102,7 @@ void LinearPhasePath::finishWarmUp() noexcept
 
 void LinearPhasePath::swapEngines() noexcept
 {
+    convolution.setRunning (convIndex, false);
     convIndex = 1 - convIndex;
     crossfading = false;
     kernelFade = fadeFrom = 1.0;
@@ -169,27 +127,6 @@ void LinearPhasePath::setActive (bool shouldBeActive) noexcept
     }
 }
 
-void LinearPhasePath::fillPair (juce::AudioBuffer<float>& pair, const float* l, const float* r, int numSamples, int n, bool midSide) noexcept
-{
-    float* a = pair.getWritePointer (0);
-    float* b = pair.getWritePointer (1);
-
-    if (midSide && n == 2)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            a[i] = 0.5f * (l[i] + r[i]);
-            b[i] = 0.5f * (l[i] - r[i]);
-        }
-        return;
-    }
-    juce::FloatVectorOperations::copy (a, l, numSamples);
-    if (n == 2)
-        juce::FloatVectorOperations::copy (b, r, numSamples);
-    else
-        juce::FloatVectorOperations::clear (b, numSamples);
-}
-
 void LinearPhasePath::convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept
 {
     if (fromMidSide == toMidSide)
@@ -202,10 +139,19 @@ void LinearPhasePath::convertLanes (float* a, float* b, int numSamples, bool fro
     }
 }
 
-void LinearPhasePath::run (Convolution& engine, float* const* channels, int numSamples) noexcept
+void LinearPhasePath::pushPiece (const float* left, const float* right, int numSamples, int n) noexcept
 {
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+    const int incomingSlot = 1 - convIndex;
+    const bool incomingReady = warmingUp && convolution.isReady (incomingSlot);
+    // The incoming kernel reads the shared history; it needs running only long enough before the
+    // end of its warm-up for its output to be exact by then.
+    if (incomingReady && ! convolution.isRunning (incomingSlot) && warmCount + convolution.runInSamples() >= warmUpSamples())
+        convolution.setRunning (incomingSlot, true);
+
+    convolution.process (left, right, numSamples, n == 2);
+
+    if (incomingReady)
+        warmCount += numSamples;
 }
 
 void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept
@@ -230,32 +176,13 @@ void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work,
 
 void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept
 {
-    if (! requested)
+    if (! requested || active)
         return;
     const int numSamples = (int) work.getNumSamples();
-    const float* l = work.getChannelPointer (0);
-    const float* r = work.getChannelPointer (1);
-
-    if (! active)
-    {
-        writeDelayLines (work, n);
-        freshSamples = juce::jmin (freshSamples + numSamples, 2 * setup.firLength);
-        if (firReady)
-        {
-            // Keeps the playing engine's history current while the switch to linear phase is pending.
-            fillPair (liveBuffer, l, r, numSamples, n, runsMidSide (convIndex, n));
-            run (convolutions[(size_t) convIndex], liveBuffer.getArrayOfWritePointers(), numSamples);
-        }
-    }
-
-    if (warmingUp)
-    {
-        auto& engine = convolutions[(size_t) (1 - convIndex)];
-        fillPair (warmBuffer, l, r, numSamples, n, runsMidSide (1 - convIndex, n));
-        run (engine, warmBuffer.getArrayOfWritePointers(), numSamples);
-        if (engine.getCurrentIRSize() == warmLength)
-            warmCount += numSamples;
-    }
+    writeDelayLines (work, n);
+    freshSamples = juce::jmin (freshSamples + numSamples, 2 * setup.firLength);
+    // Keeps the history current while the switch to linear phase is pending, and warms a new kernel.
+    pushPiece (work.getChannelPointer (0), work.getChannelPointer (1), numSamples, n);
 }
 
 void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept
@@ -264,27 +191,18 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
     float* ch0 = work.getChannelPointer (0);
     float* ch1 = work.getChannelPointer (1);
     const bool lanesMidSide = midSide && n == 2;
-    const bool playingMidSide = runsMidSide (convIndex, n);
-
-    if (playingMidSide)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float l = ch0[i], r = ch1[i];
-            ch0[i] = 0.5f * (l + r);
-            ch1[i] = 0.5f * (l - r);
-        }
-    }
 
     float* copyL = inputCopy.getWritePointer (0);
     float* copyR = inputCopy.getWritePointer (1);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        copyL[i] = playingMidSide ? ch0[i] + ch1[i] : ch0[i];
-        copyR[i] = playingMidSide ? ch0[i] - ch1[i] : ch1[i];
-    }
+    juce::FloatVectorOperations::copy (copyL, ch0, numSamples);
+    if (n == 2)
+        juce::FloatVectorOperations::copy (copyR, ch1, numSamples);
+    else
+        juce::FloatVectorOperations::clear (copyR, numSamples);
 
-    const bool incomingRunsMidSide = runsMidSide (1 - convIndex, n);
+    pushPiece (copyL, copyR, numSamples, n);
+
+    const int incomingSlot = 1 - convIndex;
     if (crossfading)
     {
         if (offset == 0)
@@ -292,25 +210,18 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
             fadeFrom = kernelFade;
             kernelFade = juce::jmin (kernelFade + setup.fadeStep, 1.0);
         }
-        if (incomingRunsMidSide == playingMidSide)
-        {
-            warmBuffer.copyFrom (0, 0, ch0, numSamples);
-            warmBuffer.copyFrom (1, 0, ch1, numSamples);
-        }
-        else
-        {
-            fillPair (warmBuffer, copyL, copyR, numSamples, n, incomingRunsMidSide);
-        }
-        run (convolutions[(size_t) (1 - convIndex)], warmBuffer.getArrayOfWritePointers(), numSamples);
-        convertLanes (warmBuffer.getWritePointer (0), warmBuffer.getWritePointer (1), numSamples, incomingRunsMidSide, lanesMidSide);
+        for (int lane = 0; lane < 2; ++lane)
+            warmBuffer.copyFrom (lane, 0, convolution.output (incomingSlot, lane), numSamples);
+        convertLanes (warmBuffer.getWritePointer (0), warmBuffer.getWritePointer (1), numSamples, runsMidSide (incomingSlot, n), lanesMidSide);
     }
 
-    float* pair[2] = { ch0, ch1 };
-    run (convolutions[(size_t) convIndex], pair, numSamples);
-    convertLanes (ch0, ch1, numSamples, playingMidSide, lanesMidSide);
+    juce::FloatVectorOperations::copy (ch0, convolution.output (convIndex, 0), numSamples);
+    juce::FloatVectorOperations::copy (ch1, convolution.output (convIndex, 1), numSamples);
+    convertLanes (ch0, ch1, numSamples, runsMidSide (convIndex, n), lanesMidSide);
 
     if (crossfading)
     {
+        float* pair[2] = { ch0, ch1 };
         for (int c = 0; c < 2; ++c)
         {
             float* out = pair[c];

@@ -4,19 +4,20 @@
 
 #include "FirBuilder.h"
 #include "FirRequest.h"
+#include "PartitionedConvolution.h"
 
 #include <array>
 
 namespace quarel
 {
 /**
-    The EQ as a linear-phase FIR: two convolution engines, one playing and one loading and warming
-    the next kernel on the live signal, a crossfade between them, and the delay lines that keep the
-    EQ input and the dry copy aligned with the FIR's delay.
+    The EQ as a linear-phase FIR: one convolution with two kernel slots on a shared input history,
+    one kernel playing and one loading and warming up on the live signal, a crossfade between them,
+    and the delay lines that keep the EQ input and the dry copy aligned with the FIR's delay.
 
-    Each engine runs in the lane routing its kernel was requested for (mid/side halves or left and
-    right), fed and read in that routing, so that a routing change, like any other, reaches the
-    audio only through a kernel warmed up on history recorded in the new routing and a crossfade.
+    Each kernel runs in the lane routing it was requested for (mid/side halves or left and right),
+    so that a routing change, like any other, reaches the audio only through a warmed-up kernel
+    and a crossfade.
 
     Per sub-block the engine calls beginSubBlock, then for every piece of the sub-block feed and,
     while the path is active, process. The path becomes active only through setActive, which the
@@ -40,7 +41,7 @@ public:
     ~LinearPhasePath();
 
     /**
-        Measures the oversampling chains, restarts the builder and readies both convolution engines
+        Measures the oversampling chains, restarts the builder and readies the convolution
         with no kernel. With firstRequest its kernel is built and installed here, and the path is
         active on return, so the latency reported after preparing is the latency the audio has.
     */
@@ -48,7 +49,7 @@ public:
 
     /**
         Start of a sub-block: request holds the settings' request while linear phase is selected,
-        else null. Publishes a changed request, moves a finished kernel into the idle engine, and
+        else null. Publishes a changed request, moves a finished kernel into the idle slot, and
         moves a warmed kernel in.
     */
     void beginSubBlock (const FirRequest* request) noexcept;
@@ -79,29 +80,22 @@ public:
     bool isCrossfading() const noexcept { return crossfading; }
 
 private:
-    using Convolution = juce::dsp::Convolution;
-
     void takeKernel() noexcept;
     void finishWarmUp() noexcept;
     void swapEngines() noexcept;
-    bool runsMidSide (int engine, int n) const noexcept { return engineMidSide[(size_t) engine] && n == 2; }
-    static void fillPair (juce::AudioBuffer<float>& pair, const float* left, const float* right, int numSamples, int n, bool midSide) noexcept;
+    void pushPiece (const float* left, const float* right, int numSamples, int n) noexcept;
+    bool runsMidSide (int k, int n) const noexcept { return convolution.isMidSide (k) && n == 2; }
     static void convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept;
     void writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
-    static void run (Convolution& engine, float* const* channels, int numSamples) noexcept;
-    void installFirstKernel (juce::AudioBuffer<float>&& kernel, const juce::dsp::ProcessSpec& spec);
-    static int lengthToLoad (const Convolution& engine, int firLength) noexcept;
-    void prepareEngines (const juce::dsp::ProcessSpec& spec);
+    int warmUpSamples() const noexcept { return setup.firLength + 2 * setup.subBlockSamples; }
 
     Setup setup;
     FirBuilder builder;
-    std::array<Convolution, 2> convolutions;
-    std::array<bool, 2> engineMidSide {}; // the routing of each engine's kernel
-    int convIndex = 0;
+    PartitionedConvolution convolution;
+    int convIndex = 0;          // the playing kernel's slot
 
     bool warmingUp = false;
     int warmCount = 0;
-    int warmLength = 0;         // kernel length the warming engine reports once it has installed it
     bool crossfading = false;
     double kernelFade = 1.0;
     double fadeFrom = 1.0;
@@ -114,9 +108,9 @@ private:
     FirRequest lastRequest;
     bool hasLastRequest = false;
 
-    juce::AudioBuffer<float> incoming; // a finished kernel on its way from the builder to an engine
+    juce::AudioBuffer<float> incoming; // the taps of the kernel loading, from the builder
     bool incomingMidSide = false;
-    juce::AudioBuffer<float> warmBuffer, liveBuffer, inputCopy, delayedLines;
+    juce::AudioBuffer<float> warmBuffer, inputCopy, delayedLines;
     juce::AudioBuffer<float> firDelayLines;
     int firDelayWrite = 0;
 
