@@ -208,26 +208,35 @@ void printRow (const std::string& label, double rate, int block, double msPerSec
 {
     std::string verdict = goal.note;
     if (goal.maxMsPerSecond > 0.0)
-        verdict = (msPerSecond <= goal.maxMsPerSecond ? "met (<= " : "MISSED (<= ") + juce::String (goal.maxMsPerSecond, 1).toStdString() + ")";
+        verdict = (msPerSecond <= goal.maxMsPerSecond ? "met (<= " : "MISSED (<= ") + juce::String (goal.maxMsPerSecond, 2).toStdString()
+                  + (verdict.empty() ? std::string() : ": " + verdict) + ")";
     std::printf ("%-56s %7.1fk %6d %9.2f %9.0f  %s\n", label.c_str(), rate / 1000.0, block, msPerSecond, 1000.0 / msPerSecond,
                  verdict.c_str());
     std::fflush (stdout);
 }
 
+// The goals are ratios to figures of the same run, so that they hold on any machine.
 void processorRows()
 {
     printHeader ("Processor, CPU per second of stereo audio (best of 5 runs):");
     const auto row = [] (const std::string& label, const Setup& setup, double rate, int block, Goal goal = { 0.0, "" }) {
         Rig rig (setup, rate, block);
-        printRow (label, rate, block, rig.steadyMsPerSecond(), goal);
+        const double ms = rig.steadyMsPerSecond();
+        printRow (label, rate, block, ms, goal);
+        return ms;
     };
 
-    row ("Default (drive 3, Iron, 1x, Natural)", defaults, 48000.0, 512, { 3.5, "" });
-    row ("Four bells (Link, drive 0, Clean, 1x, Natural)", fourBells, 48000.0, 512, { 2.2, "" });
-    row ("Four bells, Linear phase", with (fourBells, { { "phase", 1.0f } }), 48000.0, 512, { 0.0, "others in its class: about 1" });
+    const double defaultNatural = row ("Default (drive 3, Iron, 1x, Natural)", defaults, 48000.0, 512);
+    const double bellsNatural = row ("Four bells (Link, drive 0, Clean, 1x, Natural)", fourBells, 48000.0, 512);
+    row ("Four bells, Linear phase", with (fourBells, { { "phase", 1.0f } }), 48000.0, 512, { 1.4 * bellsNatural, "1.4x four bells natural" });
+    {
+        Rig change (with (fourBells, { { "phase", 1.0f } }), 48000.0, 512);
+        printRow ("Four bells, Linear phase, one kernel change", 48000.0, 512, change.msPerSecondWhileNewKernelComesIn(),
+                  { 3.0 * bellsNatural, "3x four bells natural" });
+    }
     row ("Four bands on both channels, M/S", fourBandsMidSide, 48000.0, 512);
     row ("Default, 2x", with (defaults, { { "os", 1.0f } }), 48000.0, 512);
-    row ("Default, 4x", with (defaults, { { "os", 2.0f } }), 48000.0, 512);
+    row ("Default, 4x", with (defaults, { { "os", 2.0f } }), 48000.0, 512, { 6.0 * defaultNatural, "6x default 1x" });
     row ("Default, Linear phase", with (defaults, { { "phase", 1.0f } }), 48000.0, 512);
     for (int block : { 32, 128, 512, 2048 })
         row ("Default, host block " + std::to_string (block), defaults, 48000.0, block);
@@ -235,7 +244,8 @@ void processorRows()
         row ("Default, Linear phase, host block " + std::to_string (block), with (defaults, { { "phase", 1.0f } }), 48000.0, block);
 
     Rig worst (with (defaults, { { "phase", 1.0f }, { "os", 2.0f } }), 192000.0, 512);
-    printRow ("Worst case: 192 kHz, 4x, Linear, kernel crossfade", 192000.0, 512, worst.msPerSecondWhileNewKernelComesIn(), { 250.0, "" });
+    printRow ("Worst case: 192 kHz, 4x, Linear, kernel crossfade", 192000.0, 512, worst.msPerSecondWhileNewKernelComesIn(),
+              { 27.0 * bellsNatural, "27x four bells natural" });
 }
 
 // Natural against Linear with one engine playing and with two while a new kernel comes in, per rate.
@@ -297,11 +307,12 @@ void worstBlockRow()
     const double machine = machineWorstMs (costs.meanMs, blocks);
     std::printf ("\nWorst single block, Linear default, 48 kHz / 128 (%.3f ms of audio), over %d band changes with their kernel crossfades:\n",
                  budget, changes);
-    std::printf ("  worst %.3f ms (%.1f %% of the block), 99.9th percentile %.3f ms, mean %.4f ms; goal below 25 %%: %s\n",
-                 costs.worstMs, 100.0 * costs.worstMs / budget, costs.p999Ms, costs.meanMs,
-                 costs.worstMs <= 0.25 * budget ? "met" : "MISSED");
+    std::printf ("  worst %.3f ms (%.1f %% of the block), 99.9th percentile %.3f ms (%.1f %%), mean %.4f ms\n", costs.worstMs,
+                 100.0 * costs.worstMs / budget, costs.p999Ms, 100.0 * costs.p999Ms / budget, costs.meanMs);
     std::printf ("  this machine's own worst for constant work of the mean block's cost, as many times: %.3f ms (%.1f %%)\n",
                  machine, 100.0 * machine / budget);
+    std::printf ("  goals: 99.9th percentile <= 20 %% of the block: %s; worst <= 1.5x the machine's own worst: %s\n",
+                 costs.p999Ms <= 0.2 * budget ? "met" : "MISSED", costs.worstMs <= 1.5 * machine ? "met" : "MISSED");
 }
 
 double kernelBuildMs (double hostRate)
