@@ -1,6 +1,9 @@
 #include "PartitionedConvolution.h"
 
+#include "dsp/Quad.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace quarel
@@ -14,22 +17,44 @@ namespace
     constexpr int loadUnitsPerSubBlock = 4;
     // Per running kernel and level partition: multiply-add and inverse transform of each lane.
     constexpr int unitsPerKernel = 4;
+    constexpr int maxPartitionsPerLevel = 64;
 
-    void splitSpectrum (const float* interleaved, float* re, float* im, int bins) noexcept
-    {
-        for (int i = 0; i < bins; ++i)
-        {
-            re[i] = interleaved[2 * i];
-            im[i] = interleaved[2 * i + 1];
-        }
-    }
+    int padded (int bins) { return (bins + 3) & ~3; }
 
-    void joinSpectrum (const float* re, const float* im, float* interleaved, int bins) noexcept
+    enum class Encode { none, mid, side };
+
+    // The complex products of count spectra pairs summed into sum, four bins at a time; the input may be
+    // encoded to mid (0.5 (a + b)) or side (0.5 (a - b)) on the way.
+    template <Encode encode>
+    void multiplyAdd (float* sumRe, float* sumIm, bool add, int paddedBins, const float* const* aRe, const float* const* aIm,
+                      const float* const* bRe, const float* const* bIm, const float* const* hRe, const float* const* hIm, int count) noexcept
     {
-        for (int i = 0; i < bins; ++i)
+        const Quad half = Quad::all (0.5f);
+        for (int i = 0; i < paddedBins; i += 4)
         {
-            interleaved[2 * i] = re[i];
-            interleaved[2 * i + 1] = im[i];
+            Quad re = add ? Quad::load (sumRe + i) : Quad();
+            Quad im = add ? Quad::load (sumIm + i) : Quad();
+            for (int p = 0; p < count; ++p)
+            {
+                Quad xr = Quad::load (aRe[p] + i);
+                Quad xi = Quad::load (aIm[p] + i);
+                if (encode == Encode::mid)
+                {
+                    xr = half * (xr + Quad::load (bRe[p] + i));
+                    xi = half * (xi + Quad::load (bIm[p] + i));
+                }
+                else if (encode == Encode::side)
+                {
+                    xr = half * (xr - Quad::load (bRe[p] + i));
+                    xi = half * (xi - Quad::load (bIm[p] + i));
+                }
+                const Quad hr = Quad::load (hRe[p] + i);
+                const Quad hi = Quad::load (hIm[p] + i);
+                re = re + (xr * hr - xi * hi);
+                im = im + (xr * hi + xi * hr);
+            }
+            re.store (sumRe + i);
+            im.store (sumIm + i);
         }
     }
 }
@@ -58,18 +83,19 @@ void PartitionedConvolution::prepare (int length, int subBlock)
         level.partition = partition;
         level.start = start;
         level.count = (end - start + partition - 1) / partition;
+        assert (level.count <= maxPartitionsPerLevel);
         level.bins = partition + 1;
+        level.paddedBins = padded (level.bins);
         level.fft = std::make_unique<RealFft> (2 * partition);
-        for (auto& routing : level.history)
-            for (auto& lane : routing)
-            {
-                lane.resize ((size_t) level.count);
-                for (auto& s : lane)
-                    s.resize (level.bins);
-            }
+        for (auto& lane : level.history)
+        {
+            lane.resize ((size_t) level.count);
+            for (auto& s : lane)
+                s.resize (level.paddedBins);
+        }
         for (auto& kernelSums : level.sums)
             for (auto& s : kernelSums)
-                s.resize (level.bins);
+                s.resize (level.paddedBins);
         for (auto& kernelOutputs : level.outputs)
             for (auto& half : kernelOutputs)
                 for (auto& lane : half)
@@ -90,19 +116,17 @@ void PartitionedConvolution::prepare (int length, int subBlock)
             kernel.spectra[l].resize ((size_t) levels[l].count);
             for (auto& partitionSpectra : kernel.spectra[l])
                 for (auto& s : partitionSpectra)
-                    s.resize (levels[l].bins);
+                    s.resize (levels[l].paddedBins);
             kernel.totalUnits += 2 * levels[l].count;
         }
     }
 
-    for (int lane = 0; lane < 2; ++lane)
+    for (size_t lane = 0; lane < 2; ++lane)
     {
-        previousBlock[(size_t) lane].assign ((size_t) subBlock, 0.0f);
-        currentBlock[(size_t) lane].assign ((size_t) subBlock, 0.0f);
-        ring[(size_t) lane].assign ((size_t) (4 * longestPartition), 0.0f);
-        partialInput[(size_t) lane].resize (subBlock + 1);
-        partialMidSide[(size_t) lane].resize (subBlock + 1);
-        scratch.resize (subBlock + 1);
+        previousBlock[lane].assign ((size_t) subBlock, 0.0f);
+        currentBlock[lane].assign ((size_t) subBlock, 0.0f);
+        ring[lane].assign ((size_t) (4 * longestPartition), 0.0f);
+        partialInput[lane].resize (levels.front().paddedBins);
     }
     for (auto& kernelOutputs : outputs)
         for (auto& lane : kernelOutputs)
@@ -115,10 +139,9 @@ void PartitionedConvolution::reset() noexcept
 {
     for (auto& level : levels)
     {
-        for (auto& routing : level.history)
-            for (auto& lane : routing)
-                for (auto& s : lane)
-                    s.clear();
+        for (auto& lane : level.history)
+            for (auto& s : lane)
+                s.clear();
         for (auto& kernelSums : level.sums)
             for (auto& s : kernelSums)
                 s.clear();
@@ -139,11 +162,11 @@ void PartitionedConvolution::reset() noexcept
         kernel.ready = kernel.running = false;
         kernel.transformed = 0;
     }
-    for (int lane = 0; lane < 2; ++lane)
+    for (size_t lane = 0; lane < 2; ++lane)
     {
-        std::fill (previousBlock[(size_t) lane].begin(), previousBlock[(size_t) lane].end(), 0.0f);
-        std::fill (currentBlock[(size_t) lane].begin(), currentBlock[(size_t) lane].end(), 0.0f);
-        std::fill (ring[(size_t) lane].begin(), ring[(size_t) lane].end(), 0.0f);
+        std::fill (previousBlock[lane].begin(), previousBlock[lane].end(), 0.0f);
+        std::fill (currentBlock[lane].begin(), currentBlock[lane].end(), 0.0f);
+        std::fill (ring[lane].begin(), ring[lane].end(), 0.0f);
     }
     position = 0;
     ringWrite = 0;
@@ -173,6 +196,12 @@ void PartitionedConvolution::setRunning (int k, bool shouldRun) noexcept
     kernel.running = shouldRun && kernel.ready;
 }
 
+void PartitionedConvolution::copySpectrum (RealFft& fft, Spectrum& destination, int bins) noexcept
+{
+    std::memcpy (destination.re.data(), fft.re(), sizeof (float) * (size_t) bins);
+    std::memcpy (destination.im.data(), fft.im(), sizeof (float) * (size_t) bins);
+}
+
 void PartitionedConvolution::transformUnit (Kernel& kernel) noexcept
 {
     // Units run level by level, partition by partition, lane A then B.
@@ -189,13 +218,12 @@ void PartitionedConvolution::transformUnit (Kernel& kernel) noexcept
     const float* taps = kernel.taps[lane];
     const float gain = 1.0f / (float) (2 * size); // the inverse transform's scale, folded in
     const int first = level.start + p * size;
-    const int available = juce::jlimit (0, size, kernelLength - first);
+    const int available = std::clamp (kernelLength - first, 0, size);
     for (int i = 0; i < available; ++i)
         time[i] = taps[first + i] * gain;
     std::fill (time + available, time + 2 * size, 0.0f);
     level.fft->forward();
-    auto& s = kernel.spectra[l][(size_t) p][(size_t) lane];
-    splitSpectrum (level.fft->spectrum(), s.re.data(), s.im.data(), level.bins);
+    copySpectrum (*level.fft, kernel.spectra[l][(size_t) p][(size_t) lane], level.bins);
 
     if (++kernel.transformed == kernel.totalUnits)
     {
@@ -211,30 +239,40 @@ void PartitionedConvolution::advanceLoading() noexcept
             transformUnit (kernel);
 }
 
-void PartitionedConvolution::multiplyAdd (Spectrum& sum, const Spectrum& x, const Spectrum& h, int bins) noexcept
+void PartitionedConvolution::accumulate (float* sumRe, float* sumIm, bool add, size_t levelIndex, int newest, int firstPartition,
+                                         const Kernel& kernel, int lane, bool twoChannels) const noexcept
 {
-    float* __restrict sr = sum.re.data();
-    float* __restrict si = sum.im.data();
-    const float* __restrict xr = x.re.data();
-    const float* __restrict xi = x.im.data();
-    const float* __restrict hr = h.re.data();
-    const float* __restrict hi = h.im.data();
-    for (int i = 0; i < bins; ++i)
+    const auto& level = levels[levelIndex];
+    const int count = level.count - firstPartition;
+    const float* aRe[maxPartitionsPerLevel];
+    const float* aIm[maxPartitionsPerLevel];
+    const float* bRe[maxPartitionsPerLevel];
+    const float* bIm[maxPartitionsPerLevel];
+    const float* hRe[maxPartitionsPerLevel];
+    const float* hIm[maxPartitionsPerLevel];
+    for (int j = 0; j < count; ++j)
     {
-        sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
-        si[i] += xr[i] * hi[i] + xi[i] * hr[i];
+        const auto slot = (size_t) ((newest - j + level.count) % level.count);
+        const auto& h = kernel.spectra[levelIndex][(size_t) (firstPartition + j)][(size_t) lane];
+        aRe[j] = level.history[0][slot].re.data();
+        aIm[j] = level.history[0][slot].im.data();
+        bRe[j] = level.history[1][slot].re.data();
+        bIm[j] = level.history[1][slot].im.data();
+        hRe[j] = h.re.data();
+        hIm[j] = h.im.data();
+        if (! (kernel.midSide && twoChannels) && lane == 1)
+        {
+            aRe[j] = bRe[j];
+            aIm[j] = bIm[j];
+        }
     }
-}
 
-void PartitionedConvolution::encodeMidSide (const Spectrum& left, const Spectrum& right, Spectrum& mid, Spectrum& side, int bins) noexcept
-{
-    for (size_t i = 0; i < (size_t) bins; ++i)
-    {
-        mid.re[i] = 0.5f * (left.re[i] + right.re[i]);
-        mid.im[i] = 0.5f * (left.im[i] + right.im[i]);
-        side.re[i] = 0.5f * (left.re[i] - right.re[i]);
-        side.im[i] = 0.5f * (left.im[i] - right.im[i]);
-    }
+    if (! (kernel.midSide && twoChannels))
+        multiplyAdd<Encode::none> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
+    else if (lane == 0)
+        multiplyAdd<Encode::mid> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
+    else
+        multiplyAdd<Encode::side> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
 }
 
 void PartitionedConvolution::process (const float* left, const float* right, int numSamples, bool twoChannels) noexcept
@@ -242,7 +280,7 @@ void PartitionedConvolution::process (const float* left, const float* right, int
     const int mask = (int) ring[0].size() - 1;
     for (int done = 0; done < numSamples;)
     {
-        const int take = juce::jmin (numSamples - done, subBlockSize - position);
+        const int take = std::min (numSamples - done, subBlockSize - position);
         for (int i = 0; i < take; ++i)
         {
             currentBlock[0][(size_t) (position + i)] = left[done + i];
@@ -263,42 +301,52 @@ void PartitionedConvolution::process (const float* left, const float* right, int
 void PartitionedConvolution::firstLevelOutput (int done, int take, bool twoChannels) noexcept
 {
     auto& level = levels.front();
+    auto& fft = *level.fft;
     const int size = subBlockSize;
     const int filled = position + take;
-    bool anyMidSide = false;
 
-    for (int lane = 0; lane < 2; ++lane)
+    // The current sub-block so far, after the one before: its first partition's input transform.
+    for (size_t lane = 0; lane < 2; ++lane)
     {
-        float* time = level.fft->time();
-        std::copy (previousBlock[(size_t) lane].begin(), previousBlock[(size_t) lane].end(), time);
-        std::copy (currentBlock[(size_t) lane].begin(), currentBlock[(size_t) lane].begin() + filled, time + size);
+        float* time = fft.time();
+        std::copy (previousBlock[lane].begin(), previousBlock[lane].end(), time);
+        std::copy (currentBlock[lane].begin(), currentBlock[lane].begin() + filled, time + size);
         std::fill (time + size + filled, time + 2 * size, 0.0f);
-        level.fft->forward();
-        splitSpectrum (level.fft->spectrum(), partialInput[(size_t) lane].re.data(), partialInput[(size_t) lane].im.data(), level.bins);
+        fft.forward();
+        copySpectrum (fft, partialInput[lane], level.bins);
     }
-    for (int k = 0; k < numKernels; ++k)
-        anyMidSide = anyMidSide || (kernels[(size_t) k].running && routingOf (k, twoChannels) == 1);
-    if (anyMidSide)
-        encodeMidSide (partialInput[0], partialInput[1], partialMidSide[0], partialMidSide[1], level.bins);
-
     for (int k = 0; k < numKernels; ++k)
     {
         const auto& kernel = kernels[(size_t) k];
         if (! kernel.running)
             continue;
-        const auto& input = routingOf (k, twoChannels) == 1 ? partialMidSide : partialInput;
+        const bool encode = kernel.midSide && twoChannels;
         for (int lane = 0; lane < 2; ++lane)
         {
-            scratch.re = level.sums[(size_t) k][(size_t) lane].re;
-            scratch.im = level.sums[(size_t) k][(size_t) lane].im;
-            multiplyAdd (scratch, input[(size_t) lane], kernel.spectra[0][0][(size_t) lane], level.bins);
-            joinSpectrum (scratch.re.data(), scratch.im.data(), level.fft->spectrum(), level.bins);
-            level.fft->inverse();
+            // The older partitions' sum, plus the first partition on the input so far.
+            const auto& older = level.sums[(size_t) k][(size_t) lane];
+            std::memcpy (fft.re(), older.re.data(), sizeof (float) * (size_t) level.paddedBins);
+            std::memcpy (fft.im(), older.im.data(), sizeof (float) * (size_t) level.paddedBins);
+            const auto& h = kernel.spectra[0][0][(size_t) lane];
+            const auto& a = partialInput[encode ? 0 : (size_t) lane];
+            const auto& b = partialInput[1];
+            const float* aRe[1] = { a.re.data() };
+            const float* aIm[1] = { a.im.data() };
+            const float* bRe[1] = { b.re.data() };
+            const float* bIm[1] = { b.im.data() };
+            const float* hRe[1] = { h.re.data() };
+            const float* hIm[1] = { h.im.data() };
+            if (! encode)
+                multiplyAdd<Encode::none> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
+            else if (lane == 0)
+                multiplyAdd<Encode::mid> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
+            else
+                multiplyAdd<Encode::side> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
+            fft.inverse();
 
             float* out = outputs[(size_t) k][(size_t) lane].data() + done;
-            const float* time = level.fft->time() + size + position;
-            for (int i = 0; i < take; ++i)
-                out[i] = time[i];
+            const float* time = fft.time() + size + position;
+            std::copy (time, time + take, out);
             for (size_t l = 1; l < levels.size(); ++l)
             {
                 const auto& later = levels[l];
@@ -316,12 +364,8 @@ void PartitionedConvolution::finishSubBlock (bool twoChannels) noexcept
     auto& first = levels.front();
     // The sub-block's whole transform joins the first level's history.
     const int slot = (first.newest + 1) % first.count;
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        first.history[0][(size_t) lane][(size_t) slot].re = partialInput[(size_t) lane].re;
-        first.history[0][(size_t) lane][(size_t) slot].im = partialInput[(size_t) lane].im;
-    }
-    encodeMidSide (partialInput[0], partialInput[1], first.history[1][0][(size_t) slot], first.history[1][1][(size_t) slot], first.bins);
+    for (size_t lane = 0; lane < 2; ++lane)
+        std::swap (partialInput[lane], first.history[lane][(size_t) slot]);
     first.newest = slot;
 
     // The first level's older partitions for the next sub-block: everything but its own input.
@@ -330,16 +374,13 @@ void PartitionedConvolution::finishSubBlock (bool twoChannels) noexcept
         const auto& kernel = kernels[(size_t) k];
         if (! kernel.running)
             continue;
-        const int routing = routingOf (k, twoChannels);
         for (int lane = 0; lane < 2; ++lane)
         {
             auto& sum = first.sums[(size_t) k][(size_t) lane];
-            sum.clear();
-            for (int p = 1; p < first.count; ++p)
-            {
-                const int h = (first.newest - (p - 1) + first.count) % first.count;
-                multiplyAdd (sum, first.history[(size_t) routing][(size_t) lane][(size_t) h], kernel.spectra[0][(size_t) p][(size_t) lane], first.bins);
-            }
+            if (first.count > 1)
+                accumulate (sum.re.data(), sum.im.data(), false, 0, first.newest, 1, kernel, lane, twoChannels);
+            else
+                sum.clear();
         }
     }
 
@@ -347,8 +388,9 @@ void PartitionedConvolution::finishSubBlock (bool twoChannels) noexcept
     position = 0;
     ++fedBlocks;
 
-    for (size_t l = 1; l < levels.size(); ++l)
-        advanceLevel (levels[l], twoChannels);
+    for (auto& level : levels)
+        if (&level != &first)
+            advanceLevel (level, twoChannels);
     advanceLoading();
 }
 
@@ -380,26 +422,21 @@ void PartitionedConvolution::advanceLevel (Level& level, bool twoChannels) noexc
 void PartitionedConvolution::runLevelUnit (Level& level, int unit) noexcept
 {
     const int size = level.partition;
+    auto& fft = *level.fft;
     if (unit < 2)
     {
-        // The input transform of the last two partitions before this one's start.
-        const int lane = unit;
-        const int mask = (int) ring[0].size() - 1;
-        float* time = level.fft->time();
-        const auto& source = ring[(size_t) lane];
-        for (int i = 0; i < 2 * size; ++i)
-            time[i] = source[(size_t) ((level.blockStart - 2 * size + i) & mask)];
-        level.fft->forward();
+        // The input transform of the two partitions before this one's start.
+        const size_t lane = (size_t) unit;
+        const int length = (int) ring[lane].size();
+        const int from = (level.blockStart - 2 * size + length) % length;
+        const int firstPart = std::min (2 * size, length - from);
+        std::memcpy (fft.time(), ring[lane].data() + from, sizeof (float) * (size_t) firstPart);
+        std::memcpy (fft.time() + firstPart, ring[lane].data(), sizeof (float) * (size_t) (2 * size - firstPart));
+        fft.forward();
         const int slot = (level.newest + 1) % level.count;
-        auto& s = level.history[0][(size_t) lane][(size_t) slot];
-        splitSpectrum (level.fft->spectrum(), s.re.data(), s.im.data(), level.bins);
+        copySpectrum (fft, level.history[lane][(size_t) slot], level.bins);
         if (lane == 1)
-        {
-            const auto& leftRight = level.history[0];
-            encodeMidSide (leftRight[0][(size_t) slot], leftRight[1][(size_t) slot], level.history[1][0][(size_t) slot],
-                           level.history[1][1][(size_t) slot], level.bins);
             level.newest = slot;
-        }
         return;
     }
 
@@ -415,23 +452,18 @@ void PartitionedConvolution::runLevelUnit (Level& level, int unit) noexcept
     const int part = (unit - 2) % unitsPerKernel;
     const int lane = part % 2;
     auto& sum = level.sums[(size_t) k][(size_t) lane];
-    const size_t l = (size_t) (&level - levels.data());
 
     if (part < 2)
     {
-        const int routing = kernel.midSide && level.twoChannels ? 1 : 0;
-        sum.clear();
-        for (int p = 0; p < level.count; ++p)
-        {
-            const int h = (level.newest - p + level.count) % level.count;
-            multiplyAdd (sum, level.history[(size_t) routing][(size_t) lane][(size_t) h], kernel.spectra[l][(size_t) p][(size_t) lane], level.bins);
-        }
+        const auto levelIndex = (size_t) (&level - levels.data());
+        accumulate (sum.re.data(), sum.im.data(), false, levelIndex, level.newest, 0, kernel, lane, level.twoChannels);
         return;
     }
 
-    joinSpectrum (sum.re.data(), sum.im.data(), level.fft->spectrum(), level.bins);
-    level.fft->inverse();
+    std::memcpy (fft.re(), sum.re.data(), sizeof (float) * (size_t) level.paddedBins);
+    std::memcpy (fft.im(), sum.im.data(), sizeof (float) * (size_t) level.paddedBins);
+    fft.inverse();
     auto& out = level.outputs[(size_t) k][(size_t) (1 - level.playing)][(size_t) lane];
-    std::copy (level.fft->time() + size, level.fft->time() + 2 * size, out.begin());
+    std::copy (fft.time() + size, fft.time() + 2 * size, out.begin());
 }
 }

@@ -2,8 +2,6 @@
 
 #include "RealFft.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <memory>
 #include <vector>
@@ -60,10 +58,11 @@ public:
     int getKernelLength() const noexcept { return kernelLength; }
 
 private:
+    // Real and imaginary parts apart, padded to whole vectors.
     struct Spectrum
     {
         std::vector<float> re, im;
-        void resize (int bins) { re.assign ((size_t) bins, 0.0f); im.assign ((size_t) bins, 0.0f); }
+        void resize (int paddedBins) { re.assign ((size_t) paddedBins, 0.0f); im.assign ((size_t) paddedBins, 0.0f); }
         void clear() noexcept;
     };
 
@@ -73,9 +72,10 @@ private:
         int start = 0;       // first tap
         int count = 0;       // partitions
         int bins = 0;        // partition + 1
+        int paddedBins = 0;
         std::unique_ptr<RealFft> fft;
-        // Input transforms, newest at history[newest]: [routing 0 left/right, 1 mid/side][lane][slot].
-        std::array<std::array<std::vector<Spectrum>, 2>, 2> history;
+        // Input transforms per lane, a ring of count with the newest at newest.
+        std::array<std::vector<Spectrum>, 2> history;
         int newest = 0;
         // Per kernel and lane: the sum being built, and the output of this and of the next partition.
         std::array<std::array<Spectrum, 2>, numKernels> sums;
@@ -106,9 +106,13 @@ private:
     void finishSubBlock (bool twoChannels) noexcept;
     void advanceLevel (Level& level, bool twoChannels) noexcept;
     void runLevelUnit (Level& level, int unit) noexcept;
-    static void encodeMidSide (const Spectrum& left, const Spectrum& right, Spectrum& mid, Spectrum& side, int bins) noexcept;
-    int routingOf (int k, bool twoChannels) const noexcept { return kernels[(size_t) k].midSide && twoChannels ? 1 : 0; }
-    static void multiplyAdd (Spectrum& sum, const Spectrum& x, const Spectrum& h, int bins) noexcept;
+    static void copySpectrum (RealFft& fft, Spectrum& destination, int bins) noexcept;
+    /**
+        sum (+)= the kernel's partitions firstPartition.. of one level times the level's input
+        transforms from history slot newest backwards, the input encoded to mid or side for a mid/side kernel.
+    */
+    void accumulate (float* sumRe, float* sumIm, bool add, size_t levelIndex, int newest, int firstPartition, const Kernel& kernel, int lane,
+                     bool twoChannels) const noexcept;
 
     int kernelLength = 0;
     int subBlockSize = 0;
@@ -116,14 +120,13 @@ private:
     std::vector<Level> levels;
     std::array<Kernel, numKernels> kernels;
 
-    // Input: the last two sub-blocks, and a ring of the last 2 x longest partition samples for later levels.
+    // Input: the last two sub-blocks, and a ring of the last 4 x longest partition samples for later levels.
     std::array<std::vector<float>, 2> previousBlock, currentBlock;
     int position = 0;                   // samples of the current sub-block fed so far
     std::array<std::vector<float>, 2> ring;
     int ringWrite = 0;
     long long fedBlocks = 0;            // complete sub-blocks fed since reset
-    std::array<Spectrum, 2> partialInput, partialMidSide; // the current sub-block's transform so far
-    Spectrum scratch;
+    std::array<Spectrum, 2> partialInput; // the current sub-block's transform so far
 
     std::array<std::array<std::vector<float>, 2>, numKernels> outputs;
 };

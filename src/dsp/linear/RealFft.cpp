@@ -22,6 +22,13 @@ namespace
         return lock;
     }
 
+    float* allocate (int count)
+    {
+        float* p = fftwf_alloc_real ((size_t) count);
+        std::memset (p, 0, sizeof (float) * (size_t) count);
+        return p;
+    }
+
     std::pair<fftwf_plan, fftwf_plan> plansFor (int size)
     {
         static std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
@@ -31,13 +38,17 @@ namespace
             return found->second;
 
         // Planning by measurement overwrites the arrays, so it gets its own.
-        float* time = fftwf_alloc_real ((size_t) size);
-        fftwf_complex* bins = fftwf_alloc_complex ((size_t) (size / 2 + 1));
+        const int bins = size / 2 + 1;
+        float* time = allocate (size);
+        float* re = allocate (bins);
+        float* im = allocate (bins);
+        fftwf_iodim dim { size, 1, 1 };
         fftwf_set_timelimit (planningSeconds);
-        const auto pair = std::make_pair (fftwf_plan_dft_r2c_1d (size, time, bins, FFTW_MEASURE),
-                                          fftwf_plan_dft_c2r_1d (size, bins, time, FFTW_MEASURE));
+        const auto pair = std::make_pair (fftwf_plan_guru_split_dft_r2c (1, &dim, 0, nullptr, time, re, im, FFTW_MEASURE),
+                                          fftwf_plan_guru_split_dft_c2r (1, &dim, 0, nullptr, re, im, time, FFTW_MEASURE));
         fftwf_free (time);
-        fftwf_free (bins);
+        fftwf_free (re);
+        fftwf_free (im);
         plans.emplace (size, pair);
         return pair;
     }
@@ -49,25 +60,27 @@ RealFft::RealFft (int size) : length (size)
     forwardPlan = plans.first;
     inversePlan = plans.second;
     // FFTW's allocator aligns every array alike, as executing a shared plan on new arrays requires.
-    timeData = fftwf_alloc_real ((size_t) length);
-    spectrumData = reinterpret_cast<float*> (fftwf_alloc_complex ((size_t) (length / 2 + 1)));
-    std::memset (timeData, 0, sizeof (float) * (size_t) length);
-    std::memset (spectrumData, 0, sizeof (float) * (size_t) (length + 2));
+    timeData = allocate (length);
+    // Whole vectors of four past the last bin, so that callers may run vector loops over the spectrum.
+    const int bins = ((length / 2 + 1) + 3) & ~3;
+    reData = allocate (bins);
+    imData = allocate (bins);
 }
 
 RealFft::~RealFft()
 {
     fftwf_free (timeData);
-    fftwf_free (spectrumData);
+    fftwf_free (reData);
+    fftwf_free (imData);
 }
 
 void RealFft::forward() noexcept
 {
-    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardPlan), timeData, reinterpret_cast<fftwf_complex*> (spectrumData));
+    fftwf_execute_split_dft_r2c (static_cast<fftwf_plan> (forwardPlan), timeData, reData, imData);
 }
 
 void RealFft::inverse() noexcept
 {
-    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (spectrumData), timeData);
+    fftwf_execute_split_dft_c2r (static_cast<fftwf_plan> (inversePlan), reData, imData, timeData);
 }
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <vector>
-
 namespace quarel
 {
 /**
-    A real-to-complex transform pair of one size on FFTW's single-precision planner, with its own
-    aligned buffers: fill time(), forward() leaves size / 2 + 1 bins in spectrum() (re, im pairs);
-    fill spectrum(), inverse() leaves size samples, unscaled, in time(). Planning happens in the
-    constructor; forward and inverse neither allocate nor lock.
+    A real transform pair of one size on FFTW's single-precision planner, with its own aligned
+    buffers and the spectrum kept as separate real and imaginary parts: fill time(), forward() leaves
+    size / 2 + 1 bins in re() and im() (padded with zeros to a multiple of four); fill those, inverse() leaves size samples, unscaled, in time().
+    Planning happens in the constructor; forward and inverse neither allocate nor lock.
 */
 class RealFft
 {
@@ -18,7 +16,8 @@ public:
 
     int size() const noexcept { return length; }
     float* time() noexcept { return timeData; }
-    float* spectrum() noexcept { return spectrumData; }
+    float* re() noexcept { return reData; }
+    float* im() noexcept { return imData; }
 
     void forward() noexcept;
     void inverse() noexcept;
@@ -26,7 +25,8 @@ public:
 private:
     int length;
     float* timeData = nullptr;
-    float* spectrumData = nullptr;
+    float* reData = nullptr;
+    float* imData = nullptr;
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
 

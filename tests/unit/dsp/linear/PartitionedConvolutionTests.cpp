@@ -2,6 +2,8 @@
 
 #include "dsp/linear/PartitionedConvolution.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
