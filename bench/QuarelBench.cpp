@@ -12,6 +12,7 @@
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
 #include "dsp/linear/FirBuilder.h"
+#include "dsp/stages/HalfBandOversampler.h"
 #include "dsp/match/MatchAnalyser.h"
 #include "dsp/match/MatchFit.h"
 #include "ostival/ui/PresetCallbacks.h"
@@ -387,6 +388,44 @@ void matchFitRow()
     }
 }
 
+// Up and down through the engine's oversamplers against JUCE's of the same design: CPU ms per second
+// of audio at 96 kHz in 128-sample blocks, with the drive stage's four channels or the EQ stage's two.
+void oversamplerRows()
+{
+    constexpr double rate = 96000.0;
+    constexpr int block = 128;
+    std::printf ("\nOversampler up and down, ms per second at 96 kHz, blocks of 128 (best of 5):\n");
+    for (const auto& [channels, factorLog2] : { std::pair<int, int> { 2, 1 }, { 4, 1 }, { 4, 2 } })
+    {
+        juce::AudioBuffer<float> buffer (channels, block);
+        juce::Random random (3);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        const auto time = [&] (auto& oversampler) {
+            double best = 1.0e9;
+            for (int r = 0; r < 5; ++r)
+            {
+                const double start = threadCpuMs();
+                for (int b = 0; b < (int) rate / block; ++b)
+                {
+                    juce::dsp::AudioBlock<float> audio (buffer);
+                    oversampler.processSamplesUp (audio);
+                    oversampler.processSamplesDown (audio);
+                }
+                best = std::min (best, threadCpuMs() - start);
+            }
+            return best;
+        };
+        quarel::HalfBandOversampler ours (channels, factorLog2, block);
+        juce::dsp::Oversampling<float> theirs ((size_t) channels, (size_t) factorLog2,
+                                               juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+        theirs.initProcessing ((size_t) block);
+        const double a = time (ours), b = time (theirs);
+        std::printf ("  %d channels, %dx: ours %6.2f, JUCE's %6.2f (%.1fx faster)\n", channels, 1 << factorLog2, a, b, b / a);
+    }
+}
+
 // The main cases at every host rate: ms/s and the real-time factor.
 void rateRows()
 {
@@ -547,6 +586,7 @@ const Section sections[] = {
     { "linear", "linear phase per rate", linearRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
+    { "oversampler", "the oversamplers against JUCE's", oversamplerRows },
     { "match", "EQ MATCH fit time", matchFitRow },
     { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },
     { "browser", "preset browser refresh and paint with 1000 user presets", presetBrowserRows },

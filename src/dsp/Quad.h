@@ -50,4 +50,26 @@ struct Quad
     friend Quad operator* (Quad a, Quad b) noexcept { for (int i = 0; i < 4; ++i) a.v[i] *= b.v[i]; return a; }
 #endif
 };
+
+/** Four quads of four channels' samples from four rows of four consecutive samples each, and back. */
+inline void transpose (Quad& a, Quad& b, Quad& c, Quad& d) noexcept
+{
+#if QUAREL_QUAD_SSE
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+#else
+    alignas (16) float m[4][4];
+    a.store (m[0]);
+    b.store (m[1]);
+    c.store (m[2]);
+    d.store (m[3]);
+    float t[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            t[r][k] = m[k][r];
+    a = Quad::load (t[0]);
+    b = Quad::load (t[1]);
+    c = Quad::load (t[2]);
+    d = Quad::load (t[3]);
+#endif
+}
 }

@@ -33,11 +33,11 @@ namespace
         return -std::arg (direct + delayed) / w;
     }
 
-    inline Quad allpassChain (const float* coefficients, Quad* states, int begin, int end, Quad x) noexcept
+    inline Quad allpassChain (const Quad* coefficients, Quad* states, int begin, int end, Quad x) noexcept
     {
         for (int n = begin; n < end; ++n)
         {
-            const Quad alpha = Quad::all (coefficients[n]);
+            const Quad alpha = coefficients[n];
             const Quad y = alpha * x + states[n];
             states[n] = x - alpha * y;
             x = y;
@@ -68,6 +68,7 @@ HalfBandOversampler::HalfBandOversampler (int channels, int factorLog2, int maxB
     }
     latency = (float) total;
     baseSamples.resize ((size_t) maxBlock);
+    silence.assign ((size_t) rate, 0.0f);
     planar.setSize (numChannels, rate);
     reset();
 }
@@ -79,10 +80,10 @@ HalfBandOversampler::Path HalfBandOversampler::makePath (float transitionWidth, 
 
     Path path;
     for (auto* section : structure.directPath)
-        path.coefficients.push_back (section->coefficients[0]);
+        path.coefficients.push_back (Quad::all (section->coefficients[0]));
     // The delayed path starts with its one-sample delay, which the polyphase form provides itself.
     for (int i = 1; i < structure.delayedPath.size(); ++i)
-        path.coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+        path.coefficients.push_back (Quad::all (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
     const int numStages = (int) path.coefficients.size();
     path.directStages = numStages - numStages / 2;
     path.states.resize ((size_t) numStages);
@@ -118,7 +119,7 @@ void HalfBandOversampler::snapStatesToZero (Path& path) noexcept
 void HalfBandOversampler::upsample (Stage& stage, const Quad* in, int numSamples) noexcept
 {
     auto& path = stage.up;
-    const float* c = path.coefficients.data();
+    const Quad* c = path.coefficients.data();
     Quad* s = path.states.data();
     const int direct = path.directStages;
     const int all = (int) path.coefficients.size();
@@ -135,7 +136,7 @@ void HalfBandOversampler::upsample (Stage& stage, const Quad* in, int numSamples
 void HalfBandOversampler::downsample (Stage& stage, Quad* out, int numSamples) noexcept
 {
     auto& path = stage.down;
-    const float* c = path.coefficients.data();
+    const Quad* c = path.coefficients.data();
     Quad* s = path.states.data();
     const int direct = path.directStages;
     const int all = (int) path.coefficients.size();
@@ -154,19 +155,69 @@ void HalfBandOversampler::downsample (Stage& stage, Quad* out, int numSamples) n
     snapStatesToZero (path);
 }
 
+void HalfBandOversampler::gather (const float* const* channels, int count, Quad* out, int numSamples) const noexcept
+{
+    const float* rows[4];
+    for (int c = 0; c < 4; ++c)
+        rows[c] = c < count ? channels[c] : silence.data();
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        Quad a = Quad::load (rows[0] + i), b = Quad::load (rows[1] + i), c = Quad::load (rows[2] + i), d = Quad::load (rows[3] + i);
+        transpose (a, b, c, d);
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < numSamples; ++i)
+    {
+        alignas (16) const float lanes[4] = { rows[0][i], rows[1][i], rows[2][i], rows[3][i] };
+        out[i] = Quad::load (lanes);
+    }
+}
+
+void HalfBandOversampler::scatter (const Quad* in, float* const* channels, int count, int numSamples) noexcept
+{
+    int i = 0;
+    alignas (16) float rows[4][4];
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        Quad a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+        transpose (a, b, c, d);
+        if (count == 4)
+        {
+            a.store (channels[0] + i);
+            b.store (channels[1] + i);
+            c.store (channels[2] + i);
+            d.store (channels[3] + i);
+            continue;
+        }
+        a.store (rows[0]);
+        b.store (rows[1]);
+        c.store (rows[2]);
+        d.store (rows[3]);
+        for (int ch = 0; ch < count; ++ch)
+            std::copy (rows[ch], rows[ch] + 4, channels[ch] + i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        in[i].store (rows[0]);
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch][i] = rows[0][ch];
+    }
+}
+
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const int numSamples = (int) input.getNumSamples();
     const int channels = juce::jmin ((int) input.getNumChannels(), numChannels);
     jassert (numSamples <= (int) baseSamples.size());
 
-    alignas (16) float lanes[4] = {};
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int c = 0; c < channels; ++c)
-            lanes[c] = input.getSample (c, i);
-        baseSamples[(size_t) i] = Quad::load (lanes);
-    }
+    const float* rows[maxChannels] = {};
+    for (int c = 0; c < channels; ++c)
+        rows[c] = input.getChannelPointer ((size_t) c);
+    gather (rows, channels, baseSamples.data(), numSamples);
 
     const Quad* in = baseSamples.data();
     int length = numSamples;
@@ -177,13 +228,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
         length *= 2;
     }
 
-    float* const* out = planar.getArrayOfWritePointers();
-    for (int i = 0; i < length; ++i)
-    {
-        in[i].store (lanes);
-        for (int c = 0; c < numChannels; ++c)
-            out[c][i] = lanes[c];
-    }
+    scatter (in, planar.getArrayOfWritePointers(), numChannels, length);
     return juce::dsp::AudioBlock<float> (planar).getSubBlock (0, (size_t) length);
 }
 
@@ -192,15 +237,8 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     const int numSamples = (int) output.getNumSamples();
     const int length = numSamples * getFactor();
 
-    alignas (16) float lanes[4] = {};
-    const float* const* up = planar.getArrayOfReadPointers();
     auto& last = stages.back();
-    for (int i = 0; i < length; ++i)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            lanes[c] = up[c][i];
-        last.samples[(size_t) i] = Quad::load (lanes);
-    }
+    gather (planar.getArrayOfReadPointers(), numChannels, last.samples.data(), length);
 
     for (int k = (int) stages.size() - 1; k >= 0; --k)
     {
@@ -209,11 +247,9 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     }
 
     const int channels = juce::jmin ((int) output.getNumChannels(), numChannels);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        baseSamples[(size_t) i].store (lanes);
-        for (int c = 0; c < channels; ++c)
-            output.setSample (c, i, lanes[c]);
-    }
+    float* rows[maxChannels] = {};
+    for (int c = 0; c < channels; ++c)
+        rows[c] = output.getChannelPointer ((size_t) c);
+    scatter (baseSamples.data(), rows, channels, numSamples);
 }
 }

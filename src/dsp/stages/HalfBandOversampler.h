@@ -35,7 +35,7 @@ public:
 private:
     struct Path
     {
-        std::vector<float> coefficients; // direct path first, then the delayed path
+        std::vector<Quad> coefficients; // direct path first, then the delayed path, each in all lanes
         int directStages = 0;
         std::vector<Quad> states;
     };
@@ -52,10 +52,14 @@ private:
     static void upsample (Stage& stage, const Quad* in, int numSamples) noexcept;
     static void downsample (Stage& stage, Quad* out, int numSamples) noexcept;
     static void snapStatesToZero (Path& path) noexcept;
+    // Four channels (missing ones silent) interleaved into quads, and back into the first channels.
+    void gather (const float* const* channels, int count, Quad* out, int numSamples) const noexcept;
+    static void scatter (const Quad* in, float* const* channels, int count, int numSamples) noexcept;
 
     int numChannels;
     std::vector<Stage> stages;
     std::vector<Quad> baseSamples;
+    std::vector<float> silence;
     juce::AudioBuffer<float> planar;
     float latency = 0.0f;
 
