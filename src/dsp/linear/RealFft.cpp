@@ -29,9 +29,26 @@ namespace
         return p;
     }
 
+    // Destroyed at exit with FFTW's planner, so that nothing of it outlives the library.
+    struct PlanCache
+    {
+        std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
+
+        ~PlanCache()
+        {
+            for (auto& entry : plans)
+            {
+                fftwf_destroy_plan (entry.second.first);
+                fftwf_destroy_plan (entry.second.second);
+            }
+            fftwf_cleanup();
+        }
+    };
+
     std::pair<fftwf_plan, fftwf_plan> plansFor (int size)
     {
-        static std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
+        static PlanCache cache;
+        auto& plans = cache.plans;
         const std::lock_guard<std::mutex> guard (plannerLock());
         auto found = plans.find (size);
         if (found != plans.end())
