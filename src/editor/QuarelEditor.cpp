@@ -56,10 +56,13 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
     view.addAndMakeVisible (panel);
     addAndMakeVisible (view);
 
+    processor.getPlatform().midiLearn.changes.addChangeListener (this);
+
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     layoutChildren();
     setUiScale (processor.getPlatform().uiSize(), true);
+    refreshMidiLearn();
 
     startTimer (timerIntervalMs);
 }
@@ -68,6 +71,7 @@ QuarelEditor::~QuarelEditor()
 {
     stopTimer();
     processor.clearAuditions();
+    processor.getPlatform().midiLearn.changes.removeChangeListener (this);
 
     dropTooltipWindows();
 
@@ -185,6 +189,21 @@ void QuarelEditor::dropTooltipWindows()
             window->setLookAndFeel (nullptr);
     tooltipWindow.reset();
     menuTipWindow.reset();
+}
+
+void QuarelEditor::refreshMidiLearn()
+{
+    const auto& midi = processor.getPlatform().midiLearn;
+    std::vector<ostival::ui::QuarelPanel::MidiMark> marks;
+    for (const auto& mapping : midi.mappings())
+        marks.push_back ({ mapping.cc, mapping.paramId });
+    panel.setMidiLearnState (midi.learnTargetId(), std::move (marks));
+}
+
+void QuarelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.getPlatform().midiLearn.changes)
+        refreshMidiLearn();
 }
 
 void QuarelEditor::timerCallback()

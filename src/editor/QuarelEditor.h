@@ -19,6 +19,7 @@ class QuarelProcessor;
     the interface size the processor's Platform keeps in the host state.
 */
 class QuarelEditor : public juce::AudioProcessorEditor,
+                     private juce::ChangeListener,
                      private juce::Timer
 {
 public:
@@ -31,6 +32,8 @@ public:
     void layoutChildren();
 
     void setTooltipsEnabled (bool enabled);
+    /** Gives the panel the parameter armed for MIDI learn and the current controller mappings. */
+    void refreshMidiLearn();
 
     float getUiScale() const noexcept { return scale; }
     juce::Component& getView() noexcept { return view; }
@@ -60,6 +63,7 @@ private:
         void paint (juce::Graphics& g) override;
     };
 
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
     void applyViewScale (float s);
     void dropTooltipWindows();

@@ -387,3 +387,50 @@ TEST_F (Faceplate, LearnMarkCcMarksAndValueBubble)
     for (const float scale : { 1.0f, 2.0f })
         GuiRig::saveScreenshot (paintPanel (panel, scale), "panel-marks-" + juce::String (juce::roundToInt (scale * 100)));
 }
+
+TEST_F (Faceplate, MarksFollowTheMidiMap)
+{
+    auto& midi = rig.processor.getPlatform().midiLearn;
+    const auto plain = paintPanel (panel, 1.0f);
+    // Red text at the foot of the knob that the plain panel does not have there.
+    const auto ccUnder = [this, &plain] (const char* part)
+    {
+        for (const auto& c : panel.getControls())
+            if (c->partName == part)
+            {
+                const auto r = c->getBounds().toFloat();
+                const auto image = paintPanel (panel, 1.0f);
+                int n = 0;
+                for (int y = (int) r.getBottom() - 2; y < (int) r.getBottom() + 5; ++y) // below the learn ring
+                    for (int x = (int) r.getCentreX() - 8; x < (int) r.getCentreX() + 8; ++x)
+                        n += image.getPixelAt (x, y) != plain.getPixelAt (x, y)
+                                     && channelDistance (image.getPixelAt (x, y), faceplateColour::red) < 40
+                                 ? 1 : 0;
+                return n;
+            }
+        return -1;
+    };
+
+    midi.startLearn ("drive");
+    GuiRig::pump (100);
+    EXPECT_EQ (panel.getLearnTargetId(), "drive");
+    EXPECT_EQ (ccUnder ("drive"), 0);
+
+    // A controller arrives with the audio, as from a host: the armed knob takes it.
+    juce::AudioBuffer<float> audio (2, GuiRig::blockSize);
+    audio.clear();
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::controllerEvent (1, 74, 64), 0);
+    rig.processor.processBlock (audio, events);
+    GuiRig::pump (300);
+    EXPECT_TRUE (panel.getLearnTargetId().isEmpty());
+    ASSERT_EQ (panel.getMidiMappings().size(), 1u);
+    EXPECT_EQ (panel.getMidiMappings()[0].cc, 74);
+    EXPECT_EQ (panel.getMidiMappings()[0].parameterId, "drive");
+    EXPECT_GT (ccUnder ("drive"), 5) << "CC 74 under DRIVE";
+
+    midi.clearAll();
+    GuiRig::pump (100);
+    EXPECT_TRUE (panel.getMidiMappings().empty());
+    EXPECT_EQ (ccUnder ("drive"), 0);
+}
