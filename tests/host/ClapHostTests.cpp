@@ -43,35 +43,6 @@ uint32_t latencyOf (const Instance& instance)
     return instance.ext<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin);
 }
 
-std::vector<uint8_t> savedState (const Instance& instance)
-{
-    ByteStream stream;
-    EXPECT_TRUE (instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (instance.plugin, &stream.out));
-    return stream.bytes;
-}
-
-bool loadState (const Instance& instance, std::vector<uint8_t> bytes, bool failReads = false)
-{
-    ByteStream stream (5);
-    stream.bytes = std::move (bytes);
-    stream.failReads = failReads;
-    return instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->load (instance.plugin, &stream.in);
-}
-
-// One loaded library, a host that offers its extensions, and one initialised instance.
-class ClapHost : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE (clap.plugin, nullptr);
-        ASSERT_TRUE (clap.plugin->init (clap.plugin));
-    }
-
-    Module module;
-    Host host;
-    Instance clap { module, host };
-};
 
 TEST (ClapEntry, FactoryLookupAndDescriptor)
 {

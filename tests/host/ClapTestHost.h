@@ -284,4 +284,36 @@ struct Audio
     clap_audio_buffer_t inBuffer {}, outBuffer {};
     clap_process_t process {};
 };
+
+/** The instance's state as the plug-in writes it. */
+inline std::vector<uint8_t> savedState (const Instance& instance)
+{
+    ByteStream stream;
+    EXPECT_TRUE (instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (instance.plugin, &stream.out));
+    return stream.bytes;
+}
+
+/** Hands the bytes to the instance a few at a time; what its load returns. */
+inline bool loadState (const Instance& instance, std::vector<uint8_t> bytes, bool failReads = false)
+{
+    ByteStream stream (5);
+    stream.bytes = std::move (bytes);
+    stream.failReads = failReads;
+    return instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->load (instance.plugin, &stream.in);
+}
+
+// One loaded library, a host that offers its extensions, and one initialised instance.
+class ClapHost : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (clap.plugin, nullptr);
+        ASSERT_TRUE (clap.plugin->init (clap.plugin));
+    }
+
+    Module module;
+    Host host;
+    Instance clap { module, host };
+};
 }

@@ -99,20 +99,6 @@ juce::MemoryBlock payloadOf (const std::vector<uint8_t>& frame)
     return frame.size() > 20 ? juce::MemoryBlock (frame.data() + 20, frame.size() - 20) : juce::MemoryBlock();
 }
 
-std::vector<uint8_t> clapSave (const Instance& instance)
-{
-    ByteStream stream;
-    EXPECT_TRUE (instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (instance.plugin, &stream.out));
-    return stream.bytes;
-}
-
-bool clapLoad (const Instance& instance, std::vector<uint8_t> bytes)
-{
-    ByteStream stream;
-    stream.bytes = std::move (bytes);
-    return instance.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->load (instance.plugin, &stream.in);
-}
-
 //==============================================================================
 // The built VST3, prepared at 48 kHz / 512; blocks of a sine as a host plays them.
 struct Vst3Rig
@@ -141,18 +127,22 @@ struct Vst3Rig
         return { buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize };
     }
 
-    // Blocks at the host's real-time pace on an audio thread of its own, the left output recorded.
-    void startPaced()
+    // Blocks at the host's real-time pace on an audio thread of its own, the left output recorded; a twin
+    // plays the same input on the same thread, block for block.
+    void startPaced (Vst3Rig* twin = nullptr)
     {
         running = true;
-        audio = std::thread ([this] {
+        audio = std::thread ([this, twin] {
             auto next = std::chrono::steady_clock::now();
             while (running)
             {
                 const auto out = play();
+                const auto twinOut = twin != nullptr ? twin->play() : std::vector<float>();
                 {
                     const std::lock_guard<std::mutex> lock (recordLock);
                     recorded.insert (recorded.end(), out.begin(), out.end());
+                    if (twin != nullptr)
+                        twin->recorded.insert (twin->recorded.end(), twinOut.begin(), twinOut.end());
                 }
                 next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
                 std::this_thread::sleep_until (next);
@@ -268,10 +258,11 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
 
 TEST (HostProgramsVst3, AProgramChangeWhilePlayingFadesHoldsAndFadesBackIn)
 {
-    Vst3Rig rig;
+    Vst3Rig rig, unswitched;
     ASSERT_NE (rig.plugin, nullptr);
+    ASSERT_NE (unswitched.plugin, nullptr);
     const int latency = rig.plugin->getLatencySamples();
-    rig.startPaced();
+    rig.startPaced (&unswitched);
     ASSERT_TRUE (pumpUntil ([&] { return rig.samplesRecorded() > 8 * blockSize; }));
 
     rig.plugin->setCurrentProgram (10);
@@ -292,6 +283,24 @@ TEST (HostProgramsVst3, AProgramChangeWhilePlayingFadesHoldsAndFadesBackIn)
     // Out over 240 samples from the start of a block, silent, then the hold of 30 ms and the latency.
     const auto intoBlock = (int) (zerosFrom % blockSize);
     EXPECT_NEAR (intoBlock, 240, 1) << "the fade-out starts with a block";
+    const auto fadeFrom = zerosFrom - (size_t) intoBlock;
+    const auto& reference = unswitched.recorded;
+    ASSERT_GT (fadeFrom, (size_t) blockSize);
+    for (size_t i = fadeFrom - blockSize; i < fadeFrom; ++i)
+        ASSERT_EQ (out[i], reference[i]) << "untouched before the fade, at " << i;
+    // During it, the unswitched output under a gain that only falls.
+    float gain = 1.0f;
+    for (size_t i = fadeFrom; i < zerosFrom; ++i)
+    {
+        if (std::abs (reference[i]) < 0.02f)
+            continue;
+        const float g = out[i] / reference[i];
+        ASSERT_GE (g, -1.0e-6f) << i;
+        ASSERT_LE (g, gain + 1.0e-4f) << i;
+        gain = g;
+    }
+    EXPECT_LT (gain, 0.05f);
+
     const auto holdEnd = (long) zerosTo;
     // (the fade-in's first samples are still silent under the gain law)
     EXPECT_LE ((holdEnd - 1440 - latency) % blockSize, 2) << "the hold starts with a block";
@@ -348,39 +357,25 @@ TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)
 }
 
 //==============================================================================
-class HostStateClap : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE (clap.plugin, nullptr);
-        ASSERT_TRUE (clap.plugin->init (clap.plugin));
-    }
-
-    Module module;
-    Host host;
-    Instance clap { module, host };
-};
-
-TEST_F (HostStateClap, TheBlockInsideTheFrameIsTheVst3sBlock)
+TEST_F (ClapHost, TheBlockInsideTheFrameIsTheVst3sBlock)
 {
     Vst3Rig vst3;
     ASSERT_NE (vst3.plugin, nullptr);
     const auto ours = chunk ("<PARAM id=\"a1Gain\" value=\"4.5\"/><PARAM id=\"drive\" value=\"7\"/>"
                              "<MIDI><CC cc=\"11\" param=\"mix\"/></MIDI>");
     vst3.restore (ours);
-    ASSERT_TRUE (clapLoad (clap, clapFrame (ours)));
+    ASSERT_TRUE (loadState (clap, clapFrame (ours)));
 
     juce::MemoryBlock vst3State;
     vst3.plugin->getStateInformation (vst3State);
     const auto fromVst3 = oursIn (vst3State);
-    const auto framed = clapSave (clap);
+    const auto framed = savedState (clap);
     ASSERT_GT (fromVst3.getSize(), 100u);
     EXPECT_EQ (clapFrame (payloadOf (framed)), framed) << "the frame is as this test builds it";
     EXPECT_EQ (payloadOf (framed), fromVst3);
 }
 
-TEST_F (HostStateClap, ARefusedBlockInAGoodFrameLoadsNothingAndSaysSo)
+TEST_F (ClapHost, ARefusedBlockInAGoodFrameLoadsNothingAndSaysSo)
 {
     InputEvents events;
     events.param (clap.idOf ("Drive"), 0.7);
@@ -397,17 +392,17 @@ TEST_F (HostStateClap, ARefusedBlockInAGoodFrameLoadsNothingAndSaysSo)
     }();
     for (const auto& payload : { reversed, foreignRoot, juce::MemoryBlock ("VC2!", 4) })
     {
-        EXPECT_FALSE (clapLoad (clap, clapFrame (payload)));
+        EXPECT_FALSE (loadState (clap, clapFrame (payload)));
         EXPECT_EQ (clap.allValues(), before);
     }
     EXPECT_EQ (host.rescans, rescans);
-    EXPECT_TRUE (clapLoad (clap, clapFrame (chunk ("<PARAM id=\"drive\" value=\"1\"/>"))));
+    EXPECT_TRUE (loadState (clap, clapFrame (chunk ("<PARAM id=\"drive\" value=\"1\"/>"))));
     EXPECT_EQ (host.rescans, rescans + 1);
 }
 
-TEST_F (HostStateClap, AControllerOnTheNotePortMovesAMappedParameterAndTheHostSeesIt)
+TEST_F (ClapHost, AControllerOnTheNotePortMovesAMappedParameterAndTheHostSeesIt)
 {
-    ASSERT_TRUE (clapLoad (clap, clapFrame (chunk ("<MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>"))));
+    ASSERT_TRUE (loadState (clap, clapFrame (chunk ("<MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>"))));
     const clap_id drive = clap.idOf ("Drive");
     ASSERT_TRUE (clap.plugin->activate (clap.plugin, rate, 1, blockSize));
     ASSERT_TRUE (clap.plugin->start_processing (clap.plugin));
