@@ -1,3 +1,4 @@
+#include "GestureLog.h"
 #include "GuiRig.h"
 #include "editor/ControlHelp.h"
 #include "editor/ControlMenu.h"
@@ -48,19 +49,6 @@ void choose (const juce::PopupMenu& menu, const juce::String& text)
             return it.getItem().action();
     ADD_FAILURE() << "no row " << text;
 }
-
-/** Counts host gestures per parameter index. */
-struct Gestures : juce::AudioProcessorListener
-{
-    explicit Gestures (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~Gestures() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { ++begins[i]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ++ends[i]; }
-    juce::AudioProcessor& processor;
-    std::map<int, int> begins, ends;
-};
 
 void sendController (QuarelProcessor& processor, int cc, int value)
 {
@@ -168,7 +156,7 @@ TEST (ControlMenu, EachValueRowIsOneGesture)
 {
     GuiRig rig;
     auto& editor = rig.openEditor();
-    Gestures gestures (rig.processor);
+    GestureLog gestures (rig.processor);
 
     const struct { const char* id; const char* row; float plain; } table[] = {
         { "autoGain", "On", 1.0f }, { "autoGain", "Off", 0.0f }, { "iron", "Hot", 2.0f }, { "iron", "Clean", 0.0f },

@@ -1,3 +1,4 @@
+#include "GestureLog.h"
 #include "GuiRig.h"
 #include "vesk/ui/GlassStyle.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -7,21 +8,6 @@
 
 namespace
 {
-/** Counts the host gestures of each parameter. */
-struct GestureLog : juce::AudioProcessorListener
-{
-    explicit GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~GestureLog() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-
-    juce::AudioProcessor& processor;
-    std::map<int, int> begins, ends;
-};
-
 int indexOf (GuiRig& rig, const char* id) { return rig.parameter (id).getParameterIndex(); }
 }
 

@@ -7,6 +7,7 @@
 #include "vesk/ui/Palette.h"
 #include "vesk/ui/SymbolText.h"
 #include "vesk/ui/TipRow.h"
+#include "vesk/ui/TopBar.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,33 @@ TEST (MenuLook, HelpRowsLineUpWithPlainRowsInAnOpenMenu)
 
     juce::PopupMenu::dismissAllActiveMenus();
     GuiRig::pump (100);
+}
+
+TEST (MenuLook, LongTextsAreCutWithAnEllipsis)
+{
+    const auto arrow = juce::String::fromUTF8 ("\xe2\x96\xb8");
+    juce::String longText;
+    for (int i = 0; i < 200; ++i)
+        longText << "Warm air " << arrow << " ";
+
+    juce::Image image (juce::Image::ARGB, 120, 21, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    const auto font = uiFont (2, 11.5f, 0.12f);
+    for (const auto& text : { longText, arrow + arrow + arrow, juce::String (arrow) })
+        for (const auto width : { 120.0f, 8.0f, 0.0f })
+            drawKitText (g, text, { 0.0f, 0.0f, width, 21.0f }, font, juce::Justification::centredLeft, true);
+
+    MenuLook look;
+    const auto item = makeItem (longText, longText, [] {});
+    const auto drawn = drawItem (look, item, true, 120, 21);
+    EXPECT_EQ (drawn.getPixelAt (119, 10).getAlpha(), 0x0d) << "nothing spills into the right margin";
+
+    vesk::TopBar bar ("QUAREL EQ");
+    bar.setSize (1100, 40);
+    bar.setState (longText, "FACTORY");
+    bar.setBadge ("UPDATE " + longText.substring (0, 60));
+    bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
+    bar.setSize (2, 2);
+    bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
 }
