@@ -3,6 +3,7 @@
 #include "Vst3Loading.h"
 
 #include <cmath>
+#include <limits>
 
 // A host's state check, as validators run it on both plug-ins: random values (Channel Mode among
 // them) delivered with the audio as automation, a save, other random values, a restore of the saved
@@ -51,25 +52,52 @@ struct Vst3Rig
         });
     }
 
-    void randomise (juce::Random& random, bool leaveLink)
+    /**
+        What a DAW does between one user action and the next: blocks keep coming and the message loops
+        run until the values rest. The plug-in's own answer to a change (the A-to-B copy on leaving Link,
+        sent to the host as edits) then reaches the host before the host saves or restores: edits a
+        plug-in sends while the host is inside its restore are applied by the host after it, in any host.
+    */
+    void settle()
+    {
+        std::vector<float> last;
+        for (int round = 0, unchanged = 0; round < 200 && (round < 6 || unchanged < 3); ++round)
+        {
+            deliver();
+            pump (10);
+            auto now = values();
+            unchanged = now == last ? unchanged + 1 : 0;
+            last = std::move (now);
+        }
+    }
+
+    /**
+        Sets every parameter but bypass to a random value and returns what each then reads, NaN where
+        the host set nothing or where the copy on leaving Link takes the value (channel B).
+    */
+    std::vector<float> randomise (juce::Random& random, bool leaveLink)
     {
         if (leaveLink)
         {
             mode->setValue (0.0f);
             deliver();
         }
+        std::vector<float> sent;
         for (auto* p : params)
         {
+            sent.push_back (std::numeric_limits<float>::quiet_NaN());
             if (p == plugin->getBypassParameter())
                 continue;
             const int steps = p->getNumSteps();
-            const bool stepped = p->isDiscrete() && steps > 1 && steps < 1000;
-            float v = stepped ? (float) random.nextInt (steps) / (float) (steps - 1) : random.nextFloat();
+            float v = isStepped (*p) ? (float) random.nextInt (steps) / (float) (steps - 1) : random.nextFloat();
             if (p == mode && leaveLink)
                 v = (float) (1 + random.nextInt (2)) / 2.0f;
             p->setValue (v);
+            if (! (leaveLink && p->getName (64).startsWith ("B ")))
+                sent.back() = reading (*p, v);
         }
         deliver();
+        return sent;
     }
 
     juce::MemoryBlock save()
@@ -85,12 +113,19 @@ struct Vst3Rig
     {
         std::vector<float> result;
         for (auto* p : params)
-        {
-            const int steps = p->getNumSteps();
-            const bool stepped = p->isDiscrete() && steps > 1 && steps < 1000;
-            result.push_back (stepped ? std::round (p->getValue() * (float) (steps - 1)) : p->getValue());
-        }
+            result.push_back (reading (*p, p->getValue()));
         return result;
+    }
+
+    static bool isStepped (const juce::AudioProcessorParameter& p)
+    {
+        return p.isDiscrete() && p.getNumSteps() > 1 && p.getNumSteps() < 1000;
+    }
+
+    // Switches and choices read as their steps.
+    static float reading (const juce::AudioProcessorParameter& p, float normalised)
+    {
+        return isStepped (p) ? std::round (normalised * (float) (p.getNumSteps() - 1)) : normalised;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -180,8 +215,8 @@ int countDifferences (const Values& expected, const Values& actual, const std::f
     int differences = 0;
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        if (expected[i] == actual[i])
-            continue;
+        if (std::isnan (expected[i]) || expected[i] == actual[i])
+            continue;   // NaN: nothing expected
         ++differences;
         ADD_FAILURE() << "seed " << seed << ": " << nameOf (i) << " saved " << std::setprecision (17) << expected[i] << ", read " << actual[i];
     }
@@ -189,9 +224,9 @@ int countDifferences (const Values& expected, const Values& actual, const std::f
 }
 }
 
-// Off until the VST3 restore is mended: with the Platform's hand-off of off-thread restores, values the host
-// sent before the restore (channel A's too) come back in after it under JUCE's VST3 hosting.
-TEST (StateRestoreHost, DISABLED_Vst3RestoreGivesBackExactlyWhatWasSaved)
+// JUCE's VST3 wrapper runs the plug-in's message thread beside the host's, so each restore here
+// hands its tree work over to that thread while the host goes on.
+TEST (StateRestoreHost, Vst3RestoreGivesBackExactlyWhatWasSaved)
 {
     Vst3Rig rig;
     ASSERT_NE (rig.plugin, nullptr);
@@ -202,15 +237,20 @@ TEST (StateRestoreHost, DISABLED_Vst3RestoreGivesBackExactlyWhatWasSaved)
     for (int seed = 0; seed < seeds; ++seed)
     {
         rig.randomise (random, false);
+        rig.settle();
         // The host's cache now holds what it set; a restore makes it read the plug-in's own values.
         rig.restore (rig.save());
         const auto expected = rig.values();
         const auto saved = rig.save();
 
-        rig.randomise (random, true);
+        // Set while the plug-in's message thread may still finish the restore above: they must stay.
+        const auto sent = rig.randomise (random, true);
+        rig.settle();
+        ASSERT_EQ (countDifferences (sent, rig.values(), nameOf, seed), 0) << "values set right after a restore";
         rig.restore (saved);
-        pump (settleMs);
+        rig.settle();
         ASSERT_EQ (countDifferences (expected, rig.values(), nameOf, seed), 0);
+        ASSERT_TRUE (rig.save() == saved) << "seed " << seed << ": the plug-in's own state differs from the one restored";
     }
 }
 

@@ -88,6 +88,39 @@ TEST (PlatformRestore, TheLatestRestoreWinsAndLaterHostValuesStay)
     EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 2.0f);
 }
 
+// A host restoring twice in a row, then setting a value, while the message thread finishes the first
+// restore: that work must take back neither the second restore nor the value set after it.
+TEST (PlatformRestore, TheRestWorkOnTheMessageThreadTakesBackNothingTheHostDidSince)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    const juce::MemoryBlock states[] = { stateWith (4.0f, 2.0f), stateWith (-5.0f, 1.0f) };
+    auto* level = processor.parameters.getParameter ("level");
+    juce::Random random (7);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto& latest = states[round % 2];
+        const auto& earlier = states[1 - round % 2];
+        const float hostSetting = random.nextFloat();
+        std::atomic<float> hostValue { -1.0f };
+        std::atomic<bool> hostDone { false };
+        std::thread host ([&] {
+            processor.setStateInformation (earlier.getData(), (int) earlier.getSize());
+            processor.setStateInformation (latest.getData(), (int) latest.getSize());
+            level->setValueNotifyingHost (hostSetting);
+            hostValue = level->getValue();
+            hostDone = true;
+        });
+        ASSERT_TRUE (dispatchUntil ([&] { return hostDone.load() && ! platform.isRestoreHandOffPending(); }));
+        host.join();
+
+        ASSERT_FLOAT_EQ (plainOf (processor, "a1Gain"), round % 2 == 0 ? 4.0f : -5.0f) << "round " << round;
+        ASSERT_FLOAT_EQ (plainOf (processor, "drive"), round % 2 == 0 ? 2.0f : 1.0f) << "round " << round;
+        ASSERT_EQ (level->getValue(), hostValue.load()) << "round " << round;
+    }
+}
+
 TEST (PlatformRestore, ARestoreDropsALoadWaitingBehindTheFade)
 {
     for (bool fromMessageThread : { true, false })

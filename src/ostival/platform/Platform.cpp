@@ -599,6 +599,7 @@ void Platform::cleanValues (juce::ValueTree& tree) const
 
 void Platform::restoreTree (juce::ValueTree tree)
 {
+    const juce::ScopedLock restoring (restoreLock);
     const ApplyingScope applyingScope (*this);
     {
         const juce::ScopedLock sl (lock);
@@ -619,7 +620,7 @@ void Platform::restoreTree (juce::ValueTree tree)
     }
 
     // The undo history and the state tree belong to the message thread: the values apply now (a removed
-    // value gives the default, as the tree replacement there will), the rest there.
+    // value gives the default), the rest there.
     setParametersFromTree (tree, true);
     ExactParameterValues::apply (tree, processor);
     {
@@ -669,6 +670,7 @@ void Platform::replaceStateAndClearUndo (juce::ValueTree tree)
 
 void Platform::finishRestoreHandOff()
 {
+    const juce::ScopedLock restoring (restoreLock);
     juce::ValueTree tree;
     {
         const juce::ScopedLock sl (lock);
@@ -677,19 +679,12 @@ void Platform::finishRestoreHandOff()
     if (! tree.isValid())
         return;
 
-    const ApplyingScope applyingScope (*this);
-    // A value the host set after the restore stays: the tree takes it before it replaces the state.
-    for (auto* p : processor.getParameters())
-    {
-        auto* ranged = rangedParameter (p);
-        if (ranged == nullptr)
-            continue;
-        const auto target = restoredTarget (*ranged, tree);
-        if (target.has_value() && presets::wouldChange (*ranged, *target))
-            tree.getChildWithProperty ("id", ranged->getParameterID())
-                .setProperty ("value", (double) plainValueOf (*ranged), nullptr);
-    }
-    replaceStateAndClearUndo (std::move (tree));
+    // The restore has set every parameter, and only the host can have changed one since: the live
+    // parameter entries stay and take the values as they are, so nothing here writes a parameter or
+    // takes back a change the host made.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+    finishFade();
 }
 
 void Platform::handleAsyncUpdate()

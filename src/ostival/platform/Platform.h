@@ -188,8 +188,8 @@ public:
     bool restoreState (const void* data, int sizeInBytes);
     /**
         Makes tree the parameter state. Off the message thread the parameters are set at once and the
-        rest (tree replacement, undo history, fade finish) is handed to the message thread; the latest
-        restore wins.
+        rest (the state tree, undo history, fade finish) is handed to the message thread, which writes
+        no parameter; the latest restore wins.
     */
     void restoreTree (juce::ValueTree tree);
     bool isRestoreHandOffPending() const;
@@ -258,6 +258,8 @@ private:
     StateFadeGate fadeGate;
 
     juce::CriticalSection lock;
+    // Serialises restores and their hand-offs: a hand-off never runs while a later restore sets values.
+    juce::CriticalSection restoreLock;
     PresetIdentity identity { "Init", PresetSource::factory, 0 };
     Slot slots[2];
     std::deque<Command> pending;
