@@ -2,21 +2,13 @@
 
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Fonts.h"
+#include "vesk/ui/KitDrawing.h"
 
 namespace ostival::ui
 {
 namespace
 {
 constexpr int tileWidth = 334, tileHeight = 128;
-
-void drawLeft (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-               float x, float y, float height)
-{
-    g.setFont (font);
-    g.setColour (colour);
-    g.drawText (text, juce::Rectangle<float> (x, y, font.getStringWidthFloat (text) + 4.0f, height),
-                juce::Justification::centredLeft, false);
-}
 
 void drawFitted (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                  juce::Rectangle<int> area)
@@ -195,18 +187,18 @@ void QuickStartPanel::paint (juce::Graphics& g)
         logo->drawWithin (g, { 30.0f, 16.0f, 122.0f, 49.0f },
                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
     else
-        drawLeft (g, productName, brandFont(), juce::Colour (0xffe6ddc8), 30.0f, 22.0f, 40.0f);
+        vesk::drawTextAt (g, productName, 30.0f, 22.0f, 40.0f, 0, brandFont(), juce::Colour (0xffe6ddc8));
 
-    drawLeft (g, "QUICK START", vesk::uiFont (1, 22.0f, 0.18f), juce::Colour (0xfff7f1e7), 176.0f, 26.0f, 32.0f);
-    drawLeft (g, "Pick a starting point. Every tile is a factory preset you can tweak and save.",
-              vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xffe4dcd0), 30.0f, 72.0f, 24.0f);
+    vesk::drawTextAt (g, "QUICK START", 176.0f, 26.0f, 32.0f, 0, vesk::uiFont (1, 22.0f, 0.18f), juce::Colour (0xfff7f1e7));
+    vesk::drawTextAt (g, "Pick a starting point. Every tile is a factory preset you can tweak and save.", 30.0f, 72.0f, 24.0f, 0,
+                      vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xffe4dcd0));
 
     for (int i = 0; i < (int) tiles.size(); ++i)
         paintTile (g, i);
 
     const auto footerFont = vesk::uiFont (5, 12.0f, 0.02f);
     const auto footer = juce::String ("Click the ") + productName + " logo to open this again";
-    drawLeft (g, footer, footerFont, juce::Colour (0xffb5a07f), 490.0f - footerFont.getStringWidthFloat (footer) / 2.0f, 419.0f, 24.0f);
+    vesk::drawTextAt (g, footer, 490.0f, 419.0f, 24.0f, 1, footerFont, juce::Colour (0xffb5a07f)); // centred at 490
 }
 
 void QuickStartPanel::paintTile (juce::Graphics& g, int index)
@@ -229,7 +221,7 @@ void QuickStartPanel::paintTile (juce::Graphics& g, int index)
         g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, 333.0f, 127.0f }, 6.0f, 1.0f);
     }
 
-    drawLeft (g, tile.title, vesk::uiFont (1, 21.0f, 0.1f), juce::Colour (0xfff7f1e7), x + 22.0f, y + 18.0f, 30.0f);
+    vesk::drawTextAt (g, tile.title, x + 22.0f, y + 18.0f, 30.0f, 0, vesk::uiFont (1, 21.0f, 0.1f), juce::Colour (0xfff7f1e7));
     drawFitted (g, tile.description, vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xd9f7f1e7), { r.getX() + 22, r.getY() + 52, 294, 22 });
     // On the selected tile the summary takes the accent: near-black ink would vanish on its dark fill.
     drawFitted (g, tile.summary, vesk::uiFont (5, 12.0f, 0.02f), juce::Colour (isSelected ? 0xffd6a445 : 0xffb5a07f),

@@ -1,6 +1,7 @@
 #include "PresetMetaPlate.h"
 
 #include "Fonts.h"
+#include "KitDrawing.h"
 #include "Palette.h"
 #include "SymbolText.h"
 
@@ -28,44 +29,6 @@ juce::Path roundedRect (juce::Rectangle<float> r, float corner)
     juce::Path p;
     p.addRoundedRectangle (r, corner);
     return p;
-}
-
-juce::Path movedDown (juce::Path p, float dy)
-{
-    p.applyTransform (juce::AffineTransform::translation (0.0f, dy));
-    return p;
-}
-
-/** A shadow cast inwards from a shape's edge, offset by (dx, dy); radius 0 is a plain fill of the moved rim. */
-void drawInnerShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float radius, float dx, float dy)
-{
-    const auto grow = std::abs (dx) + 2.0f * radius + std::abs (dy) + 4.0f;
-    juce::Path rim;
-    rim.addRectangle (shape.getBounds().expanded (grow));
-    rim.addPath (shape);
-    rim.setUsingNonZeroWinding (false);
-    rim.applyTransform (juce::AffineTransform::translation (dx, dy));
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (shape);
-    if (radius > 0.5f)
-    {
-        juce::DropShadow (colour, juce::roundToInt (radius), {}).drawForPath (g, rim);
-    }
-    else
-    {
-        g.setColour (colour);
-        g.fillPath (rim);
-    }
-}
-
-void drawTextAt (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                 float x, float y, float height)
-{
-    g.setFont (font);
-    g.setColour (colour);
-    g.drawText (text, juce::Rectangle<float> (x, y, PresetMetaPlate::textWidth (font, text) + 4.0f, height),
-                juce::Justification::centredLeft, false);
 }
 
 juce::Font titleFont() { return uiFont (2, 15.0f, 0.16f); }
@@ -561,7 +524,7 @@ void PresetMetaPlate::paint (juce::Graphics& g)
 
     const auto c = cardBounds();
     const auto card = roundedRect (c, 10.0f);
-    juce::DropShadow (juce::Colour (0xba000000), 40, {}).drawForPath (g, movedDown (card, 18.0f));
+    drawPathShadow (g, card, juce::Colour (0xba000000), 0.0f, 18.0f, 40.0f);
 
     drawCard (g, card, c);
     drawFieldContent (g);
@@ -589,7 +552,7 @@ void PresetMetaPlate::drawCard (juce::Graphics& g, const juce::Path& card, juce:
             g.fillRect (c.getX() + x, c.getY(), 1.0f, cardHeight);
     }
 
-    drawInnerShadow (g, card, alpha (palette::cream, 0x47), 0.0f, 0.0f, 1.0f);
+    drawInnerShadow (g, card, alpha (palette::cream, 0x47), 0.0f, 1.0f, 0.0f);
 
     g.setColour (alpha (palette::cream, 0x1f));
     g.drawRoundedRectangle (c.reduced (1.5f), 9.0f, 1.0f);
@@ -611,7 +574,7 @@ void PresetMetaPlate::drawCard (juce::Graphics& g, const juce::Path& card, juce:
 
     for (auto [label, x, y] : { std::tuple { "NAME", 34.0f, 64.0f }, { "CATEGORY", 298.0f, 64.0f },
                                 { "TAGS", 34.0f, 122.0f }, { "DESCRIPTION", 34.0f, 180.0f } })
-        drawTextAt (g, label, labelFont(), palette::warmSlate8, c.getX() + x, c.getY() + y, 12.0f);
+        drawTextAt (g, label, c.getX() + x, c.getY() + y, 12.0f, 0, labelFont(), palette::warmSlate8);
 }
 
 bool PresetMetaPlate::focusIsIn (const juce::Component& box) const { return box.hasKeyboardFocus (true); }
@@ -700,7 +663,7 @@ void PresetMetaPlate::drawFieldFrame (juce::Graphics& g, juce::Rectangle<float> 
     const auto shape = roundedRect (r, 5.0f);
     g.setColour (alpha (palette::warmSlate1, 0x8c));
     g.fillPath (shape);
-    drawInnerShadow (g, shape, juce::Colour (0x73000000), 3.0f, 0.0f, 1.0f);
+    drawInnerShadow (g, shape, juce::Colour (0x73000000), 0.0f, 1.0f, 3.0f);
 
     auto outline = alpha (palette::cream, 0x17);
     if (highlighted)
@@ -716,12 +679,12 @@ void PresetMetaPlate::drawFieldFrame (juce::Graphics& g, juce::Rectangle<float> 
 void PresetMetaPlate::drawPlateButton (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, bool hovered, bool primary)
 {
     const auto shape = roundedRect (r, 5.0f);
-    juce::DropShadow (juce::Colour (0x73000000), 6, {}).drawForPath (g, movedDown (shape, 2.0f));
+    drawPathShadow (g, shape, juce::Colour (0x73000000), 0.0f, 2.0f, 6.0f);
 
     g.setGradientFill (juce::ColourGradient::vertical (alpha (palette::cream, hovered ? 0x38 : 0x29), r.getY(),
                                                        alpha (palette::cream, hovered ? 0x19 : 0x0a), r.getBottom()));
     g.fillPath (shape);
-    drawInnerShadow (g, shape, alpha (palette::cream, 0x40), 0.0f, 0.0f, 1.0f);
+    drawInnerShadow (g, shape, alpha (palette::cream, 0x40), 0.0f, 1.0f, 0.0f);
 
     g.setColour (primary ? alpha (palette::gold, 0x73) : alpha (palette::cream, 0x2e));
     g.drawRoundedRectangle (r.reduced (0.5f), 5.0f, 1.0f);
