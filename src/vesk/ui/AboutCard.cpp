@@ -33,23 +33,7 @@ void AboutCard::Key::paintButton (juce::Graphics& g, bool highlighted, bool down
     if (accent == nullptr)
         return drawGlassPanel (g, box, getButtonText(), highlighted, down, isEnabled(), false, false, 14.0f);
 
-    const auto g1 = isEnabled() ? 1.0f : 0.4f;
-    auto fill = *accent;
-    if (highlighted)
-        fill = fill.brighter (0.12f);
-    if (down)
-        fill = fill.darker (0.15f);
-    g.setColour (fill.withMultipliedAlpha (g1));
-    g.fillRoundedRectangle (box, 6.0f);
-
-    g.setColour (palette::cream.withAlpha (0.18f * g1));
-    g.drawRoundedRectangle (juce::Rectangle<float> (1.5f, 1.5f, (float) juce::jmax (getWidth() - 3, 0), (float) juce::jmax (getHeight() - 3, 0)),
-                            6.0f, 1.0f);
-
-    const auto ink = accent->getPerceivedBrightness() > 0.55f ? palette::warmSlate1 : juce::Colours::white;
-    g.setColour (ink.withMultipliedAlpha (g1));
-    g.setFont (keyFont());
-    g.drawText (getButtonText(), box.translated (0.0f, down ? 1.0f : 0.0f), juce::Justification::centred, false);
+    drawAccentPanel (g, box, getButtonText(), *accent, highlighted, down, isEnabled(), 14.0f);
 }
 
 AboutCard::AboutCard (AboutInfo aboutInfo) : info (std::move (aboutInfo))

@@ -53,32 +53,37 @@ juce::Colour shade (float alpha) { return juce::Colours::black.withAlpha (alpha)
 void drawGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted,
                      bool down, bool enabled, bool primary, bool active, float textSize)
 {
-    const auto f = enabled ? 1.0f : 0.4f;
-    juce::Colour ink;
-
     if (primary)
-    {
-        auto fill = accentColour();
-        if (highlighted)
-            fill = fill.brighter (0.12f);
-        if (down)
-            fill = fill.darker (0.15f);
-        g.setColour (fill.withMultipliedAlpha (f));
-        g.fillRoundedRectangle (area, 6.0f);
-        g.setColour (tint (0.18f * f));
-        g.drawRoundedRectangle (rimOf (area), 6.0f, 1.0f);
-        ink = accentTextColour();
-    }
-    else
-    {
-        const auto fillAlpha = active ? 0.16f : (highlighted ? 0.1f : 0.06f);
-        g.setColour (tint (fillAlpha * f));
-        g.fillRoundedRectangle (area, 6.0f);
-        g.setColour (tint ((active ? 0.32f : 0.18f) * f));
-        g.drawRoundedRectangle (rimOf (area), 6.0f, 1.0f);
-        ink = active ? palette::warmPaper : palette::warmPaper.withAlpha ((juce::uint8) 0xe0);
-    }
+        return drawAccentPanel (g, area, text, accentColour(), highlighted, down, enabled, textSize);
 
+    const auto f = enabled ? 1.0f : 0.4f;
+    const auto fillAlpha = active ? 0.16f : (highlighted ? 0.1f : 0.06f);
+    g.setColour (tint (fillAlpha * f));
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (tint ((active ? 0.32f : 0.18f) * f));
+    g.drawRoundedRectangle (rimOf (area), 6.0f, 1.0f);
+
+    const auto ink = active ? palette::warmPaper : palette::warmPaper.withAlpha ((juce::uint8) 0xe0);
+    g.setColour (ink.withMultipliedAlpha (f));
+    drawKitText (g, text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), uiFont (2, textSize, 0.08f),
+                 juce::Justification::centred, false);
+}
+
+void drawAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour accentFill,
+                      bool highlighted, bool down, bool enabled, float textSize)
+{
+    const auto f = enabled ? 1.0f : 0.4f;
+    auto fill = accentFill;
+    if (highlighted)
+        fill = fill.brighter (0.12f);
+    if (down)
+        fill = fill.darker (0.15f);
+    g.setColour (fill.withMultipliedAlpha (f));
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (tint (0.18f * f));
+    g.drawRoundedRectangle (rimOf (area), 6.0f, 1.0f);
+
+    const auto ink = brightness (accentFill) > 0.55f ? palette::warmSlate1 : juce::Colours::white;
     g.setColour (ink.withMultipliedAlpha (f));
     drawKitText (g, text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), uiFont (2, textSize, 0.08f),
                  juce::Justification::centred, false);

@@ -26,6 +26,10 @@ juce::Colour shade (float opacity);
 void drawGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted,
                      bool down, bool enabled, bool primary, bool active, float textSize);
 
+/** A key filled with accentFill: dark text on a bright fill, else white; everything at 40 % when disabled. */
+void drawAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour accentFill,
+                      bool highlighted, bool down, bool enabled, float textSize);
+
 /** A recessed panel: dark fill, faint light rim. */
 void drawShadowedPanel (juce::Graphics& g, juce::Rectangle<float> area);
 
