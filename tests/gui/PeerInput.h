@@ -17,11 +17,26 @@ inline juce::Point<float> onPeer (juce::Component& c, juce::Point<float> local)
     return peer->globalToLocal (c.localPointToGlobal (local));
 }
 
-inline void mouse (juce::Component& c, juce::Point<float> peerPos, juce::ModifierKeys buttons)
+inline void mouse (juce::Component& c, juce::Point<float> peerPos, juce::ModifierKeys buttons,
+                   juce::int64 time = juce::Time::currentTimeMillis())
 {
     c.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPos, buttons,
-                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                   juce::Time::currentTimeMillis());
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+/** Two clicks 60 ms apart by their event times, however slowly the machine delivers them. */
+inline void doubleClick (juce::Component& c, juce::Point<float> local)
+{
+    const auto pos = onPeer (c, local);
+    const auto t = juce::Time::currentTimeMillis();
+    for (const auto offset : { 0, 60 })
+    {
+        mouse (c, pos, juce::ModifierKeys::leftButtonModifier, t + offset);
+        GuiRig::pump (10);
+        mouse (c, pos, {}, t + offset + 10);
+        GuiRig::pump (10);
+    }
+    GuiRig::pump (30);
 }
 
 /** A left-button press and release at a point in c's own coordinates. */

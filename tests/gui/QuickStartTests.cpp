@@ -110,16 +110,14 @@ TEST (QuickStart, MouseAndKeysInAWindow)
     EXPECT_EQ (panel.getSelected(), 1) << "moving off the tiles changes nothing";
     peerinput::press (panel, { 370.0f, 130.0f });
     EXPECT_EQ (panel.getSelected(), 1) << "a press in the gap keeps the selection";
-    peerinput::press (panel, { 40.0f, 300.0f }, 400);
+    peerinput::press (panel, { 40.0f, 300.0f });
     EXPECT_EQ (panel.getSelected(), 3);
 
     // A double click on a tile starts it; one outside the tiles does nothing.
-    peerinput::press (panel, { 800.0f, 300.0f }, 0);
-    peerinput::press (panel, { 800.0f, 300.0f }, 400);
+    peerinput::doubleClick (panel, { 800.0f, 300.0f });
     EXPECT_EQ (calls.log, juce::StringArray ("start Preset 5", "close"));
     calls.log.clear();
-    peerinput::press (panel, { 370.0f, 50.0f }, 0);
-    peerinput::press (panel, { 370.0f, 50.0f }, 400);
+    peerinput::doubleClick (panel, { 370.0f, 50.0f });
     EXPECT_TRUE (calls.log.isEmpty());
 
     peerinput::press (panel, panel.getBrowseKey().getBounds().getCentre().toFloat());
