@@ -222,15 +222,22 @@ int MatchControl::setReferenceFromAudio (const juce::AudioBuffer<float>& buffer,
 {
     std::vector<double> spectrum;
     const int frames = quarel::MatchAnalyser::learnBuffer (buffer, spectrum);
+    return installReference (std::move (spectrum), frames, sampleRate, {}).wasOk() ? frames : 0;
+}
+
+juce::Result MatchControl::installReference (std::vector<double> spectrum, int frames, double sampleRate, const juce::String& fileName)
+{
+    if (frames < 1 || ! (sampleRate > 0.0))
+        return juce::Result::fail ("\"" + fileName + "\" is too short for a reference: it needs at least "
+                                   + juce::String (quarel::MatchAnalyser::frameSize / juce::jmax (sampleRate, 1.0), 2) + " s of audio.");
 
     // Matching against a spectrum of zeros would only flatten the source.
-    const bool silent = std::all_of (spectrum.begin(), spectrum.end(), [] (double p) { return p <= 0.0; });
-    if (frames < 1 || silent || ! (sampleRate > 0.0))
-        return 0;
+    if (std::all_of (spectrum.begin(), spectrum.end(), [] (double p) { return ! (p > 0.0); }))
+        return juce::Result::fail ("\"" + fileName + "\" holds only silence.");
 
     loadedReference = std::move (spectrum);
     loadedReferenceRate = sampleRate;
-    return frames;
+    return juce::Result::ok();
 }
 
 juce::Result MatchControl::setReferenceFromFile (const juce::File& file)
@@ -239,14 +246,9 @@ juce::Result MatchControl::setReferenceFromFile (const juce::File& file)
     if (! read.wasRead())
         return juce::Result::fail (read.error);
 
-    if (read.audio.getNumSamples() < quarel::MatchAnalyser::frameSize)
-        return juce::Result::fail ("\"" + file.getFileName() + "\" is too short for a reference: it needs at least "
-                                   + juce::String (quarel::MatchAnalyser::frameSize / read.sampleRate, 2) + " s of audio.");
-
-    if (setReferenceFromAudio (read.audio, read.sampleRate) == 0)
-        return juce::Result::fail ("\"" + file.getFileName() + "\" holds only silence.");
-
-    return juce::Result::ok();
+    std::vector<double> spectrum;
+    const int frames = quarel::MatchAnalyser::learnBuffer (read.audio, spectrum);
+    return installReference (std::move (spectrum), frames, read.sampleRate, file.getFileName());
 }
 
 int MatchControl::referenceSpectrum (std::vector<double>& out)

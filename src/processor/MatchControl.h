@@ -52,6 +52,10 @@ public:
         frame, or silent, is no reference and leaves the current one in place (returns 0). */
     int setReferenceFromAudio (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
+    /** Makes a spectrum learnt elsewhere (MatchAnalyser::learnBuffer of frames frames) the reference. Under one
+        frame, or silent, it is refused with a reason naming fileName, and the current reference stays. Message thread. */
+    juce::Result installReference (std::vector<double> spectrum, int frames, double sampleRate, const juce::String& fileName);
+
     /** Reads an audio file (at most ten minutes) and learns the reference from it. */
     juce::Result setReferenceFromFile (const juce::File& file);
 

@@ -104,6 +104,11 @@ public:
         return matchControl.setReferenceFromAudio (buffer, sampleRate);
     }
     juce::Result setReferenceFromFile (const juce::File& file) { return matchControl.setReferenceFromFile (file); }
+    /** Installs a reference spectrum learnt off the message thread; refused as setReferenceFromFile refuses. */
+    juce::Result installReferenceSpectrum (std::vector<double> spectrum, int frames, double sampleRate, const juce::String& fileName)
+    {
+        return matchControl.installReference (std::move (spectrum), frames, sampleRate, fileName);
+    }
     void matchAsync (int channel) { matchControl.matchAsync (channel); }
     bool undoMatch() { return matchControl.undoMatch(); }
     bool isMatchBusy() const noexcept { return matchControl.isBusy(); }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+/**
+    Reads a dropped reference file and learns its spectrum on a thread of its own, so that ten minutes of
+    high-rate audio never hold up the host's message thread. Destroying the job cancels it and waits for it;
+    a cancelled job reports nothing.
+*/
+class ReferenceFileJob : private juce::Thread
+{
+public:
+    struct Outcome
+    {
+        juce::String error;              // empty when the file was read
+        std::vector<double> spectrum;    // summed as MatchAnalyser::learnBuffer sums it
+        int frames = 0;
+        double sampleRate = 0.0;
+    };
+
+    /** Called on the job's thread with the outcome, unless the job was cancelled. */
+    using Done = std::function<void (Outcome)>;
+
+    ReferenceFileJob (juce::File file, Done done);
+    ~ReferenceFileJob() override;
+
+    bool isRunning() const { return isThreadRunning(); }
+
+    /** Analysis frames learnt between two looks at the cancel flag. */
+    static constexpr int framesPerChunk = 256;
+
+    /** The whole job, on the calling thread; stops early (error "cancelled") once cancelled returns true. */
+    static Outcome analyse (const juce::File& file, const std::function<bool()>& cancelled);
+
+private:
+    void run() override;
+
+    const juce::File file;
+    const Done done;
+};
