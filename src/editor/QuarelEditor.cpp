@@ -2,9 +2,13 @@
 
 #include "ControlHelp.h"
 #include "ControlMenu.h"
+#include "MainMenu.h"
+#include "presets/PresetFolder.h"
 #include "UiScale.h"
+#include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "vesk/ui/Dialogs.h"
 #include "vesk/ui/GlassStyle.h"
 
 namespace
@@ -12,6 +16,30 @@ namespace
 constexpr int topBarHeight = 40;
 constexpr int timerIntervalMs = 33;
 constexpr int tooltipDelayMs = 700;
+constexpr int ticksPerTopBarRefresh = 8;
+const juce::String productName { "QUAREL EQ" };
+
+const juce::String presetFileFilter { "*.quarel" };
+
+/** Where the preset file dialogs start: the presets folder when it exists, else the documents folder. */
+juce::File presetDialogFolder()
+{
+    const auto folder = ostival::presets::presetsFolder();
+    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        return folder;
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::String sourceTag (ostival::PresetSource source)
+{
+    switch (source)
+    {
+        case ostival::PresetSource::user: return "USER";
+        case ostival::PresetSource::file: return "FILE";
+        case ostival::PresetSource::factory:
+        default: return "FACTORY";
+    }
+}
 
 /** Sets a flag for a scope and restores its previous value. */
 struct ScopedFlag
@@ -51,18 +79,25 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
     setTooltipsEnabled (tooltipsEnabled());
 
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
+    wireTopBar();
+    wireLink();
 
     view.addAndMakeVisible (topBar);
     view.addAndMakeVisible (panel);
     addAndMakeVisible (view);
 
-    processor.getPlatform().midiLearn.changes.addChangeListener (this);
-
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     layoutChildren();
     setUiScale (processor.getPlatform().uiSize(), true);
+
+    auto& platform = processor.getPlatform();
+    platform.changes.addChangeListener (this);
+    processor.undoManager.addChangeListener (this);
+    platform.midiLearn.changes.addChangeListener (this);
+    refreshTopBar();
     refreshMidiLearn();
+    link.start();
 
     startTimer (timerIntervalMs);
 }
@@ -70,8 +105,12 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
 QuarelEditor::~QuarelEditor()
 {
     stopTimer();
+    referenceJob.reset();
+    auto& platform = processor.getPlatform();
+    platform.midiLearn.changes.removeChangeListener (this);
+    processor.undoManager.removeChangeListener (this);
+    platform.changes.removeChangeListener (this);
     processor.clearAuditions();
-    processor.getPlatform().midiLearn.changes.removeChangeListener (this);
 
     dropTooltipWindows();
 
@@ -191,24 +230,235 @@ void QuarelEditor::dropTooltipWindows()
     menuTipWindow.reset();
 }
 
+void QuarelEditor::wireTopBar()
+{
+    auto& platform = processor.getPlatform();
+    topBar.onPrev = [&platform] { platform.step (-1); };
+    topBar.onNext = [&platform] { platform.step (1); };
+    topBar.onInit = [&platform] { platform.loadFactoryPreset (0, false); };
+    topBar.onUndo = [&platform] { platform.undo(); };
+    topBar.onRedo = [&platform] { platform.redo(); };
+    topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
+    topBar.onCopy = [this] { copySlotToOther(); };
+    topBar.onBadge = [this] { badgeClicked(); };
+    topBar.onMenu = [this] { showMainMenu(); };
+}
+
+void QuarelEditor::wireLink()
+{
+    link.onRefresh = [this] { refreshTopBar(); };
+    link.onShowUpdate = [this] (const vesk::online::UpdateInfo& info)
+    {
+        if (auto reply = std::exchange (updateReply, nullptr))
+            reply ("Version " + info.latest + " is available.");
+        vesk::showUpdateAlert (this, &menuLook, info);
+    };
+    link.onMessage = [this] (const juce::String& text)
+    {
+        if (auto reply = std::exchange (updateReply, nullptr))
+            reply (text);
+        else
+            showMessage (this, text);
+    };
+}
+
+void QuarelEditor::copySlotToOther()
+{
+    processor.getPlatform().copySlotToOther();
+    topBar.showCopied();
+}
+
+void QuarelEditor::refreshTopBar()
+{
+    auto& platform = processor.getPlatform();
+    topBar.setState (platform.presetName(), sourceTag (platform.presetSource()));
+    topBar.setUndoRedo (processor.undoManager.canUndo(), processor.undoManager.canRedo());
+    topBar.setSlot (platform.currentSlot(), platform.copyDirectionText());
+
+    auto& checker = vesk::online::UpdateChecker::instance();
+    topBar.setBadge (vesk::online::EditorLink::badgeText (checker.hasUpdate(), checker.info().latest));
+}
+
 void QuarelEditor::refreshMidiLearn()
 {
-    const auto& midi = processor.getPlatform().midiLearn;
+    const auto& map = processor.getPlatform().midiLearn;
     std::vector<ostival::ui::QuarelPanel::MidiMark> marks;
-    for (const auto& mapping : midi.mappings())
+    for (const auto& mapping : map.mappings())
         marks.push_back ({ mapping.cc, mapping.paramId });
-    panel.setMidiLearnState (midi.learnTargetId(), std::move (marks));
+    panel.setMidiLearnState (map.learnTargetId(), std::move (marks));
 }
 
 void QuarelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &processor.getPlatform().midiLearn.changes)
+    auto& platform = processor.getPlatform();
+    if (source == &platform.midiLearn.changes)
+    {
         refreshMidiLearn();
+        return;
+    }
+    refreshTopBar();
+}
+
+void QuarelEditor::badgeClicked()
+{
+    // Only the badge of an offered update does something; its text is what the user saw.
+    auto& checker = vesk::online::UpdateChecker::instance();
+    const auto badge = vesk::online::EditorLink::badgeText (checker.hasUpdate(), checker.info().latest);
+    if (badge.startsWith ("UPDATE"))
+        vesk::showUpdateAlert (this, &menuLook, checker.info());
+}
+
+void QuarelEditor::showMessage (juce::Component* component, const juce::String& text)
+{
+    vesk::showNotice (component, &menuLook, productName, text);
+}
+
+bool QuarelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown())
+        return false;
+
+    const auto shift = mods.isShiftDown();
+    auto& platform = processor.getPlatform();
+    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
+    {
+        case 'Z': shift ? platform.redo() : platform.undo(); return true;
+        case 'Y': if (shift) return false; platform.redo(); return true;
+        case 'C': if (! shift) return false; copySlotToOther(); return true;
+        default: return false;
+    }
+}
+
+juce::PopupMenu QuarelEditor::buildMainMenu()
+{
+    return ::buildMainMenu (*this);
+}
+
+void QuarelEditor::showMainMenu()
+{
+    auto menu = buildMainMenu();
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.menuKey()).withMinimumWidth (236));
+}
+
+void QuarelEditor::presetsChanged()
+{
+}
+
+void QuarelEditor::loadPresetFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Load preset file", presetDialogFolder(), presetFileFilter);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe = juce::Component::SafePointer<QuarelEditor> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (auto* editor = safe.getComponent())
+                                      editor->loadChosenPresetFile (chooser.getResult());
+                              });
+}
+
+void QuarelEditor::loadChosenPresetFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+    if (! processor.getPlatform().loadPresetFile (file))
+        showMessage (this, "This is not a " + productName + " preset file.");
+}
+
+void QuarelEditor::savePresetFile()
+{
+    const auto proposed = presetDialogFolder().getChildFile (juce::File::createLegalFileName (processor.getPlatform().presetName()) + ".quarel");
+    fileChooser = std::make_unique<juce::FileChooser> ("Save preset file", proposed, presetFileFilter);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safe = juce::Component::SafePointer<QuarelEditor> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (auto* editor = safe.getComponent())
+                                      editor->saveChosenPresetFile (chooser.getResult());
+                              });
+}
+
+void QuarelEditor::saveChosenPresetFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    // The dialog asked about the name as typed; the file written may be another one that exists.
+    const auto target = ostival::Platform::presetFilePath (file);
+    if (target != file && target.exists())
+    {
+        vesk::askYesNo (this, &menuLook, "Save preset file", "A preset file named \"" + target.getFileName() + "\" exists. Replace it?",
+                        "REPLACE", "CANCEL", act (*this, [target] (QuarelEditor& e) { e.writePresetFile (target); }));
+        return;
+    }
+    writePresetFile (file);
+}
+
+void QuarelEditor::writePresetFile (const juce::File& file)
+{
+    if (! processor.getPlatform().savePresetFile (file))
+        showMessage (this, "The preset file could not be written.");
+    presetsChanged();
+}
+
+bool QuarelEditor::isAudioDrop (const juce::StringArray& paths)
+{
+    if (paths.size() != 1)
+        return false;
+    const juce::File file (paths[0]);
+    return ! file.isDirectory() && file.hasFileExtension (quarel::referenceFileExtensions);
+}
+
+bool QuarelEditor::isInterestedInFileDrag (const juce::StringArray& paths)
+{
+    return isAudioDrop (paths);
+}
+
+void QuarelEditor::filesDropped (const juce::StringArray& paths, int, int)
+{
+    if (isAudioDrop (paths))
+        learnReferenceFile (juce::File (paths[0]));
+}
+
+void QuarelEditor::learnReferenceFile (const juce::File& file)
+{
+    referenceJob.reset();
+    const int number = ++referenceJobNumber;
+    referenceJob = std::make_unique<ReferenceFileJob> (file,
+        [safe = juce::Component::SafePointer<QuarelEditor> (this), number, file] (ReferenceFileJob::Outcome outcome)
+        {
+            juce::MessageManager::callAsync ([safe, number, file, outcome = std::move (outcome)]() mutable
+            {
+                if (auto* editor = safe.getComponent())
+                    editor->finishReferenceFile (number, file, std::move (outcome));
+            });
+        });
+}
+
+void QuarelEditor::finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome)
+{
+    if (jobNumber != referenceJobNumber)
+        return; // a later drop replaced this one
+
+    auto result = outcome.error.isNotEmpty()
+                    ? juce::Result::fail (outcome.error)
+                    : processor.installReferenceSpectrum (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
+    if (result.failed())
+    {
+        showMessage (this, "That file could not be read as audio.\n" + result.getErrorMessage());
+        return;
+    }
+    panel.setReferenceName (file.getFileNameWithoutExtension());
 }
 
 void QuarelEditor::timerCallback()
 {
     ++tickCount;
+    // The armed control's learn mark pulses.
+    if (processor.getPlatform().midiLearn.learnTargetId().isNotEmpty())
+        panel.repaint();
+    if (tickCount % ticksPerTopBarRefresh == 0)
+        refreshTopBar();
 }
 
 juce::PopupMenu QuarelEditor::buildControlMenu (const juce::String& parameterId)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ReferenceFileJob.h"
 #include "ostival/ui/QuarelPanel.h"
 #include "vesk/ui/MenuLook.h"
 #include "vesk/ui/MenuTipWindow.h"
 #include "vesk/ui/TopBar.h"
 #include "vesk/ui/TooltipLook.h"
+#include "vesk/online/EditorLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,6 +21,7 @@ class QuarelProcessor;
     the interface size the processor's Platform keeps in the host state.
 */
 class QuarelEditor : public juce::AudioProcessorEditor,
+                     public juce::FileDragAndDropTarget,
                      private juce::ChangeListener,
                      private juce::Timer
 {
@@ -50,6 +53,43 @@ public:
     vesk::MenuTipWindow* getMenuTipWindow() const noexcept { return menuTipWindow.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
+    /** Pushes the preset name and source, undo and redo, the slot and the update badge into the top bar. */
+    void refreshTopBar();
+    /** The update badge: the update alert while an update is offered, else nothing. */
+    void badgeClicked();
+    /** The editor's plain message box, titled with the product name, centred on component. */
+    void showMessage (juce::Component* component, const juce::String& text);
+
+    vesk::online::EditorLink& getLink() noexcept { return link; }
+
+    juce::PopupMenu buildMainMenu();
+    /** The MENU key: the main menu below that key, in the editor's menu look. */
+    void showMainMenu();
+    /** Presets or their lists changed: an open preset list follows. */
+    void presetsChanged();
+
+    /** "Load preset file...": the system's file dialog, then loadChosenPresetFile. */
+    void loadPresetFile();
+    /** "Save preset file...": the system's file dialog, then saveChosenPresetFile. */
+    void savePresetFile();
+    /** The load dialog's completion; an empty file (cancelled) does nothing. */
+    void loadChosenPresetFile (const juce::File& file);
+    /** The save dialog's completion: a file saved under an added ".quarel" that exists is replaced only when the user agrees. */
+    void saveChosenPresetFile (const juce::File& file);
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+    /** One-shot receiver of the next update-check report (the about card's check); dropped with its card. */
+    std::function<void (const juce::String&)> updateReply;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Exactly one path, of an audio file a reference can be learnt from. */
+    static bool isAudioDrop (const juce::StringArray& paths);
+    bool isInterestedInFileDrag (const juce::StringArray& paths) override;
+    /** Starts learning the dropped file as the match reference; returns at once. */
+    void filesDropped (const juce::StringArray& paths, int x, int y) override;
+    /** Reads and learns file off the message thread, replacing (and cancelling) any file still being read. */
+    void learnReferenceFile (const juce::File& file);
+    bool isLearningReferenceFile() const { return referenceJob != nullptr && referenceJob->isRunning(); }
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -65,6 +105,11 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
+    void wireTopBar();
+    void wireLink();
+    void copySlotToOther();
+    void writePresetFile (const juce::File& file);
+    void finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome);
     void applyViewScale (float s);
     void dropTooltipWindows();
 
@@ -74,6 +119,10 @@ private:
     View view;
     vesk::TopBar topBar { "QUAREL EQ" };
     ostival::ui::QuarelPanel panel;
+    vesk::online::EditorLink link;
+    std::unique_ptr<ReferenceFileJob> referenceJob;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    int referenceJobNumber = 0;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<vesk::MenuTipWindow> menuTipWindow;
     float scale = 1.0f;

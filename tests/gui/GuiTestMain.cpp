@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "vesk/online/WebAddress.h"
+#include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Launcher.h"
 
 #include <X11/Xlib.h>
@@ -36,6 +37,8 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
+        // Editors open without an automatic update check; the tests that check start their own.
+        vesk::settings::write (vesk::settings::keys::checkForUpdates, false);
         result = RUN_ALL_TESTS();
     }
     juce::File (home).deleteRecursively();

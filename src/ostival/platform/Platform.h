@@ -163,6 +163,8 @@ public:
     presets::PresetRecord makePresetRecord() const;
     /** Saves the current state as a ".quarel" file at a chosen place. */
     bool savePresetFile (const juce::File& file);
+    /** The file savePresetFile writes for a chosen file: the name with ".quarel" in place of any other extension. */
+    static juce::File presetFilePath (const juce::File& chosen);
     presets::SaveStatus saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
     /** Overwrites the current user preset's file, keeping its metadata; noName when it has none. */
     presets::SaveStatus resaveCurrentUserPreset();

@@ -149,13 +149,18 @@ presets::PresetRecord Platform::makePresetRecord() const
     return record;
 }
 
+juce::File Platform::presetFilePath (const juce::File& chosen)
+{
+    return chosen.hasFileExtension (".quarel") ? chosen : chosen.withFileExtension (".quarel");
+}
+
 bool Platform::savePresetFile (const juce::File& file)
 {
     runPending();
     if (file == juce::File() || file.isRoot())
         return false;
 
-    const auto path = file.hasFileExtension (".quarel") ? file : file.withFileExtension (".quarel");
+    const auto path = presetFilePath (file);
     auto record = makePresetRecord();
     record.name = path.getFileNameWithoutExtension();
     if (! presets::writePresetFile (path, record))

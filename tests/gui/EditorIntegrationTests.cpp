@@ -1,0 +1,283 @@
+#include "GuiRig.h"
+#include "KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vesk::TopBar;
+
+// A knob turn as the panel does it: one gesture, one undo step.
+void turn (GuiRig& rig, const char* id, float plainValue)
+{
+    auto& p = rig.parameter (id);
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    p.endChangeGesture();
+}
+
+float plain (GuiRig& rig, const char* id)
+{
+    auto& p = rig.parameter (id);
+    return p.convertFrom0to1 (p.getValue());
+}
+}
+
+TEST (EditorKeys, CommandKeysUndoRedoAndCopyTheSlot)
+{
+    enum Expect { undone, redone, copied, untouched };
+    const auto cmd = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    const struct { int mods; int key; bool handled; Expect expect; } table[] = {
+        { cmd, 'Z', true, undone },          { cmd, 'z', true, undone },
+        { cmd | alt, 'Z', true, undone },    { cmd | shift, 'Z', true, redone },
+        { cmd, 'Y', true, redone },          { cmd | shift, 'Y', false, untouched },
+        { cmd, 'C', false, untouched },      { 0, 'Z', false, untouched },
+        { shift, 'C', false, untouched },    { cmd, 'X', false, untouched },
+        { cmd | shift, 'C', true, copied }, // last: the copy key keeps "COPIED" for a while
+    };
+
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    for (const auto& row : table)
+    {
+        // Three, then five, then back to three: both an undo and a redo wait.
+        turn (rig, "a2Gain", 0.0f);
+        turn (rig, "a2Gain", 3.0f);
+        turn (rig, "a2Gain", 5.0f);
+        platform.undo();
+        ASSERT_FLOAT_EQ (plain (rig, "a2Gain"), 3.0f);
+        ASSERT_FALSE (platform.slot (1).filled);
+
+        const juce::KeyPress key (row.key, juce::ModifierKeys (row.mods), 0);
+        EXPECT_EQ (editor.keyPressed (key), row.handled) << key.getTextDescription();
+        const float expected = row.expect == undone ? 0.0f : row.expect == redone ? 5.0f : 3.0f;
+        EXPECT_FLOAT_EQ (plain (rig, "a2Gain"), expected) << key.getTextDescription();
+        EXPECT_EQ (platform.slot (1).filled, row.expect == copied) << key.getTextDescription();
+        EXPECT_EQ (editor.getTopBar().getKey (TopBar::copy).getButtonText() == "COPIED", row.expect == copied);
+    }
+    EXPECT_FLOAT_EQ ((float) platform.slot (1).values["a2Gain"], 3.0f) << "slot A's settings went to B";
+}
+
+TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    auto& bar = editor.getTopBar();
+    auto key = [&bar] (TopBar::Key k) -> juce::Button& { return bar.getKey (k); };
+    auto click = [&bar] (TopBar::Key k)
+    {
+        bar.getKey (k).triggerClick(); // a posted click
+        GuiRig::pump (100);
+    };
+
+    EXPECT_FALSE (key (TopBar::undo).isEnabled());
+    turn (rig, "a2Gain", 4.0f);
+    GuiRig::pump (100);
+    EXPECT_TRUE (key (TopBar::undo).isEnabled()) << "the undo manager's change message";
+    click (TopBar::undo);
+    EXPECT_FLOAT_EQ (plain (rig, "a2Gain"), 0.0f);
+    EXPECT_FALSE (key (TopBar::undo).isEnabled());
+    EXPECT_TRUE (key (TopBar::redo).isEnabled());
+    click (TopBar::redo);
+    EXPECT_FLOAT_EQ (plain (rig, "a2Gain"), 4.0f);
+
+    click (TopBar::next);
+    const auto stepped = platform.presetName();
+    click (TopBar::next);
+    EXPECT_NE (platform.presetName(), stepped);
+    click (TopBar::previous);
+    EXPECT_EQ (platform.presetName(), stepped);
+    click (TopBar::loadDefault);
+    EXPECT_EQ (platform.presetName(), "Init");
+    EXPECT_EQ (platform.presetSource(), ostival::PresetSource::factory);
+
+    click (TopBar::copy);
+    EXPECT_TRUE (platform.slot (1).filled);
+    EXPECT_EQ (key (TopBar::copy).getButtonText(), "COPIED");
+    click (TopBar::slotB);
+    EXPECT_EQ (platform.currentSlot(), 1);
+    EXPECT_TRUE (key (TopBar::slotB).getToggleState()) << "the bar lights the active slot";
+    GuiRig::pump (1100);
+    EXPECT_EQ (key (TopBar::copy).getButtonText(), juce::String::fromUTF8 ("B \xe2\x86\x92 A"));
+}
+
+TEST (EditorTopBar, MidiLearnStateReachesThePanel)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& map = rig.processor.getPlatform().midiLearn;
+
+    map.startLearn ("drive");
+    GuiRig::pump (100);
+    EXPECT_EQ (editor.getPanel().getLearnTargetId(), "drive");
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 0);
+    map.handleMidi (midi);
+    map.applyPending();
+    GuiRig::pump (100);
+    EXPECT_TRUE (editor.getPanel().getLearnTargetId().isEmpty());
+    ASSERT_EQ (editor.getPanel().getMidiMappings().size(), 1u);
+    EXPECT_EQ (editor.getPanel().getMidiMappings()[0].cc, 7);
+    EXPECT_EQ (editor.getPanel().getMidiMappings()[0].parameterId, "drive");
+}
+
+TEST (EditorMessages, ShowMessageIsTheProductsNotice)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    editor.showMessage (&editor, "Something went wrong.");
+    GuiRig::pump (50);
+    auto* alert = modalAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getDescription(), "QUAREL EQ. Something went wrong.");
+    EXPECT_EQ (alertButtons (*alert), juce::StringArray { "OK" });
+    EXPECT_EQ (&alert->getLookAndFeel(), &editor.getLookAndFeel()) << "the editor's menu look";
+    static_cast<juce::Component&> (*alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    GuiRig::pump (60);
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    editor.badgeClicked();
+    GuiRig::pump (50);
+    EXPECT_EQ (modalAlert(), nullptr) << "no update offered: the badge does nothing";
+}
+
+namespace
+{
+/** Runs the message loop until done() or about timeoutMs; returns done(). */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    for (int waited = 0; ! done() && waited < timeoutMs; waited += 20)
+        GuiRig::pump (20);
+    return done();
+}
+
+/** Noise of seconds length at 48 kHz, written by format as name in folder. */
+juce::File writeNoise (const juce::File& folder, const juce::String& name, juce::AudioFormat&& format, double seconds, int channels = 2)
+{
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * 48000.0));
+    juce::Random random (7);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+
+    const auto file = folder.getChildFile (name);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        file.createOutputStream().release(), 48000.0, (unsigned int) channels, 16, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+struct DropFolder
+{
+    DropFolder() { folder.createDirectory(); }
+    ~DropFolder() { folder.deleteRecursively(); }
+    juce::File folder = juce::File::createTempFile ("drops");
+};
+}
+
+TEST (EditorDrops, OnlyOneAudioFileIsTaken)
+{
+    DropFolder drops;
+    const auto wav = drops.folder.getChildFile ("Mix.WAV").getFullPathName();
+    drops.folder.getChildFile ("sub.wav").createDirectory();
+    const struct { juce::StringArray paths; bool taken; } table[] = {
+        { { wav }, true },
+        { { drops.folder.getChildFile ("a.aif").getFullPathName() }, true },
+        { { drops.folder.getChildFile ("a.Flac").getFullPathName() }, true },
+        { { drops.folder.getChildFile ("a.mp3").getFullPathName() }, true },
+        { { wav, drops.folder.getChildFile ("b.wav").getFullPathName() }, false },
+        { { drops.folder.getChildFile ("sub.wav").getFullPathName() }, false },
+        { { drops.folder.getFullPathName() }, false },
+        { { drops.folder.getChildFile ("notes.txt").getFullPathName() }, false },
+        { {}, false },
+    };
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    for (const auto& row : table)
+        EXPECT_EQ (editor.isInterestedInFileDrag (row.paths), row.taken) << row.paths.joinIntoString (" + ");
+}
+
+TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
+{
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& panel = editor.getPanel();
+
+    const struct { const char* name; std::function<juce::AudioFormat*()> format; int channels; const char* shown; } table[] = {
+        { "kick loop.wav", [] { return new juce::WavAudioFormat(); }, 2, "kick loop" },
+        { "Mix.AIFF", [] { return new juce::AiffAudioFormat(); }, 1, "Mix" },
+        { "six.flac", [] { return new juce::FlacAudioFormat(); }, 6, "six" },
+        { "tape.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 2, "tape" },
+    };
+    for (const auto& row : table)
+    {
+        std::unique_ptr<juce::AudioFormat> format (row.format());
+        const auto file = writeNoise (drops.folder, row.name, std::move (*format), 2.0, row.channels);
+        editor.filesDropped ({ file.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (pumpUntil ([&] { return panel.getReferenceName() == row.shown; })) << row.name;
+        EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
+        EXPECT_EQ (modalAlert(), nullptr) << row.name;
+    }
+}
+
+TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
+{
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& panel = editor.getPanel();
+    const auto good = writeNoise (drops.folder, "good.wav", juce::WavAudioFormat(), 1.0);
+    editor.filesDropped ({ good.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return panel.getReferenceName() == "good"; }));
+    std::vector<double> before;
+    rig.processor.getMatchControl().referenceSpectrum (before);
+
+    juce::MemoryBlock truncatedWav;
+    good.loadFileAsData (truncatedWav);
+    truncatedWav.setSize (300);
+    juce::MemoryBlock randomBytes (4096);
+    juce::Random (3).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+    const struct { const char* name; juce::MemoryBlock bytes; } table[] = {
+        { "empty.wav", {} }, { "random.flac", randomBytes }, { "random.ogg", randomBytes }, { "random.aiff", randomBytes },
+        { "random.mp3", randomBytes }, { "cut.wav", truncatedWav },
+    };
+    for (const auto& row : table)
+    {
+        const auto file = drops.folder.getChildFile (row.name);
+        file.replaceWithData (row.bytes.getData(), row.bytes.getSize());
+        editor.filesDropped ({ file.getFullPathName() }, 0, 0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
+        EXPECT_TRUE (modalAlert()->getDescription().startsWith ("QUAREL EQ. That file could not be read as audio.\n")) << row.name;
+        static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        GuiRig::pump (60);
+        EXPECT_EQ (panel.getReferenceName(), "good") << row.name;
+        std::vector<double> after;
+        rig.processor.getMatchControl().referenceSpectrum (after);
+        EXPECT_EQ (after, before) << row.name;
+    }
+}
+
+TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
+{
+    DropFolder drops;
+    const auto longFile = writeNoise (drops.folder, "long.wav", juce::WavAudioFormat(), 60.0);
+    const auto shortFile = writeNoise (drops.folder, "short.wav", juce::WavAudioFormat(), 1.0);
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
+    editor.filesDropped ({ shortFile.getFullPathName() }, 0, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isLearningReferenceFile(); }));
+    GuiRig::pump (200);
+    EXPECT_EQ (editor.getPanel().getReferenceName(), "short");
+
+    editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
+    rig.closeEditor();
+    GuiRig::pump (200); // a result posted before the close finds no editor
+}
