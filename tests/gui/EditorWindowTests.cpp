@@ -143,8 +143,10 @@ TEST (EditorWindow, StyleTooltipsAndTimer)
     }
     ASSERT_TRUE (vesk::settings::write (vesk::settings::keys::tooltips, true));
 
+    // A loaded machine (or a sanitizer build) paints slowly: wait for the ticks rather than a fixed time.
     const auto ticks = editor.getTickCount();
-    GuiRig::pump (250);
+    for (int waited = 0; waited < 10000 && editor.getTickCount() - ticks < 3; waited += 50)
+        GuiRig::pump (50);
     EXPECT_GE (editor.getTickCount() - ticks, 3) << "the 33 ms timer runs";
 }
 
