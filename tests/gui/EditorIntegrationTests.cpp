@@ -59,6 +59,11 @@ TEST (EditorKeys, CommandKeysUndoRedoAndCopyTheSlot)
         EXPECT_EQ (editor.getTopBar().getKey (TopBar::copy).getButtonText() == "COPIED", row.expect == copied);
     }
     EXPECT_FLOAT_EQ ((float) platform.slot (1).values["a2Gain"], 3.0f) << "slot A's settings went to B";
+
+    // "COPIED" gives way after 900 ms; its timer must also have run before the test ends.
+    for (int waited = 0; waited < 5000 && editor.getTopBar().getKey (TopBar::copy).getButtonText() == "COPIED"; waited += 50)
+        GuiRig::pump (50);
+    EXPECT_NE (editor.getTopBar().getKey (TopBar::copy).getButtonText(), "COPIED");
 }
 
 TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
