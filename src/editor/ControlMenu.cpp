@@ -1,23 +1,13 @@
 #include "ControlMenu.h"
 
 #include "ControlHelp.h"
+#include "GestureAction.h"
 #include "QuarelEditor.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/ui/MenuItems.h"
 
 namespace
 {
-/** One host gesture around one change: one undo step. */
-std::function<void()> setInGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    return [&parameter, normalised]
-    {
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (normalised);
-        parameter.endChangeGesture();
-    };
-}
-
 void addValueRows (juce::PopupMenu& menu, QuarelEditor& editor, juce::RangedAudioParameter& parameter, const juce::String& id)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))

@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ControlHelp.h"
+#include "GestureAction.h"
 #include "QuarelEditor.h"
 #include "UiScale.h"
 #include "ostival/Diagnostics.h"
@@ -24,16 +25,6 @@ constexpr int nameLength = 32;
 const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
 juce::String help (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
-std::function<void()> setInGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    return [&parameter, normalised]
-    {
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (normalised);
-        parameter.endChangeGesture();
-    };
-}
 
 void toggleSetting (const char* key)
 {

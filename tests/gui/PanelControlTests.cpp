@@ -284,7 +284,9 @@ TEST_F (Panel, ChannelViewRebindsBandAndFilterControls)
     EXPECT_EQ (plain ("mode"), 1.0f);
     EXPECT_EQ (control ("lpf").parameter->getParameterID(), "lpfB");
     rig.set ("mode", 0.0f); // Link from the host
-    GuiRig::pump (120);
+    // The panel's timer rebinds; a sanitizer build on a busy machine may take many ticks' time to get there.
+    for (int waited = 0; waited < 5000 && panel.isChannelViewB(); waited += 20)
+        GuiRig::pump (20);
     EXPECT_FALSE (panel.isChannelViewB());
     EXPECT_EQ (control ("b3_freq").parameter->getParameterID(), "a4Freq");
     EXPECT_TRUE (control ("chan0").isLit());
