@@ -1,7 +1,9 @@
 #include "ReferenceFileJob.h"
 
 #include "dsp/match/MatchAnalyser.h"
-#include "processor/MatchReferenceFile.h"
+#include "processor/ReferenceAudioReader.h"
+
+#include <algorithm>
 
 ReferenceFileJob::ReferenceFileJob (juce::File f, Done d)
     : juce::Thread ("reference file"), file (std::move (f)), done (std::move (d))
@@ -25,21 +27,22 @@ ReferenceFileJob::Outcome ReferenceFileJob::analyse (const juce::File& source, c
 {
     using quarel::MatchAnalyser;
     Outcome outcome;
-    auto read = quarel::readReferenceAudio (source);
-    if (! read.wasRead())
+    quarel::ReferenceAudioReader reader (source);
+    if (! reader.isOpen())
     {
-        outcome.error = read.error;
+        outcome.error = reader.getError();
         return outcome;
     }
-    outcome.sampleRate = read.sampleRate;
+    outcome.sampleRate = reader.getSampleRate();
 
-    // Chunks of whole frames in the same positions learnBuffer would take; each chunk's average is
-    // weighted back into one sum, so the result is learnBuffer's over the whole file.
-    const auto& audio = read.audio;
-    const int numSamples = audio.getNumSamples();
+    // The file passes through a window of framesPerChunk frames; the overlap of the last frame moves to the
+    // front for the next chunk. Frames fall where learnBuffer would put them over the whole file, and each
+    // chunk's average is weighted back into one sum, so the result is learnBuffer's over the whole file.
     const int chunkStep = framesPerChunk * MatchAnalyser::hopSize;
+    juce::AudioBuffer<float> window (1, chunkStep - MatchAnalyser::hopSize + MatchAnalyser::frameSize);
     std::vector<double> sum ((size_t) MatchAnalyser::numBins, 0.0), part;
-    for (int start = 0; start + MatchAnalyser::frameSize <= numSamples; start += chunkStep)
+    int filled = 0;
+    for (;;)
     {
         if (cancelled())
         {
@@ -47,16 +50,21 @@ ReferenceFileJob::Outcome ReferenceFileJob::analyse (const juce::File& source, c
             return outcome;
         }
 
-        const int length = juce::jmin (numSamples - start, chunkStep - MatchAnalyser::hopSize + MatchAnalyser::frameSize);
-        std::vector<float*> channels;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            channels.push_back (const_cast<float*> (audio.getReadPointer (c, start)));
-        const juce::AudioBuffer<float> view (channels.data(), (int) channels.size(), length);
+        filled += reader.readNext (window.getWritePointer (0, filled), window.getNumSamples() - filled);
+        if (filled < MatchAnalyser::frameSize)
+            break;
 
+        const juce::AudioBuffer<float> view (window.getArrayOfWritePointers(), 1, filled);
         const int frames = MatchAnalyser::learnBuffer (view, part);
         for (size_t i = 0; i < sum.size(); ++i)
             sum[i] += part[i] * frames;
         outcome.frames += frames;
+
+        if (filled < window.getNumSamples())
+            break; // the file ended inside this chunk
+        const int kept = filled - chunkStep;
+        std::copy_n (window.getReadPointer (0, chunkStep), kept, window.getWritePointer (0));
+        filled = kept;
     }
 
     if (outcome.frames >= 2)

@@ -7,7 +7,8 @@
 
 /**
     Reads a dropped reference file and learns its spectrum on a thread of its own, so that ten minutes of
-    high-rate audio never hold up the host's message thread. Destroying the job cancels it and waits for it;
+    high-rate audio never hold up the host's message thread. The file is read a chunk at a time, so a long
+    one never sits in memory whole. Destroying the job cancels it and waits for it;
     a cancelled job reports nothing.
 */
 class ReferenceFileJob : private juce::Thread
@@ -29,8 +30,9 @@ public:
 
     bool isRunning() const { return isThreadRunning(); }
 
-    /** Analysis frames learnt between two looks at the cancel flag. */
-    static constexpr int framesPerChunk = 256;
+    /** Analysis frames learnt between two looks at the cancel flag: a cancel (a new drop, the editor
+        closing) waits at most this long on the message thread, about 15 ms of a 192 kHz file. */
+    static constexpr int framesPerChunk = 64;
 
     /** The whole job, on the calling thread; stops early (error "cancelled") once cancelled returns true. */
     static Outcome analyse (const juce::File& file, const std::function<bool()>& cancelled);

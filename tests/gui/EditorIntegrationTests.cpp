@@ -232,6 +232,16 @@ TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
     }
 }
 
+TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    editor.filesDropped ({ QUAREL_TEST_DATA_DIR "/audio/tone.mp3" }, 0, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getPanel().getReferenceName() == "tone"; }));
+    EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
+    EXPECT_EQ (modalAlert(), nullptr);
+}
+
 TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
 {
     DropFolder drops;

@@ -2,47 +2,109 @@
 
 #include "dsp/match/MatchAnalyser.h"
 #include "editor/ReferenceFileJob.h"
-#include "processor/MatchReferenceFile.h"
+#include "processor/ReferenceAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
 
 using quarel::MatchAnalyser;
 
 namespace
 {
-juce::File writeNoiseWav (int numSamples)
+juce::AudioBuffer<float> noise (int channels, int numSamples)
 {
-    juce::AudioBuffer<float> audio (1, numSamples);
+    juce::AudioBuffer<float> audio (channels, numSamples);
     juce::Random random (11);
-    for (int i = 0; i < numSamples; ++i)
-        audio.setSample (0, i, random.nextFloat() - 0.5f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, random.nextFloat() - 0.5f);
+    return audio;
+}
+
+/** A WAV of audio at 48 kHz; 32-bit float keeps every sample exact. */
+juce::File writeWav (const juce::AudioBuffer<float>& audio, int bits = 32)
+{
     const auto file = juce::File::createTempFile (".wav");
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        file.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
+        file.createOutputStream().release(), 48000.0, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return file;
+}
+
+juce::File writeNoiseWav (int numSamples)
+{
+    return writeWav (noise (1, numSamples), 24);
 }
 }
 
 TEST (ReferenceFileJob, ChunksLearnWhatTheWholeBufferLearns)
 {
-    // Lengths around the chunk edges: a part-chunk, exactly two chunks of frames, one frame over.
+    // Lengths around the chunk edges: one frame, a part-chunk, exactly two chunks of frames, one frame over;
+    // mono, stereo (their mean) and six channels (the mean of the first two; the rest differ and are ignored).
     const int chunk = ReferenceFileJob::framesPerChunk * MatchAnalyser::hopSize;
-    for (const int numSamples : { MatchAnalyser::frameSize, chunk / 2, 2 * chunk + MatchAnalyser::hopSize, 2 * chunk + 3 * MatchAnalyser::hopSize + 17 })
+    const struct { int numSamples, channels; } table[] = {
+        { MatchAnalyser::frameSize, 1 }, { chunk / 2, 2 }, { 2 * chunk + MatchAnalyser::hopSize, 1 },
+        { 2 * chunk + 3 * MatchAnalyser::hopSize + 17, 2 }, { chunk + 5 * MatchAnalyser::hopSize, 6 },
+    };
+    for (const auto& row : table)
     {
-        const auto file = writeNoiseWav (numSamples);
+        const auto audio = noise (row.channels, row.numSamples);
+        const auto file = writeWav (audio);
         std::vector<double> expected;
-        const int frames = MatchAnalyser::learnBuffer (quarel::readReferenceAudio (file).audio, expected);
+        const int frames = MatchAnalyser::learnBuffer (audio, expected);
 
         const auto outcome = ReferenceFileJob::analyse (file, [] { return false; });
-        EXPECT_TRUE (outcome.error.isEmpty());
-        EXPECT_EQ (outcome.frames, frames) << numSamples;
+        const auto what = juce::String (row.numSamples) + " x " + juce::String (row.channels);
+        EXPECT_TRUE (outcome.error.isEmpty()) << outcome.error;
+        EXPECT_EQ (outcome.frames, frames) << what;
         EXPECT_DOUBLE_EQ (outcome.sampleRate, 48000.0);
         ASSERT_EQ (outcome.spectrum.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_NEAR (outcome.spectrum[i], expected[i], 1e-9 * (1.0 + expected[i])) << numSamples << " bin " << i;
+            ASSERT_NEAR (outcome.spectrum[i], expected[i], 1e-9 * (1.0 + expected[i])) << what << " bin " << i;
         file.deleteFile();
     }
+}
+
+TEST (ReferenceFileJob, FifteenMinutesAreReadInPiecesUpToTenMinutes)
+{
+    // 15 min of mono 16-bit noise at 44.1 kHz, one block written over and over (80 MB on disk).
+    constexpr double rate = 44100.0;
+    const auto block = noise (1, 1 << 16);
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            file.createOutputStream().release(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        for (juce::int64 written = 0; written < (juce::int64) (900 * rate); written += block.getNumSamples())
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+    }
+
+    constexpr juce::int64 tenMinutes = 26460000;
+    quarel::ReferenceAudioReader reader (file);
+    ASSERT_TRUE (reader.isOpen()) << reader.getError();
+    EXPECT_EQ (reader.getLength(), tenMinutes);
+    std::vector<float> piece (100003);
+    juce::int64 read = 0;
+    for (int n; (n = reader.readNext (piece.data(), (int) piece.size())) > 0;)
+        read += n;
+    EXPECT_EQ (read, tenMinutes);
+
+    const auto outcome = ReferenceFileJob::analyse (file, [] { return false; });
+    EXPECT_TRUE (outcome.error.isEmpty()) << outcome.error;
+    EXPECT_EQ (outcome.frames, (tenMinutes - MatchAnalyser::frameSize) / MatchAnalyser::hopSize + 1);
+    file.deleteFile();
+}
+
+TEST (ReferenceFileJob, TheMp3FixtureIsLearnt)
+{
+    // 1 kHz at 44.1 kHz peaks near bin 1000 / 44100 x 8192 = 185.8.
+    const auto outcome = ReferenceFileJob::analyse (juce::File (QUAREL_TEST_DATA_DIR "/audio/tone.mp3"), [] { return false; });
+    ASSERT_TRUE (outcome.error.isEmpty()) << outcome.error;
+    EXPECT_DOUBLE_EQ (outcome.sampleRate, 44100.0);
+    EXPECT_GE (outcome.frames, 10);
+    const auto peak = std::max_element (outcome.spectrum.begin(), outcome.spectrum.end()) - outcome.spectrum.begin();
+    EXPECT_NEAR ((double) peak, 185.8, 1.0);
 }
 
 TEST (ReferenceFileJob, CancelStopsBetweenChunksAndReportsNothing)

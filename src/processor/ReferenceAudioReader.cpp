@@ -1,0 +1,136 @@
+#include "ReferenceAudioReader.h"
+
+#include "MatchReferenceFile.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quarel
+{
+namespace
+{
+    // Samples decoded per call into the reader, so a long file costs this much memory, not its length.
+    constexpr int blockSize = 1 << 16;
+
+    void registerReferenceFormats (juce::AudioFormatManager& formats)
+    {
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        formats.registerFormat (new juce::FlacAudioFormat(), false);
+        formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+        formats.registerFormat (new juce::MP3AudioFormat(), false);
+    }
+
+    bool isFormat (const juce::AudioFormatReader& reader, const juce::AudioFormat& format)
+    {
+        return reader.getFormatName() == format.getFormatName();
+    }
+
+    // A header may claim far more audio than the file holds, and the readers hand back silence (or decode
+    // nothing for minutes) up to the claimed length. No file holds more samples than its bytes can carry:
+    // PCM exactly; an MP3 frame at most 1152 samples in no fewer than 72 bytes; FLAC and Vorbis code silence
+    // in a few bytes per channel and block of thousands of samples.
+    juce::int64 mostSamplesIn (const juce::AudioFormatReader& reader)
+    {
+        const auto bytes = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+        if (bytes < 0)
+            return std::numeric_limits<juce::int64>::max();
+
+        if (isFormat (reader, juce::WavAudioFormat()) || isFormat (reader, juce::AiffAudioFormat()))
+        {
+            const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+            return frameBytes > 0 ? bytes / frameBytes : 0;
+        }
+
+        if (isFormat (reader, juce::MP3AudioFormat()))
+            return bytes * 16;
+
+        return bytes * 8192 / juce::jmax (1, (int) reader.numChannels);
+    }
+}
+
+ReferenceAudioReader::ReferenceAudioReader (const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        error = "The file \"" + file.getFileName() + "\" does not exist.";
+        return;
+    }
+    juce::AudioFormatManager formats;
+    registerReferenceFormats (formats);
+    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file.getFileName());
+}
+
+ReferenceAudioReader::ReferenceAudioReader (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    if (stream == nullptr)
+    {
+        error = "\"" + name + "\" cannot be read.";
+        return;
+    }
+    juce::AudioFormatManager formats;
+    registerReferenceFormats (formats);
+    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream))), name);
+}
+
+void ReferenceAudioReader::open (std::unique_ptr<juce::AudioFormatReader> opened, const juce::String& name)
+{
+    if (opened == nullptr)
+    {
+        error = "\"" + name + "\" is not an audio file that can be read.";
+        return;
+    }
+
+    const double rate = opened->sampleRate;
+    if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
+    {
+        error = "\"" + name + "\" has no valid sample rate.";
+        return;
+    }
+
+    length = juce::jmin (opened->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate), mostSamplesIn (*opened));
+    if (length <= 0 || opened->numChannels == 0)
+    {
+        length = 0;
+        error = "\"" + name + "\" holds no audio.";
+        return;
+    }
+
+    sampleRate = rate;
+    mixTwo = opened->numChannels >= 2;
+    reader = std::move (opened);
+    block.setSize (mixTwo ? 2 : 1, blockSize);
+}
+
+int ReferenceAudioReader::readNext (float* dest, int n)
+{
+    if (reader == nullptr)
+        return 0;
+
+    int done = 0;
+    n = (int) juce::jmin ((juce::int64) n, length - position);
+    while (done < n)
+    {
+        const int count = juce::jmin (blockSize, n - done);
+        // A failed read may leave unconverted or stale samples; zeros stand in for the audio it lacked.
+        if (! reader->read (&block, 0, count, position, true, mixTwo))
+            block.clear();
+
+        const auto* left = block.getReadPointer (0);
+        auto* out = dest + done;
+        if (mixTwo)
+        {
+            const auto* right = block.getReadPointer (1);
+            for (int i = 0; i < count; ++i)
+                out[i] = 0.5f * (left[i] + right[i]);
+        }
+        else
+        {
+            std::copy (left, left + count, out);
+        }
+        done += count;
+        position += count;
+    }
+    return done;
+}
+}
