@@ -7,10 +7,12 @@
 // default at 48 kHz / 128, the kernel build time and the EQ MATCH fit time.
 //
 // Last, the message thread's cost of the preset browser's rows with 0, 100 and 1000 user presets, and of
-// the browser itself (refresh and paint at 1180 x 560) with 1000 user presets.
+// the browser itself (refresh and paint at 1180 x 560) with 1000 user presets; and a ten-minute 192 kHz
+// reference file dropped on the editor (wall time, peak memory, message-thread stalls; see DropBench.cpp).
 //
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
+#include "DropBench.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/stages/HalfBandOversampler.h"
 #include "dsp/match/MatchAnalyser.h"
@@ -590,6 +592,7 @@ const Section sections[] = {
     { "match", "EQ MATCH fit time", matchFitRow },
     { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },
     { "browser", "preset browser refresh and paint with 1000 user presets", presetBrowserRows },
+    { "drop", "a 10-minute 192 kHz reference file dropped on the editor: time, memory, message-thread stalls", bench::referenceDropRows },
 };
 
 void printUsage (std::FILE* to)
