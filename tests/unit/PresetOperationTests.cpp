@@ -309,6 +309,21 @@ TEST_F (PresetOperations, RecordsAndResaves)
     EXPECT_EQ (presets::readPresetFile (presetFile ("Bass."))->values.size(), 55);
 }
 
+TEST_F (PresetOperations, ResaveFirstRunsALoadStillBehindTheFade)
+{
+    saveWithGain ("Bass", 4.0f);
+    PacedAudio audio (processor);
+    audio.start();
+    platform.loadFactoryPreset (3, false);
+    ASSERT_EQ (platform.presetName(), "Bass") << "the load waits for the fade";
+
+    // The preset the user sees is a factory one by now: nothing is written over "Bass".
+    EXPECT_EQ (platform.resaveCurrentUserPreset(), presets::SaveStatus::noName);
+    expectIdentity (presets::factoryPresets()[3].name, PresetSource::factory);
+    EXPECT_EQ ((double) presets::readPresetFile (presetFile ("Bass"))->values["a1Gain"], 4.0);
+    audio.stop();
+}
+
 TEST_F (PresetOperations, SaveToAChosenPlace)
 {
     const auto elsewhere = sandbox.folder.getChildFile ("elsewhere");

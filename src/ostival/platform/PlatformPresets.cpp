@@ -186,6 +186,8 @@ presets::SaveStatus Platform::saveUserPreset (const juce::String& name, const pr
 
 presets::SaveStatus Platform::resaveCurrentUserPreset()
 {
+    // A load still behind the fade changes which preset is current: it runs first.
+    runPending();
     const auto current = presetIdentity();
     if (current.source != PresetSource::user)
         return presets::SaveStatus::noName;
@@ -196,7 +198,6 @@ presets::SaveStatus Platform::resaveCurrentUserPreset()
         return presets::SaveStatus::noName;
 
     // Written to the very file that was read: making "Bass." a legal name again would overwrite "Bass".
-    runPending();
     if (! presets::writePresetFile (file, { current.name, stored->meta, presets::captureValues (parameters) }))
         return presets::SaveStatus::notWritable;
 
