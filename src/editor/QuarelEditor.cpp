@@ -3,13 +3,17 @@
 #include "ControlHelp.h"
 #include "ControlMenu.h"
 #include "MainMenu.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetNames.h"
 #include "UiScale.h"
 #include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Dialogs.h"
 #include "vesk/ui/GlassStyle.h"
+#include "vesk/ui/PresetMetaPlate.h"
 
 namespace
 {
@@ -20,6 +24,19 @@ constexpr int ticksPerTopBarRefresh = 8;
 const juce::String productName { "QUAREL EQ" };
 
 const juce::String presetFileFilter { "*.quarel" };
+const juce::String folderNotWritable { "The preset could not be saved: the presets folder is not writable." };
+// The plate is drawn larger than the faceplate's units, so its fields read like the browser's.
+constexpr float plateScale = 11.0f / 9.0f;
+
+vesk::PresetMetaPlate::Options plateOptions()
+{
+    vesk::PresetMetaPlate::Options options;
+    options.categories.add ("User");
+    options.categories.addArray (ostival::presets::factoryCategories());
+    options.tagParser = [] (const juce::String& text) { return ostival::presets::splitTags (text); };
+    options.knownTags = ostival::presets::factoryTags();
+    return options;
+}
 
 /** Where the preset file dialogs start: the presets folder when it exists, else the documents folder. */
 juce::File presetDialogFolder()
@@ -236,6 +253,8 @@ void QuarelEditor::wireTopBar()
     topBar.onPrev = [&platform] { platform.step (-1); };
     topBar.onNext = [&platform] { platform.step (1); };
     topBar.onInit = [&platform] { platform.loadFactoryPreset (0, false); };
+    topBar.onSave = [this] { quickSavePreset(); };
+    topBar.onSaveAs = [this] { showSaveAs(); };
     topBar.onUndo = [&platform] { platform.undo(); };
     topBar.onRedo = [&platform] { platform.redo(); };
     topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
@@ -399,6 +418,80 @@ void QuarelEditor::writePresetFile (const juce::File& file)
     if (! processor.getPlatform().savePresetFile (file))
         showMessage (this, "The preset file could not be written.");
     presetsChanged();
+}
+
+void QuarelEditor::quickSavePreset()
+{
+    // Written to the file the current user preset was read from, so a name that is no longer legal
+    // never lands on another preset.
+    switch (processor.getPlatform().resaveCurrentUserPreset())
+    {
+        case ostival::presets::SaveStatus::saved: presetsChanged(); break;
+        case ostival::presets::SaveStatus::noName: showSaveAs(); break;
+        case ostival::presets::SaveStatus::notWritable: showMessage (this, folderNotWritable); break;
+        case ostival::presets::SaveStatus::exists: break; // an overwrite is never refused for an existing file
+    }
+}
+
+void QuarelEditor::showSaveAs()
+{
+    const auto proposal = processor.getPlatform().makePresetRecord();
+    vesk::PresetMetaPlate::show (view, "Save preset", true,
+                                 { proposal.name, proposal.meta.category, proposal.meta.tags, proposal.meta.description },
+                                 plateOptions(),
+                                 [safe = juce::Component::SafePointer<QuarelEditor> (this)] (const vesk::PresetMetaPlate::Values& v)
+                                 {
+                                     if (auto* editor = safe.getComponent())
+                                         editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
+                                 },
+                                 plateScale);
+}
+
+void QuarelEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                               const juce::String& description, bool overwrite)
+{
+    switch (processor.getPlatform().saveUserPreset (name, { category, tags, description }, overwrite))
+    {
+        case ostival::presets::SaveStatus::saved:
+            presetsChanged();
+            break;
+        case ostival::presets::SaveStatus::exists:
+            vesk::askYesNo (this, &menuLook, "Save preset",
+                            "A preset named \"" + ostival::presets::sanitisePresetName (name) + "\" exists. Replace it?",
+                            "REPLACE", "CANCEL",
+                            act (*this, [name, category, tags, description] (QuarelEditor& e)
+                                 { e.saveAsWith (name, category, tags, description, true); }));
+            break;
+        case ostival::presets::SaveStatus::noName:
+            showMessage (this, "Please give the preset a name a file can have.");
+            break;
+        case ostival::presets::SaveStatus::notWritable:
+        default:
+            showMessage (this, folderNotWritable);
+            break;
+    }
+}
+
+void QuarelEditor::showEditMeta (const juce::String& name)
+{
+    const auto stored = ostival::presets::readPresetFile (ostival::presets::userPresetFile (name));
+    if (! stored.has_value())
+        return;
+
+    // The name field is shown read-only; whatever it holds, the preset keeps its name.
+    vesk::PresetMetaPlate::show (view, "Edit preset", false,
+                                 { name, stored->meta.category, stored->meta.tags, stored->meta.description },
+                                 plateOptions(),
+                                 [safe = juce::Component::SafePointer<QuarelEditor> (this), name] (const vesk::PresetMetaPlate::Values& v)
+                                 {
+                                     if (auto* editor = safe.getComponent())
+                                     {
+                                         if (! editor->processor.getPlatform().editUserPresetMeta (name, { v.category, v.tags, v.description }))
+                                             editor->showMessage (editor, folderNotWritable);
+                                         editor->presetsChanged();
+                                     }
+                                 },
+                                 plateScale);
 }
 
 bool QuarelEditor::isAudioDrop (const juce::StringArray& paths)

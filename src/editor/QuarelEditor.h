@@ -77,6 +77,14 @@ public:
     /** The save dialog's completion: a file saved under an added ".quarel" that exists is replaced only when the user agrees. */
     void saveChosenPresetFile (const juce::File& file);
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
+    /** SAVE: the current user preset takes the current values and keeps its description; any other preset,
+        or one whose file can't be read, goes to Save as. */
+    void quickSavePreset();
+    /** SAVE AS: the preset plate over the view, proposing the current preset's name and description. */
+    void showSaveAs();
+    /** The plate for a user preset's category, tags and description; the preset keeps its name. */
+    void showEditMeta (const juce::String& name);
     /** One-shot receiver of the next update-check report (the about card's check); dropped with its card. */
     std::function<void (const juce::String&)> updateReply;
 
@@ -109,6 +117,8 @@ private:
     void wireLink();
     void copySlotToOther();
     void writePresetFile (const juce::File& file);
+    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                     const juce::String& description, bool overwrite);
     void finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome);
     void applyViewScale (float s);
     void dropTooltipWindows();

@@ -153,14 +153,6 @@ TEST (EditorMessages, ShowMessageIsTheProductsNotice)
 
 namespace
 {
-/** Runs the message loop until done() or about timeoutMs; returns done(). */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    for (int waited = 0; ! done() && waited < timeoutMs; waited += 20)
-        GuiRig::pump (20);
-    return done();
-}
-
 /** Noise of seconds length at 48 kHz, written by format as name in folder. */
 juce::File writeNoise (const juce::File& folder, const juce::String& name, juce::AudioFormat&& format, double seconds, int channels = 2)
 {
@@ -226,7 +218,7 @@ TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
         std::unique_ptr<juce::AudioFormat> format (row.format());
         const auto file = writeNoise (drops.folder, row.name, std::move (*format), 2.0, row.channels);
         editor.filesDropped ({ file.getFullPathName() }, 10, 10);
-        EXPECT_TRUE (pumpUntil ([&] { return panel.getReferenceName() == row.shown; })) << row.name;
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return panel.getReferenceName() == row.shown; })) << row.name;
         EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
         EXPECT_EQ (modalAlert(), nullptr) << row.name;
     }
@@ -237,7 +229,7 @@ TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
     GuiRig rig;
     auto& editor = rig.openEditor();
     editor.filesDropped ({ QUAREL_TEST_DATA_DIR "/audio/tone.mp3" }, 0, 0);
-    EXPECT_TRUE (pumpUntil ([&] { return editor.getPanel().getReferenceName() == "tone"; }));
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return editor.getPanel().getReferenceName() == "tone"; }));
     EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
     EXPECT_EQ (modalAlert(), nullptr);
 }
@@ -250,7 +242,7 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
     auto& panel = editor.getPanel();
     const auto good = writeNoise (drops.folder, "good.wav", juce::WavAudioFormat(), 1.0);
     editor.filesDropped ({ good.getFullPathName() }, 0, 0);
-    ASSERT_TRUE (pumpUntil ([&] { return panel.getReferenceName() == "good"; }));
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return panel.getReferenceName() == "good"; }));
     std::vector<double> before;
     rig.processor.getMatchControl().referenceSpectrum (before);
 
@@ -268,7 +260,7 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
         const auto file = drops.folder.getChildFile (row.name);
         file.replaceWithData (row.bytes.getData(), row.bytes.getSize());
         editor.filesDropped ({ file.getFullPathName() }, 0, 0);
-        ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
+        ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
         EXPECT_TRUE (modalAlert()->getDescription().startsWith ("QUAREL EQ. That file could not be read as audio.\n")) << row.name;
         static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         GuiRig::pump (60);
@@ -288,7 +280,7 @@ TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
     auto& editor = rig.openEditor();
     editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
     editor.filesDropped ({ shortFile.getFullPathName() }, 0, 0);
-    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isLearningReferenceFile(); }));
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return ! editor.isLearningReferenceFile(); }));
     GuiRig::pump (200);
     EXPECT_EQ (editor.getPanel().getReferenceName(), "short");
 

@@ -84,6 +84,13 @@ void GuiRig::pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+bool GuiRig::pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; ! done() && waited < timeoutMs; waited += 20)
+        pump (20);
+    return done();
+}
+
 juce::File GuiRig::saveScreenshot (const juce::Image& image, const juce::String& name)
 {
     const juce::File folder (QUAREL_SCREENSHOT_DIR);

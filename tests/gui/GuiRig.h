@@ -30,6 +30,9 @@ public:
 
     /** Runs the message loop for about ms milliseconds. */
     static void pump (int ms = 50);
+    /** Runs the message loop until done() or about timeoutMs; returns done(). A slow (sanitizer) build
+        takes longer, never a different path. */
+    static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000);
 
     /** Paints the editor as it is shown and saves it as screenshots/<name>.png in the build folder. */
     juce::File snapshot (const juce::String& name);

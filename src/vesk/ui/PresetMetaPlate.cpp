@@ -119,6 +119,7 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String&
       onSave (std::move (callback))
 {
     setWantsKeyboardFocus (true);
+    setTitle (title); // what a screen reader announces
     if (options.categories.isEmpty())
         options.categories.add ("User");
 

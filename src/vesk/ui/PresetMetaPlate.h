@@ -93,6 +93,7 @@ public:
     bool isClosing() const noexcept { return closing; }
     int getHover() const noexcept { return hover; }
     bool isNewPreset() const noexcept { return newPreset; }
+    const Options& getOptions() const noexcept { return options; }
     const juce::Image& getBackdrop() const noexcept { return backdrop; }
     Box& getNameBox() noexcept { return nameBox; }
     Box& getTagBox() noexcept { return tagBox; }
