@@ -5,6 +5,7 @@
 #include "QuarelEditor.h"
 #include "UiScale.h"
 #include "ostival/Diagnostics.h"
+#include "ostival/ui/AboutInformation.h"
 #include "presets/PresetFolder.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
@@ -35,7 +36,7 @@ juce::String percent (float s) { return juce::String (juce::roundToInt (s * 100.
 
 void addPresetRows (juce::PopupMenu& menu, QuarelEditor& editor)
 {
-    auto& checker = vesk::online::UpdateChecker::instance();
+    auto& checker = editor.getLink().getChecker();
     if (checker.hasUpdate())
         menu.addItem (vesk::withTip (vesk::makeItem ("Update available: " + checker.info().latest + ellipsis, {},
                                                      act (editor, [] (QuarelEditor& e) { e.badgeClicked(); })),
@@ -201,11 +202,16 @@ void addUpdateRows (juce::PopupMenu& menu, QuarelEditor& editor)
 void addHelpRows (juce::PopupMenu& menu, QuarelEditor& editor)
 {
     auto& processor = editor.getProcessor();
+    menu.addItem (vesk::withTip (vesk::makeItem ("User manual", {}, [] { ostival::ui::openManual(); }),
+                                 help ("MANUAL \xc2\xb7 opens the PDF user manual")));
     menu.addItem (vesk::withTip (vesk::makeItem ("Copy system info", {}, [&processor]
                                  { juce::SystemClipboard::copyTextToClipboard (ostival::diagnosticsText (processor)); }),
                                  help ("SYSTEM INFO \xc2\xb7 copies version, format, host, OS, sample rate, buffer and latency for support (no personal data)")));
     menu.addItem (vesk::withTip (vesk::makeItem ("Open log folder", {}, [] { openFolder (vesk::log::folder()); }),
                                  help ("LOG FOLDER \xc2\xb7 quarel.log: what the plug-in did (load, sample rate, errors); attach it to a support e-mail")));
+    menu.addItem (vesk::withTip (vesk::makeItem ("About QUAREL EQ", juce::String ("v") + QUAREL_VERSION_STRING,
+                                                 act (editor, [] (QuarelEditor& e) { e.showAbout(); })),
+                                 help ("ABOUT \xc2\xb7 version and build, the update state, credits and the user manual")));
 }
 }
 

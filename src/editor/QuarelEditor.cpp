@@ -82,10 +82,11 @@ bool tooltipsEnabled()
     return vesk::settings::readBool (vesk::settings::keys::tooltips);
 }
 
-QuarelEditor::QuarelEditor (QuarelProcessor& p)
+QuarelEditor::QuarelEditor (QuarelProcessor& p, vesk::online::UpdateChecker& checker)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      panel (p, [] (const juce::String& key) { return controlHelp (key); })
+      panel (p, [] (const juce::String& key) { return controlHelp (key); }),
+      link (checker)
 {
     vesk::setAccentColour (juce::Colour (0xffd6a445));
     vesk::setGlassOpacity (0.86f);
@@ -96,6 +97,7 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
     setTooltipsEnabled (tooltipsEnabled());
 
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
+    panel.onLogoClick = [this] { showQuickStart (true); };
     wireTopBar();
     wireLink();
 
@@ -117,11 +119,13 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p)
     link.start();
 
     startTimer (timerIntervalMs);
+    postFirstQuickStart();
 }
 
 QuarelEditor::~QuarelEditor()
 {
     stopTimer();
+    closeOverlay();
     referenceJob.reset();
     auto& platform = processor.getPlatform();
     platform.midiLearn.changes.removeChangeListener (this);
@@ -261,11 +265,17 @@ void QuarelEditor::wireTopBar()
     topBar.onCopy = [this] { copySlotToOther(); };
     topBar.onBadge = [this] { badgeClicked(); };
     topBar.onMenu = [this] { showMainMenu(); };
+    topBar.onPresets = [this] { showPresetBrowser (browser == nullptr); };
 }
 
 void QuarelEditor::wireLink()
 {
-    link.onRefresh = [this] { refreshTopBar(); };
+    link.onRefresh = [this]
+    {
+        refreshTopBar();
+        if (aboutCard != nullptr)
+            aboutCard->refreshLines();
+    };
     link.onShowUpdate = [this] (const vesk::online::UpdateInfo& info)
     {
         if (auto reply = std::exchange (updateReply, nullptr))
@@ -294,7 +304,7 @@ void QuarelEditor::refreshTopBar()
     topBar.setUndoRedo (processor.undoManager.canUndo(), processor.undoManager.canRedo());
     topBar.setSlot (platform.currentSlot(), platform.copyDirectionText());
 
-    auto& checker = vesk::online::UpdateChecker::instance();
+    auto& checker = link.getChecker();
     topBar.setBadge (vesk::online::EditorLink::badgeText (checker.hasUpdate(), checker.info().latest));
 }
 
@@ -316,12 +326,15 @@ void QuarelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
     refreshTopBar();
+    // The browser's current-preset mark follows a load made elsewhere.
+    if (source == &platform.changes && browser != nullptr)
+        browser->repaint();
 }
 
 void QuarelEditor::badgeClicked()
 {
     // Only the badge of an offered update does something; its text is what the user saw.
-    auto& checker = vesk::online::UpdateChecker::instance();
+    auto& checker = link.getChecker();
     const auto badge = vesk::online::EditorLink::badgeText (checker.hasUpdate(), checker.info().latest);
     if (badge.startsWith ("UPDATE"))
         vesk::showUpdateAlert (this, &menuLook, checker.info());
@@ -361,8 +374,10 @@ void QuarelEditor::showMainMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.menuKey()).withMinimumWidth (236));
 }
 
-void QuarelEditor::presetsChanged()
+void QuarelEditor::refreshBrowser()
 {
+    if (browser != nullptr)
+        browser->refresh();
 }
 
 void QuarelEditor::loadPresetFile()

@@ -2,8 +2,12 @@
 
 #include "ReferenceFileJob.h"
 #include "ostival/ui/QuarelPanel.h"
+#include "ostival/ui/QuickStartPanel.h"
+#include "vesk/ui/AboutCard.h"
+#include "vesk/ui/GlassOverlay.h"
 #include "vesk/ui/MenuLook.h"
 #include "vesk/ui/MenuTipWindow.h"
+#include "vesk/ui/PresetBrowser.h"
 #include "vesk/ui/TopBar.h"
 #include "vesk/ui/TooltipLook.h"
 #include "vesk/online/EditorLink.h"
@@ -26,7 +30,9 @@ class QuarelEditor : public juce::AudioProcessorEditor,
                      private juce::Timer
 {
 public:
-    explicit QuarelEditor (QuarelProcessor& processor);
+    /** checker: the update checker the editor reports and asks (the process-wide one; tests use their own). */
+    explicit QuarelEditor (QuarelProcessor& processor,
+                           vesk::online::UpdateChecker& checker = vesk::online::UpdateChecker::instance());
     ~QuarelEditor() override;
 
     /** Shows the window at a stored size's scale, lowered to fit its display when fit is set. Stores nothing. */
@@ -65,8 +71,28 @@ public:
     juce::PopupMenu buildMainMenu();
     /** The MENU key: the main menu below that key, in the editor's menu look. */
     void showMainMenu();
-    /** Presets or their lists changed: an open preset list follows. */
-    void presetsChanged();
+    /** Presets or their lists changed: an open preset browser re-reads its list. */
+    void refreshBrowser();
+    void presetsChanged() { refreshBrowser(); }
+
+    /** The preset browser over the faceplate, or closes it; an open browser is left as it is. */
+    void showPresetBrowser (bool show);
+    /** The quick start panel over the faceplate, or closes it; an open panel is left as it is. */
+    void showQuickStart (bool show);
+    /** The about card over the faceplate, unless it is open already. */
+    void showAbout();
+    /** Removes the open overlay with its content and drops the about card's pending update reply. */
+    void closeOverlay();
+    /** Runs action after the current event, when the editor still exists: content never dies in its own handler. */
+    void closeLater (std::function<void (QuarelEditor&)> action);
+
+    /** The scale an overlay's content of that size is shown at: it fits the view's margins, at most 0.8228571. */
+    static float overlayScale (juce::Point<int> size);
+
+    vesk::GlassOverlay* getOverlay() const noexcept { return overlay.get(); }
+    vesk::PresetBrowser* getBrowser() const noexcept { return browser; }
+    vesk::AboutCard* getAboutCard() const noexcept { return aboutCard; }
+    ostival::ui::QuickStartPanel* getQuickStart() const noexcept { return quickStart; }
 
     /** "Load preset file...": the system's file dialog, then loadChosenPresetFile. */
     void loadPresetFile();
@@ -121,6 +147,9 @@ private:
                      const juce::String& description, bool overwrite);
     void finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome);
     void applyViewScale (float s);
+    /** Shows content at its own size over the whole view, in place of any open overlay. */
+    void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
+    void postFirstQuickStart();
     void dropTooltipWindows();
 
     QuarelProcessor& processor;
@@ -135,6 +164,11 @@ private:
     int referenceJobNumber = 0;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<vesk::MenuTipWindow> menuTipWindow;
+    std::unique_ptr<vesk::GlassOverlay> overlay;
+    // The open overlay's content, owned by it; at most one is set.
+    vesk::PresetBrowser* browser = nullptr;
+    vesk::AboutCard* aboutCard = nullptr;
+    ostival::ui::QuickStartPanel* quickStart = nullptr;
     float scale = 1.0f;
     bool applyingScale = false;
     bool scalePosted = false;

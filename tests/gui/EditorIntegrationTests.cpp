@@ -288,3 +288,17 @@ TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
     rig.closeEditor();
     GuiRig::pump (200); // a result posted before the close finds no editor
 }
+
+TEST (EditorScreenshots, BrowserOpenAfterAReferenceDrop)
+{
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    const auto file = writeNoise (drops.folder, "kick loop.wav", juce::WavAudioFormat(), 2.0);
+    editor.filesDropped ({ file.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getPanel().getReferenceName() == "kick loop"; }));
+
+    editor.showPresetBrowser (true);
+    ASSERT_NE (editor.getBrowser(), nullptr);
+    EXPECT_TRUE (rig.snapshot ("editor-integration").existsAsFile());
+}

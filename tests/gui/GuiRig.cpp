@@ -62,7 +62,18 @@ GuiRig::~GuiRig()
 QuarelEditor& GuiRig::openEditor()
 {
     closeEditor();
-    editorPtr.reset (dynamic_cast<QuarelEditor*> (processor.createEditorIfNeeded()));
+    return show (dynamic_cast<QuarelEditor*> (processor.createEditorIfNeeded()));
+}
+
+QuarelEditor& GuiRig::openEditor (vesk::online::UpdateChecker& checker)
+{
+    closeEditor();
+    return show (new QuarelEditor (processor, checker));
+}
+
+QuarelEditor& GuiRig::show (QuarelEditor* editor)
+{
+    editorPtr.reset (editor);
     jassert (editorPtr != nullptr);
     hostWindow->hold (editorPtr.get());
     pump (100);

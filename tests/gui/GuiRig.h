@@ -22,6 +22,8 @@ public:
 
     /** Opens the editor in the window, as a host does, and lets its posted calls run. */
     QuarelEditor& openEditor();
+    /** The same, with an editor that reports and asks checker about updates instead of the product's own. */
+    QuarelEditor& openEditor (vesk::online::UpdateChecker& checker);
     void closeEditor();
     QuarelEditor* editor() const { return editorPtr.get(); }
 
@@ -45,6 +47,8 @@ public:
     QuarelProcessor processor;
 
 private:
+    QuarelEditor& show (QuarelEditor* editor);
+
     class HostWindow;
     std::unique_ptr<HostWindow> hostWindow;
     std::unique_ptr<QuarelEditor> editorPtr;

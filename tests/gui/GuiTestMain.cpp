@@ -39,6 +39,8 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceInit;
         // Editors open without an automatic update check; the tests that check start their own.
         vesk::settings::write (vesk::settings::keys::checkForUpdates, false);
+        // Nor with the first start's quick start over them, but in the test of that start.
+        vesk::settings::write (vesk::settings::keys::quickStartSeen, true);
         result = RUN_ALL_TESTS();
     }
     juce::File (home).deleteRecursively();

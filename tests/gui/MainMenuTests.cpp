@@ -57,12 +57,14 @@ TEST (MainMenu, RowsInOrderWithTheirHelp)
         "Init preset", "Load preset file" + ellipsis, "Save preset file" + ellipsis, "Open presets folder", "Show hidden presets",
         "Keep preset list open", "--", "UI size", "Tooltips", "--", "SOUND", "Oversampling", "Channel", "Iron", "Phase", "Freq step",
         "Gain step", "Mix", "Match amount", "Auto gain", "True gain", "Delta", "--", "MIDI learn", "--", "Check for updates",
-        "Check now", "--", "Copy system info", "Open log folder",
+        "Check now", "--", "User manual", "Copy system info", "Open log folder", "About QUAREL EQ",
     };
     EXPECT_EQ (texts, expected);
     EXPECT_EQ (tipOf (*rowOf (menu, "Init preset")),
                juce::String::fromUTF8 ("INIT \xc2\xb7 every musical control back to its default (the session settings stay)"));
     EXPECT_TRUE (tipOf (*rowOf (menu, "Iron")).startsWith ("IRON")) << "the control's own help line";
+    EXPECT_EQ (tipOf (*rowOf (menu, "User manual")), juce::String::fromUTF8 ("MANUAL \xc2\xb7 opens the PDF user manual"));
+    EXPECT_TRUE (tipOf (*rowOf (menu, "About QUAREL EQ")).startsWith (juce::String::fromUTF8 ("ABOUT \xc2\xb7 ")));
     EXPECT_EQ (rowOf (menu, "Check for updates")->shortcutKeyDescription, "OFF") << "the tests' setting";
     EXPECT_EQ (subTexts (menu, "Oversampling"), (juce::StringArray { "1x", "2x", "4x" }));
 }

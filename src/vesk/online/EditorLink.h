@@ -23,6 +23,8 @@ namespace vesk::online
 
         void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+        UpdateChecker& getChecker() const noexcept { return checker; }
+
         static juce::String badgeText (bool hasUpdate, const juce::String& latest);
         static juce::String resultText (UpdateState state);
         static juce::String alertTitle();

@@ -43,6 +43,7 @@ public:
 
     juce::Component& menuKey() noexcept;
     parts::ToolKey& getKey (Key key) noexcept;
+    const juce::String& getBadge() const noexcept { return badge; }
     /** Where the badge is drawn; empty without a badge. */
     juce::Rectangle<float> badgeBounds() const;
     /** How often the background image was made: once per display scale and width. */
