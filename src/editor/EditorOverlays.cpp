@@ -181,6 +181,12 @@ void QuarelEditor::showQuickStart (bool show)
         quickStart->grabKeyboardFocus();
 }
 
+void QuarelEditor::refreshBrowser()
+{
+    if (browser != nullptr)
+        browser->refresh();
+}
+
 void QuarelEditor::showAbout()
 {
     if (aboutCard != nullptr)

@@ -374,10 +374,9 @@ void QuarelEditor::showMainMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.menuKey()).withMinimumWidth (236));
 }
 
-void QuarelEditor::refreshBrowser()
+void QuarelEditor::presetsChanged()
 {
-    if (browser != nullptr)
-        browser->refresh();
+    refreshBrowser();
 }
 
 void QuarelEditor::loadPresetFile()
