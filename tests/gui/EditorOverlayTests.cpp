@@ -99,6 +99,8 @@ TEST (EditorOverlays, NameFieldOpensAndClosesAFreshBrowser)
     clickNameField (editor);
     ASSERT_NE (editor.getBrowser(), nullptr);
     EXPECT_TRUE (lists (*editor.getBrowser(), "U:Late")) << "a new browser reads the list anew";
+    editor.getTopBar().onPresets(); // the bar's own toggle, with nothing over the field
+    EXPECT_EQ (editor.getOverlay(), nullptr);
 
     // Loading from the list closes it (keep open is off); the load reaches the Platform.
     for (const auto* name : { "Vocal Presence", "Late" })
@@ -335,10 +337,15 @@ TEST_F (EditorUpdates, BadgeAndMenuShowTheNewerVersion)
     EXPECT_EQ (editor.getTopBar().getBadge(), "");
     EXPECT_EQ (firstRow (editor.buildMainMenu()), "Init preset");
 
+    editor.showAbout();
+    auto& card = *editor.getAboutCard();
+    EXPECT_EQ (card.getLines()[1].value, "Not checked");
+
     aimAt ("/newer");
     checker.checkNow();
     ASSERT_TRUE (pumpUntil ([&] { return editor.getTopBar().getBadge() == "UPDATE 1.2.0"; }));
-    EXPECT_EQ (modalAlert(), nullptr) << "a check nobody asked for only shows the badge";
+    EXPECT_EQ (card.getLines()[1].value, "Version 1.2.0 available") << "an open card follows the checker";
+    EXPECT_EQ (modalAlert(), nullptr) << "a check nobody asked for shows no alert";
 
     EXPECT_EQ (firstRow (editor.buildMainMenu()), "Update available: 1.2.0" + juce::String::fromUTF8 ("\xe2\x80\xa6"));
 
