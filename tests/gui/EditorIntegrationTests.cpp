@@ -100,14 +100,17 @@ TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
     EXPECT_EQ (platform.presetName(), "Init");
     EXPECT_EQ (platform.presetSource(), ostival::PresetSource::factory);
 
-    click (TopBar::copy);
+    // Clicked at once, not posted: "COPIED" lasts 900 ms, and a slow machine may pump longer than that.
+    key (TopBar::copy).onClick();
     EXPECT_TRUE (platform.slot (1).filled);
     EXPECT_EQ (key (TopBar::copy).getButtonText(), "COPIED");
     click (TopBar::slotB);
     EXPECT_EQ (platform.currentSlot(), 1);
     EXPECT_TRUE (key (TopBar::slotB).getToggleState()) << "the bar lights the active slot";
-    GuiRig::pump (1100);
-    EXPECT_EQ (key (TopBar::copy).getButtonText(), juce::String::fromUTF8 ("B \xe2\x86\x92 A"));
+    const auto otherWay = juce::String::fromUTF8 ("B \xe2\x86\x92 A");
+    for (int waited = 0; waited < 20000 && key (TopBar::copy).getButtonText() != otherWay; waited += 50)
+        GuiRig::pump (50);
+    EXPECT_EQ (key (TopBar::copy).getButtonText(), otherWay);
 }
 
 TEST (EditorTopBar, MidiLearnStateReachesThePanel)

@@ -39,18 +39,19 @@ inline void doubleClick (juce::Component& c, juce::Point<float> local)
     GuiRig::pump (30);
 }
 
-/** A left-button press and release at a point in c's own coordinates. */
+/** A left-button press and release at a point in c's own coordinates. The release carries its own event time,
+    10 ms after the press: a press held longer than 300 ms counts as a drag, however slowly the machine runs. */
 inline void press (juce::Component& c, juce::Point<float> local, int settleMs = 30)
 {
     const auto pos = onPeer (c, local);
     auto* peer = c.getPeer();
-    mouse (c, pos, {});
-    mouse (c, pos, juce::ModifierKeys::leftButtonModifier);
+    const auto t = juce::Time::currentTimeMillis();
+    mouse (c, pos, {}, t);
+    mouse (c, pos, juce::ModifierKeys::leftButtonModifier, t);
     GuiRig::pump (10);
     if (peer != nullptr && juce::ComponentPeer::isValidPeer (peer))
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t + 10);
     GuiRig::pump (settleMs);
 }
 
