@@ -115,6 +115,8 @@ void QuarelEditor::showPresetBrowser (bool show)
         else if (item.name.isNotEmpty())
             platform.loadPresetFile (ostival::presets::userPresetFile (item.name));
     };
+    callbacks.editMeta = [this] (const vesk::PresetBrowser::Item& item) { showEditMeta (item.name); };
+    callbacks.saveAs = [this] { showSaveAs(); };
     callbacks.close = [this]
     {
         closeLater ([] (QuarelEditor& e)

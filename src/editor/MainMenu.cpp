@@ -55,7 +55,7 @@ void addPresetRows (juce::PopupMenu& menu, QuarelEditor& editor)
                                                  act (editor, [] (QuarelEditor& e)
                                                  {
                                                      toggleSetting (keys::showHiddenPresets);
-                                                     e.presetsChanged();
+                                                     e.refreshBrowser();
                                                  })),
                                  help ("HIDDEN PRESETS \xc2\xb7 show the factory presets you hid (right-click a preset > Hide)")));
     menu.addItem (vesk::withTip (vesk::makeItem ("Keep preset list open", vesk::onOff (keepPresetListOpen()),

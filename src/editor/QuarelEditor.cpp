@@ -374,11 +374,6 @@ void QuarelEditor::showMainMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.menuKey()).withMinimumWidth (236));
 }
 
-void QuarelEditor::presetsChanged()
-{
-    refreshBrowser();
-}
-
 void QuarelEditor::loadPresetFile()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Load preset file", presetDialogFolder(), presetFileFilter);
@@ -431,7 +426,7 @@ void QuarelEditor::writePresetFile (const juce::File& file)
 {
     if (! processor.getPlatform().savePresetFile (file))
         showMessage (this, "The preset file could not be written.");
-    presetsChanged();
+    refreshBrowser();
 }
 
 void QuarelEditor::quickSavePreset()
@@ -440,7 +435,7 @@ void QuarelEditor::quickSavePreset()
     // never lands on another preset.
     switch (processor.getPlatform().resaveCurrentUserPreset())
     {
-        case ostival::presets::SaveStatus::saved: presetsChanged(); break;
+        case ostival::presets::SaveStatus::saved: refreshBrowser(); break;
         case ostival::presets::SaveStatus::noName: showSaveAs(); break;
         case ostival::presets::SaveStatus::notWritable: showMessage (this, folderNotWritable); break;
         case ostival::presets::SaveStatus::exists: break; // an overwrite is never refused for an existing file
@@ -467,7 +462,7 @@ void QuarelEditor::saveAsWith (const juce::String& name, const juce::String& cat
     switch (processor.getPlatform().saveUserPreset (name, { category, tags, description }, overwrite))
     {
         case ostival::presets::SaveStatus::saved:
-            presetsChanged();
+            refreshBrowser();
             break;
         case ostival::presets::SaveStatus::exists:
             vesk::askYesNo (this, &menuLook, "Save preset",
@@ -502,7 +497,7 @@ void QuarelEditor::showEditMeta (const juce::String& name)
                                      {
                                          if (! editor->processor.getPlatform().editUserPresetMeta (name, { v.category, v.tags, v.description }))
                                              editor->showMessage (editor, folderNotWritable);
-                                         editor->presetsChanged();
+                                         editor->refreshBrowser();
                                      }
                                  },
                                  plateScale);

@@ -71,9 +71,7 @@ public:
     juce::PopupMenu buildMainMenu();
     /** The MENU key: the main menu below that key, in the editor's menu look. */
     void showMainMenu();
-    /** Presets or their lists changed: an open preset list follows. */
-    void presetsChanged();
-    /** An open preset browser re-reads its list. */
+    /** Presets or their lists changed: an open preset browser re-reads its list. */
     void refreshBrowser();
 
     /** The preset browser over the faceplate, or closes it; an open browser is left as it is. */

@@ -299,7 +299,7 @@ TEST (EditorScreenshots, BrowserOpenAfterAReferenceDrop)
     auto& editor = rig.openEditor();
     const auto file = writeNoise (drops.folder, "kick loop.wav", juce::WavAudioFormat(), 2.0);
     editor.filesDropped ({ file.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (pumpUntil ([&] { return editor.getPanel().getReferenceName() == "kick loop"; }));
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return editor.getPanel().getReferenceName() == "kick loop"; }));
 
     editor.showPresetBrowser (true);
     ASSERT_NE (editor.getBrowser(), nullptr);

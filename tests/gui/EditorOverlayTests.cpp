@@ -9,6 +9,7 @@
 #include "presets/PresetLists.h"
 #include "vesk/online/JobSlot.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "vesk/ui/PresetMetaPlate.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace
 namespace keys = vesk::settings::keys;
 
 // Sanitizer builds are slow: conditions get a generous deadline.
-bool pumpUntil (const std::function<bool()>& done) { return updatetest::pumpUntil (done, 30000); }
+bool pumpUntil (const std::function<bool()>& done) { return GuiRig::pumpUntil (done, 30000); }
 
 /** Runs the message loop until every call posted before this one has run. */
 void drainPosted()
@@ -119,6 +120,38 @@ TEST (EditorOverlays, NameFieldOpensAndClosesAFreshBrowser)
     ASSERT_NE (editor.getBrowser(), nullptr);
     editor.getBrowser()->getKeepOpenButton().triggerClick();
     EXPECT_TRUE (pumpUntil ([] { return keepPresetListOpen(); })) << "the browser's switch writes the setting";
+}
+
+TEST (EditorOverlays, BrowserSaveAsAndEditOpenThePlateAndTheListFollows)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    const auto plate = [&editor]() -> vesk::PresetMetaPlate*
+    {
+        for (auto* child : editor.getView().getChildren())
+            if (auto* p = dynamic_cast<vesk::PresetMetaPlate*> (child); p != nullptr && ! p->isClosing())
+                return p;
+        return nullptr;
+    };
+
+    editor.showPresetBrowser (true);
+    auto* browser = editor.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->getSaveAsButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return plate() != nullptr; }));
+    EXPECT_EQ (plate()->getTitle(), "Save preset");
+    EXPECT_EQ (editor.getView().getChildren().getLast(), plate()) << "over the browser";
+    peerinput::type (*plate(), "Bright Bus");
+    peerinput::key (*plate(), juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return lists (*browser, "U:Bright Bus"); })) << "the open browser re-reads its list";
+    EXPECT_EQ (editor.getBrowser(), browser);
+
+    for (const auto& item : browser->getItems())
+        if (item.key() == "U:Bright Bus")
+            choose (browser->rowMenu (item), "Edit category / tags...");
+    ASSERT_TRUE (pumpUntil ([&] { return plate() != nullptr; }));
+    EXPECT_EQ (plate()->getTitle(), "Edit preset");
+    EXPECT_EQ (plate()->getNameBox().getText(), "Bright Bus");
 }
 
 TEST (EditorOverlays, OneOverlayAtATime)
