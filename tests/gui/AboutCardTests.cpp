@@ -80,7 +80,8 @@ TEST (AboutCard, CheckRunsUntilItsAnswer)
     auto card = cardOf (info);
     EXPECT_EQ (row (*card, 1), "Not checked");
 
-    card->getCheckKey().triggerClick();
+    card->getCheckKey().triggerClick(); // posted
+    GuiRig::pumpUntil ([&] { return checks > 0; });
     GuiRig::pump (20);
     EXPECT_EQ (checks, 1);
     EXPECT_EQ (row (*card, 1), "Checking...");

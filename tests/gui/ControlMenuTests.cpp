@@ -104,7 +104,7 @@ TEST (ControlMenu, ValueRowsByKind)
     EXPECT_TRUE (rowsOf (editor.buildControlMenu ("nope")).empty()) << "an unknown ID gives an empty menu";
     EXPECT_FALSE (hasRows (editor.buildControlMenu ("nope")));
     editor.showControlMenu ("nope"); // nothing is shown
-    GuiRig::pump (30);
+    GuiRig::pump (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu was opened";
 }
 

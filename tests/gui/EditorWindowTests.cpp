@@ -22,6 +22,7 @@ TEST (EditorWindow, OpensAtTheStoredScale)
         GuiRig rig (row.stored);
         auto& editor = rig.openEditor();
         GuiRig::pump (100); // the first-peer rescale: 2200 x 1340 fits the 2560 x 1600 screen
+        GuiRig::pumpUntil ([&] { return editor.getWidth() == row.width && rig.window().getWidth() == row.width; });
         EXPECT_EQ (editor.getWidth(), row.width) << row.stored;
         EXPECT_EQ (editor.getHeight(), row.height) << row.stored;
         EXPECT_FLOAT_EQ (editor.getUiScale(), row.scale);
@@ -42,6 +43,7 @@ TEST (EditorWindow, ScreenshotsAtOneAndTwoTimes)
         player.start();
         auto& editor = rig.openEditor();
         GuiRig::pump (300);
+        GuiRig::pumpUntil ([&] { return player.blocksPlayed() > 5; });
         const auto file = rig.snapshot ("editor-" + juce::String (juce::roundToInt (stored * 100)));
         const auto image = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (image.isValid()) << file.getFullPathName();
@@ -145,8 +147,7 @@ TEST (EditorWindow, StyleTooltipsAndTimer)
 
     // A loaded machine (or a sanitizer build) paints slowly: wait for the ticks rather than a fixed time.
     const auto ticks = editor.getTickCount();
-    for (int waited = 0; waited < 10000 && editor.getTickCount() - ticks < 3; waited += 50)
-        GuiRig::pump (50);
+    GuiRig::pumpUntil ([&] { return editor.getTickCount() - ticks >= 3; });
     EXPECT_GE (editor.getTickCount() - ticks, 3) << "the 33 ms timer runs";
 }
 
@@ -215,7 +216,7 @@ TEST (EditorWindow, PostedCallsAfterDestructionDoNothing)
     ASSERT_NE (editor, nullptr);
     rig.window().addAndMakeVisible (editor);
     delete editor;
-    GuiRig::pump (100);
+    GuiRig::pump (300);
 
     bound();
     EXPECT_FALSE (ran) << "an action bound to a closed editor is dropped";

@@ -412,7 +412,7 @@ TEST_F (Faceplate, MarksFollowTheMidiMap)
     };
 
     midi.startLearn ("drive");
-    GuiRig::pump (100);
+    GuiRig::pumpUntil ([&] { return panel.getLearnTargetId().isNotEmpty(); }); // a change message
     EXPECT_EQ (panel.getLearnTargetId(), "drive");
     EXPECT_EQ (ccUnder ("drive"), 0);
 
@@ -422,7 +422,7 @@ TEST_F (Faceplate, MarksFollowTheMidiMap)
     juce::MidiBuffer events;
     events.addEvent (juce::MidiMessage::controllerEvent (1, 74, 64), 0);
     rig.processor.processBlock (audio, events);
-    GuiRig::pump (300);
+    GuiRig::pumpUntil ([&] { return ! panel.getMidiMappings().empty(); }); // the platform's timer applies it
     EXPECT_TRUE (panel.getLearnTargetId().isEmpty());
     ASSERT_EQ (panel.getMidiMappings().size(), 1u);
     EXPECT_EQ (panel.getMidiMappings()[0].cc, 74);
@@ -430,7 +430,7 @@ TEST_F (Faceplate, MarksFollowTheMidiMap)
     EXPECT_GT (ccUnder ("drive"), 5) << "CC 74 under DRIVE";
 
     midi.clearAll();
-    GuiRig::pump (100);
+    GuiRig::pumpUntil ([&] { return panel.getMidiMappings().empty(); });
     EXPECT_TRUE (panel.getMidiMappings().empty());
     EXPECT_EQ (ccUnder ("drive"), 0);
 }

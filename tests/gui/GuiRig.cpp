@@ -102,6 +102,24 @@ bool GuiRig::pumpUntil (const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+bool GuiRig::bringToFront (juce::Component& window, int timeoutMs)
+{
+    auto nextAsk = 0.0;
+    return pumpUntil ([&]
+    {
+        auto* peer = window.getPeer();
+        if (peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess())
+            return true;
+        // Asked again now and then: another window may have taken the focus meanwhile.
+        if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= nextAsk)
+        {
+            window.toFront (true);
+            nextAsk = now + 500.0;
+        }
+        return false;
+    }, timeoutMs);
+}
+
 juce::File GuiRig::saveScreenshot (const juce::Image& image, const juce::String& name)
 {
     const juce::File folder (QUAREL_SCREENSHOT_DIR);

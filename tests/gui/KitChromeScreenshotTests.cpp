@@ -66,15 +66,14 @@ TEST (KitChrome, Screenshot)
     overlay.setBounds (view.getLocalBounds());
 
     // A menu stays open only while this process is in front.
-    rig.window().toFront (true);
-    GuiRig::pump (100);
-    ASSERT_TRUE (juce::Process::isForegroundProcess());
+    ASSERT_TRUE (GuiRig::bringToFront (rig.window()));
 
     const auto at = view.getScreenPosition().translated (430, 45);
     juce::Desktop::setMousePosition (at);
     rig.processor.getPlatform().midiLearn.startLearn ("iron");
     editor.showControlMenu ("iron");
     GuiRig::pump (300);
+    GuiRig::pumpUntil ([&] { return openMenuWindow (rig.window()) != nullptr; });
 
     auto* menuWindow = openMenuWindow (rig.window());
     ASSERT_NE (menuWindow, nullptr);

@@ -171,8 +171,8 @@ TEST (GlassOverlay, FrostsItsParentAndCentresTheCard)
     EXPECT_EQ (closes, before) << "a press on the card";
     overlay.mouseDown (mouseAt (overlay, { 100.0f, 300.0f }));
     EXPECT_EQ (closes, before + 1) << "a press beside the card";
-    overlay.getCloseButton().triggerClick();
-    GuiRig::pump (30);
+    overlay.getCloseButton().triggerClick(); // posted
+    GuiRig::pumpUntil ([&] { return closes == before + 2; });
     EXPECT_EQ (closes, before + 2) << "the close key";
 
     overlay.onClose = nullptr;
@@ -208,11 +208,16 @@ TEST (GlassOverlay, OddParentsAndCards)
 
 namespace
 {
-/** Presses a key in the open alert and lets its button and modal callback run. */
-void press (juce::AlertWindow& window, int keyCode)
+/** Presses a key in the open alert. When the key closes it, waits until its button and modal callback have run
+    (both posted); otherwise gives a wrong close time to show. */
+void press (juce::AlertWindow& window, int keyCode, bool closes = true)
 {
+    const juce::Component::SafePointer<juce::Component> alert (&window);
     static_cast<juce::Component&> (window).keyPressed (juce::KeyPress (keyCode));
-    GuiRig::pump (60);
+    if (closes)
+        pumpUntilDeleted (alert);
+    else
+        GuiRig::pump (300);
 }
 }
 
@@ -280,7 +285,7 @@ TEST (Dialogs, UpdateAlertOffersOnlyHttpsDownloads)
         EXPECT_TRUE (window->getDescription().startsWith ("Update available. QUAREL 1.3.0")) << window->getDescription();
         EXPECT_EQ (alertButtons (*window), row.offered ? juce::StringArray ("DOWNLOAD", "LATER") : juce::StringArray ("LATER")) << row.link;
 
-        press (*window, row.key);
+        press (*window, row.key, row.closes);
         EXPECT_EQ (modalAlert() == nullptr, row.closes) << row.link;
         if (auto* still = modalAlert())
             press (*still, juce::KeyPress::escapeKey);

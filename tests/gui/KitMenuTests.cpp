@@ -175,9 +175,7 @@ TEST (MenuLook, TipRowsDrawAsTheirItemAndOnlyTheyHaveMenuTips)
     window.addToDesktop (0);
     window.setVisible (true);
     window.addAndMakeVisible (*row);
-    window.toFront (true);
-    GuiRig::pump (100);
-    ASSERT_TRUE (juce::Process::isForegroundProcess());
+    ASSERT_TRUE (GuiRig::bringToFront (window));
 
     MenuTipWindow tips (700);
     EXPECT_EQ (tips.getTipFor (*row), help);
@@ -209,8 +207,7 @@ TEST (MenuLook, HelpRowsLineUpWithPlainRowsInAnOpenMenu)
 {
     GuiRig rig;
     auto& editor = rig.openEditor();
-    rig.window().toFront (true);
-    GuiRig::pump (100);
+    ASSERT_TRUE (GuiRig::bringToFront (rig.window()));
 
     juce::PopupMenu menu;
     menu.addItem (makeItem ("Plain row", onOff (false), [] {}));
@@ -221,20 +218,23 @@ TEST (MenuLook, HelpRowsLineUpWithPlainRowsInAnOpenMenu)
     GuiRig::pump (200);
 
     TipRow* row = nullptr;
-    juce::Component* window = nullptr;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents() && row == nullptr; ++i)
+    const auto findRow = [&]
     {
-        std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && row == nullptr; ++i)
         {
-            if (auto* r = dynamic_cast<TipRow*> (&c))
-                row = r;
-            for (auto* child : c.getChildren())
-                search (*child);
-        };
-        window = desktop.getComponent (i);
-        search (*window);
-    }
+            std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+            {
+                if (auto* r = dynamic_cast<TipRow*> (&c))
+                    row = r;
+                for (auto* child : c.getChildren())
+                    search (*child);
+            };
+            search (*desktop.getComponent (i));
+        }
+        return row != nullptr;
+    };
+    GuiRig::pumpUntil (findRow);
     ASSERT_NE (row, nullptr) << "the menu opened";
     ASSERT_NE (row->getParentComponent(), nullptr);
     EXPECT_EQ (row->getBounds(), row->getParentComponent()->getLocalBounds()) << "the whole item, not inset by the border";

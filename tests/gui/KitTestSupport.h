@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiRig.h"
 #include "vesk/ui/Launcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,13 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
     const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
     return { juce::Desktop::getInstance().getMainMouseSource(), pos, juce::ModifierKeys (mods), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
              &component, &component, juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), 1, dragged };
+}
+
+/** Runs the message loop until the component is deleted, as JUCE deletes a dismissed alert once its modal
+    callback has run; false when it is still there after timeoutMs. */
+inline bool pumpUntilDeleted (juce::Component::SafePointer<juce::Component> component, int timeoutMs = 10000)
+{
+    return GuiRig::pumpUntil ([&] { return component == nullptr; }, timeoutMs);
 }
 
 /** The component now modal, as an alert window, or null. */

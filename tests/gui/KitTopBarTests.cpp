@@ -51,7 +51,7 @@ TEST (TopBar, KeysCallTheirCallbacksAndSymbolsComeFromTheSymbolFace)
     TopBar bar ("QUAREL EQ");
     for (int i = 0; i < TopBar::keyCount; ++i)
         bar.getKey ((TopBar::Key) i).triggerClick(); // every callback empty: nothing happens
-    GuiRig::pump (30);
+    GuiRig::pump (100);
 
     std::map<juce::String, int> calls;
     const auto count = [&calls] (const char* what) { return [&calls, what] { ++calls[what]; }; };
@@ -66,10 +66,11 @@ TEST (TopBar, KeysCallTheirCallbacksAndSymbolsComeFromTheSymbolFace)
     bar.onMenu = count ("menu");
     bar.onSlot = [&calls] (int slot) { ++calls["slot" + juce::String (slot)]; };
     for (int i = 0; i < TopBar::keyCount; ++i)
-        bar.getKey ((TopBar::Key) i).triggerClick();
-    GuiRig::pump (30);
+        bar.getKey ((TopBar::Key) i).triggerClick(); // posted
     const std::map<juce::String, int> expected { { "prev", 1 }, { "next", 1 }, { "init", 1 }, { "save", 1 }, { "saveAs", 1 }, { "undo", 1 },
                                                  { "redo", 1 }, { "copy", 1 }, { "menu", 1 }, { "slot0", 1 }, { "slot1", 1 } };
+    GuiRig::pumpUntil ([&] { return calls.size() >= expected.size(); });
+    GuiRig::pump (30);
     EXPECT_EQ (calls, expected);
     EXPECT_TRUE (bar.getKey (TopBar::slotA).getToggleState()) << "a click does not toggle a slot key: only setSlot does";
     EXPECT_FALSE (bar.getKey (TopBar::slotB).getToggleState());
@@ -101,7 +102,7 @@ TEST (TopBar, SlotsAndTheCopiedLabel)
     EXPECT_EQ (copy.getButtonText(), "COPIED") << "kept until the delay ends";
     GuiRig::pump (600);
     EXPECT_EQ (copy.getButtonText(), "COPIED");
-    GuiRig::pump (500);
+    GuiRig::pumpUntil ([&] { return copy.getButtonText() != "COPIED"; }); // the 900 ms timer
     EXPECT_EQ (copy.getButtonText(), bToA) << "then the label setSlot brought meanwhile";
 
     bar->showCopied();

@@ -191,8 +191,9 @@ TEST (PresetFileCommands, LoadRefusesWhatIsNoPresetFile)
     auto* alert = modalAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getDescription(), "QUAREL EQ. This is not a QUAREL EQ preset file.");
+    const juce::Component::SafePointer<juce::Component> shown (alert);
     static_cast<juce::Component&> (*alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    GuiRig::pump (60);
+    EXPECT_TRUE (pumpUntilDeleted (shown));
 }
 
 TEST (PresetFileCommands, SavingUnderAnAddedExtensionAsksBeforeReplacing)
@@ -212,8 +213,9 @@ TEST (PresetFileCommands, SavingUnderAnAddedExtensionAsksBeforeReplacing)
         ASSERT_NE (question, nullptr);
         EXPECT_EQ (alertButtons (*question), (juce::StringArray { "REPLACE", "CANCEL" }));
         EXPECT_TRUE (question->getDescription().contains ("\"Bass.quarel\" exists. Replace it?"));
+        const juce::Component::SafePointer<juce::Component> shown (question);
         static_cast<juce::Component&> (*question).keyPressed (juce::KeyPress (answer.key));
-        GuiRig::pump (60);
+        ASSERT_TRUE (pumpUntilDeleted (shown)) << "the answer and its action run";
         EXPECT_EQ (bass.loadFileAsString() == "old", ! answer.replaced);
     }
     EXPECT_TRUE (bass.loadFileAsString().contains ("Bass"));

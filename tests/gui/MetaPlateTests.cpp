@@ -120,7 +120,7 @@ TEST_F (MetaPlate, NewPresetStartsOnTheSelectedName)
     EXPECT_TRUE (key (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_EQ (saves.size(), 1u);
     EXPECT_EQ (saves[0].name, "Punch");
-    GuiRig::pump (30);
+    GuiRig::pumpUntil ([this] { return plate == nullptr; }); // deleted by a posted call
     EXPECT_EQ (plate, nullptr) << "closed and deleted";
 }
 
@@ -271,7 +271,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
         }
         if (row.closes)
         {
-            GuiRig::pump (30);
+            GuiRig::pumpUntil ([this] { return plate == nullptr; });
             EXPECT_EQ (plate, nullptr) << "closed and deleted";
             continue;
         }
@@ -295,7 +295,7 @@ TEST_F (MetaPlate, NothingRunsOnceClosing)
     p.close();
     EXPECT_TRUE (saves.empty());
     EXPECT_TRUE (p.getTags().isEmpty());
-    GuiRig::pump (30);
+    GuiRig::pumpUntil ([this] { return plate == nullptr; });
     EXPECT_EQ (plate, nullptr);
 }
 
@@ -327,11 +327,11 @@ TEST_F (MetaPlate, PressesOnTheCard)
     p.selectCategory (-4);
     EXPECT_EQ (p.getCategoryIndex(), 0);
     pressOn (p.categoryBounds());
-    GuiRig::pump (100);
+    GuiRig::pumpUntil ([&] { return p.getNumChildComponents() > 3; });
     EXPECT_GT (p.getNumChildComponents(), 3) << "the menu window is a child of the plate";
 
     pressOn (p.cancelBounds());
-    GuiRig::pump (50);
+    GuiRig::pumpUntil ([this] { return plate == nullptr; });
     EXPECT_EQ (plate, nullptr);
     EXPECT_TRUE (saves.empty());
 }

@@ -382,8 +382,7 @@ TEST_F (Panel, TypedValues)
 
 TEST_F (Panel, ValueEditorInTheWindow)
 {
-    rig.window().toFront (true);
-    GuiRig::pump (50);
+    ASSERT_TRUE (GuiRig::bringToFront (rig.window())); // the box closes when the window loses the focus
     auto& freq = control ("b1_freq");
     rig.set ("a2Freq", 560.0f);
     press (freq, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier));
@@ -399,7 +398,7 @@ TEST_F (Panel, ValueEditorInTheWindow)
 
     box->setText ("2k");
     box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    GuiRig::pump (50);
+    GuiRig::pumpUntil ([this] { return panel.getValueEditor() == nullptr; });
     EXPECT_NEAR (plain ("a2Freq"), 2000.0f, 0.5f);
     EXPECT_EQ (panel.getValueEditor(), nullptr) << "closed a loop turn later";
 
@@ -413,7 +412,7 @@ TEST_F (Panel, ValueEditorInTheWindow)
             box->keyPressed (juce::KeyPress (key));
         else
             box->focusLost (juce::Component::focusChangedByMouseClick);
-        GuiRig::pump (50);
+        GuiRig::pumpUntil ([this] { return panel.getValueEditor() == nullptr; });
         EXPECT_EQ (panel.getValueEditor(), nullptr);
         EXPECT_NEAR (plain ("a2Freq"), 2000.0f, 0.5f) << "closed without a change";
     }
@@ -421,7 +420,7 @@ TEST_F (Panel, ValueEditorInTheWindow)
     press (freq, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier));
     panel.getValueEditor()->setText ("nan");
     panel.getValueEditor()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    GuiRig::pump (50);
+    GuiRig::pumpUntil ([this] { return panel.getValueEditor() == nullptr; });
     EXPECT_NEAR (plain ("a2Freq"), 2000.0f, 0.5f);
 }
 

@@ -341,8 +341,9 @@ TEST_F (Browser, ASelectionOutsideTheRowsStillLoadsAndDeletes)
     b.getDeleteButton().onClick();
     auto* alert = modalAlert();
     ASSERT_NE (alert, nullptr);
+    const juce::Component::SafePointer<juce::Component> shown (alert);
     alertButton (*alert, "Delete")->triggerClick();
-    GuiRig::pump (100);
+    EXPECT_TRUE (pumpUntilDeleted (shown)) << "the click and the modal callback are posted";
     EXPECT_EQ (removed, juce::StringArray ("Mine"));
     EXPECT_EQ (b.selectedItem(), nullptr);
     EXPECT_FALSE (b.getLoadButton().isEnabled());
@@ -483,8 +484,8 @@ TEST_F (Browser, WheelMovesOneRowAndStopsAtTheEnds)
         EXPECT_EQ (b.getScroll(), s.scroll) << s.delta;
     }
     wheel (-1.0f);
-    b.getSearchBox().setText ("P1", true);
-    GuiRig::pump (50);
+    b.getSearchBox().setText ("P1", true); // the field reports the change through a posted message
+    GuiRig::pumpUntil ([&] { return b.getScroll() == 0; });
     EXPECT_EQ (b.getScroll(), 0) << "typing scrolls back to the top";
 }
 
@@ -538,7 +539,9 @@ TEST_F (Browser, EscapeInTheSearchField)
     for (const auto& row : table)
     {
         b.getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, row.mods, 0));
-        GuiRig::pump (30); // the field reports Escape through a posted message
+        // The field reports Escape through a posted message; a wrong close gets time to show.
+        GuiRig::pumpUntil ([&] { return closes >= row.closes; });
+        GuiRig::pump (50);
         EXPECT_EQ (closes, row.closes) << row.mods.getRawFlags();
     }
 
@@ -641,15 +644,18 @@ TEST_F (Browser, DeleteDialog)
         EXPECT_EQ (alertMessage (*alert), "Delete preset. Move \"Bass\" to the trash?") << "title and message";
         if (row.browserGone)
             browser.reset();
+        const juce::Component::SafePointer<juce::Component> shown (alert);
+        const bool closes = juce::String (row.answer) != "return";
         if (juce::String (row.answer) == "escape")
             pressKey (*alert, juce::KeyPress::escapeKey);
-        else if (juce::String (row.answer) == "return")
+        else if (! closes)
             pressKey (*alert, juce::KeyPress::returnKey); // Delete has no key: nothing is deleted
         else
             alertButton (*alert, row.answer)->triggerClick();
-        GuiRig::pump (100);
+        pumpUntilDeleted (shown, closes ? 10000 : 300);
         if (modalAlert() != nullptr)
-            modalAlert()->exitModalState (0), GuiRig::pump (50);
+            modalAlert()->exitModalState (0);
+        ASSERT_TRUE (pumpUntilDeleted (shown));
 
         EXPECT_EQ (removed.size(), row.deletes ? 1 : 0) << row.answer;
         if (browser != nullptr)
@@ -687,13 +693,14 @@ TEST_F (Browser, RenameDialog)
         alert->getTextEditor ("name")->setText (row.typed);
         if (row.browserGone)
             browser.reset();
+        const juce::Component::SafePointer<juce::Component> shown (alert);
         if (juce::String (row.answer) == "return")
             pressKey (*alert, juce::KeyPress::returnKey);
         else if (juce::String (row.answer) == "escape")
             pressKey (*alert, juce::KeyPress::escapeKey);
         else
             alertButton (*alert, row.answer)->triggerClick();
-        GuiRig::pump (100);
+        pumpUntilDeleted (shown);
         ASSERT_EQ (modalAlert(), nullptr);
 
         EXPECT_EQ (renames.joinIntoString ("|"), row.called) << row.typed << " " << row.answer;

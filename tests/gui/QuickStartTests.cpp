@@ -154,8 +154,8 @@ TEST (QuickStart, ToggleKeepsTheStartupSetting)
         QuickStartPanel::bindStartupSetting (callbacks);
         QuickStartPanel panel (tiles (6), 0, std::move (callbacks), nullptr);
         EXPECT_EQ (panel.getStartupToggle().getToggleState(), ! clickTo) << "off by default, then what was stored";
-        panel.getStartupToggle().triggerClick();
-        GuiRig::pump (20);
+        panel.getStartupToggle().triggerClick(); // posted
+        GuiRig::pumpUntil ([&] { return panel.getStartupToggle().getToggleState() == clickTo; });
         EXPECT_EQ (juce::XmlDocument::parse (sandbox.settingsFile())->getChildByAttribute ("name", key)->getStringAttribute ("val"),
                    clickTo ? "1" : "0") << "on disk at once";
     }

@@ -25,7 +25,10 @@ TEST (PolledTrigger, RequestsFromOtherThreadsRunOnceOnTheMessageThread)
     other.join();
     EXPECT_EQ (runs, 0) << "nothing runs on the asking thread";
 
-    runMessageLoop (5 * PolledTrigger::pollIntervalMs);
+    // A loaded machine may take many poll intervals to run the timer; once it ran, further polls find nothing.
+    for (int waited = 0; waited < 5000 && runs == 0; waited += PolledTrigger::pollIntervalMs)
+        runMessageLoop (PolledTrigger::pollIntervalMs);
+    runMessageLoop (10 * PolledTrigger::pollIntervalMs);
     EXPECT_EQ (runs, 1) << "a burst of requests runs the work once";
     EXPECT_TRUE (onMessageThread);
 
