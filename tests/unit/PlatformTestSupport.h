@@ -62,6 +62,7 @@ public:
     }
 
     std::atomic<long> samplesDone { 0 };
+    std::atomic<double> lastBlockStartMs { 0.0 };   // ostival::nowMs() just before the last block
     std::vector<float> recorded;
 
 private:
@@ -80,6 +81,7 @@ private:
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }
+            lastBlockStartMs = ostival::nowMs();
             if (path == Path::bypassed)
                 processor.processBlockBypassed (buffer, midi);
             else if (path == Path::noChannels)
@@ -115,7 +117,7 @@ inline float plainOf (QuarelProcessor& p, const juce::String& id)
 }
 
 /** Runs the message loop until done returns true or the time is up; returns done's last answer. */
-inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! done() && juce::Time::getMillisecondCounterHiRes() < end)

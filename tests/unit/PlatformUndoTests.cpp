@@ -215,7 +215,7 @@ TEST (PlatformUndo, ChangesOutsideGesturesSplitAfter256Actions)
     EXPECT_GT (undo.getNumActionsInCurrentTransaction(), 0) << "below 256: kept open";
     for (int round = 0; round < 50 && undo.getNumActionsInCurrentTransaction() < 256; ++round)
         changeEverything();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+    dispatchUntil ([&] { return undo.getNumActionsInCurrentTransaction() == 0; }); // the timer's next turn
     EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), 0) << "256 or more: a new step begins";
 }
 

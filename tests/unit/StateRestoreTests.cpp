@@ -87,7 +87,9 @@ TEST (StateRestore, WinsOverAnAToBCopyStillPending)
     setPlain (processor, "mode", 0.0f);
     automation.perform ([&] { setPlain (processor, "mode", 2.0f); });
     EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f);
-    runMessageLoop (50);
+    // A message-thread poll runs the copy: a loaded machine may take many of its intervals to get there.
+    for (int waited = 0; waited < 10000 && plainOf (processor, "b2Gain") != 6.0f; waited += 10)
+        runMessageLoop (10);
     EXPECT_EQ (plainOf (processor, "b2Gain"), 6.0f);
     EXPECT_EQ (plainOf (processor, "b3On"), 1.0f);
 
