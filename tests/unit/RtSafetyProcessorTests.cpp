@@ -6,6 +6,7 @@
 #include "processor/QuarelProcessor.h"
 
 #include <chrono>
+#include <cmath>
 
 // The paths only the editor reaches (EQ MATCH capture and match, the live display feed) and a host's own
 // bypass, which the wrappers never call, checked on the processor itself with the audio on a thread of its
@@ -36,13 +37,15 @@ protected:
         });
     }
 
-    // Plays while the message thread drains the display feed and reads the match spectra, as the editor does.
+    // Plays while the message thread drains the display feed and reads the match spectra, as the editor does:
+    // for the duration, and at least the duration's worth of audio however slowly a loaded machine runs it.
     void play (std::chrono::milliseconds duration, bool bypassed = false)
     {
         std::vector<double> spectrum;
         float display[4096];
+        const auto minBlocks = (long) std::ceil ((double) duration.count() * 48.0 / buffer.getNumSamples());
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < duration)
+        for (long block = 0; block < minBlocks || std::chrono::steady_clock::now() - start < duration; ++block)
         {
             for (int i = 0; i < buffer.getNumSamples(); ++i, ++sampleIndex)
             {
@@ -62,6 +65,15 @@ protected:
             processor.getMatchAnalyser().averagedSpectrum (quarel::MatchAnalyser::source, spectrum);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
+    }
+
+    // Plays past a state switch: until the message thread has applied it, then through the hold and fade-in.
+    void playUntilApplied()
+    {
+        play (std::chrono::milliseconds (80));
+        for (int i = 0; i < 1000 && processor.getPlatform().isFadePending(); ++i)
+            play (std::chrono::milliseconds (10));
+        play (std::chrono::milliseconds (60));
     }
 
     QuarelProcessor processor;
@@ -114,13 +126,15 @@ TEST_F (RtProcessor, StateSwitchFadesAreAllocationAndLockFree)
         target.name = "Switch " + juce::String (i);
         target.values.set ("a1Gain", i % 2 == 0 ? 6.0 : -6.0);
         target.values.set ("drive", (double) i);
+        // Audio counts as running for 100 ms after a block; a loaded machine may stall this thread longer.
+        const bool running = platform.audioRunning();
         platform.load (target);
-        EXPECT_TRUE (platform.isFadePending());
-        play (std::chrono::milliseconds (80));
+        EXPECT_EQ (platform.isFadePending(), running);
+        playUntilApplied();
         platform.selectSlot (1 - platform.currentSlot());
-        play (std::chrono::milliseconds (80));
+        playUntilApplied();
         platform.undo();
-        play (std::chrono::milliseconds (80));
+        playUntilApplied();
     }
     EXPECT_FALSE (platform.isFadePending());
 
