@@ -76,12 +76,12 @@ TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
     auto click = [&bar] (TopBar::Key k)
     {
         bar.getKey (k).triggerClick(); // a posted click
-        GuiRig::pump (100);
+        GuiRig::runPosted();
     };
 
     EXPECT_FALSE (key (TopBar::undo).isEnabled());
     turn (rig, "a2Gain", 4.0f);
-    GuiRig::pump (100);
+    GuiRig::runPosted();
     EXPECT_TRUE (key (TopBar::undo).isEnabled()) << "the undo manager's change message";
     click (TopBar::undo);
     EXPECT_FLOAT_EQ (plain (rig, "a2Gain"), 0.0f);
@@ -120,14 +120,14 @@ TEST (EditorTopBar, MidiLearnStateReachesThePanel)
     auto& map = rig.processor.getPlatform().midiLearn;
 
     map.startLearn ("drive");
-    GuiRig::pump (100);
+    GuiRig::runPosted();
     EXPECT_EQ (editor.getPanel().getLearnTargetId(), "drive");
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 0);
     map.handleMidi (midi);
     map.applyPending();
-    GuiRig::pump (100);
+    GuiRig::runPosted();
     EXPECT_TRUE (editor.getPanel().getLearnTargetId().isEmpty());
     ASSERT_EQ (editor.getPanel().getMidiMappings().size(), 1u);
     EXPECT_EQ (editor.getPanel().getMidiMappings()[0].cc, 7);
@@ -145,12 +145,13 @@ TEST (EditorMessages, ShowMessageIsTheProductsNotice)
     EXPECT_EQ (alert->getDescription(), "QUAREL EQ. Something went wrong.");
     EXPECT_EQ (alertButtons (*alert), juce::StringArray { "OK" });
     EXPECT_EQ (&alert->getLookAndFeel(), &editor.getLookAndFeel()) << "the editor's menu look";
+    const juce::Component::SafePointer<juce::Component> shown (alert);
     static_cast<juce::Component&> (*alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    GuiRig::pump (60);
+    pumpUntilDeleted (shown);
     EXPECT_EQ (modalAlert(), nullptr);
 
     editor.badgeClicked();
-    GuiRig::pump (50);
+    GuiRig::pump (200);
     EXPECT_EQ (modalAlert(), nullptr) << "no update offered: the badge does nothing";
 }
 
@@ -265,8 +266,9 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
         editor.filesDropped ({ file.getFullPathName() }, 0, 0);
         ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
         EXPECT_TRUE (modalAlert()->getDescription().startsWith ("QUAREL EQ. That file could not be read as audio.\n")) << row.name;
+        const juce::Component::SafePointer<juce::Component> shown (modalAlert());
         static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        GuiRig::pump (60);
+        EXPECT_TRUE (pumpUntilDeleted (shown)) << row.name;
         EXPECT_EQ (panel.getReferenceName(), "good") << row.name;
         std::vector<double> after;
         rig.processor.getMatchControl().referenceSpectrum (after);

@@ -102,6 +102,17 @@ bool GuiRig::pumpUntil (const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+void GuiRig::runPosted (int rounds)
+{
+    // The queue runs in order: a marker posted now runs after everything posted before it.
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto reached = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+        pumpUntil ([reached] { return *reached; });
+    }
+}
+
 bool GuiRig::bringToFront (juce::Component& window, int timeoutMs)
 {
     auto nextAsk = 0.0;

@@ -35,6 +35,9 @@ public:
     /** Runs the message loop until done() or about timeoutMs; returns done(). A slow (sanitizer) build
         takes longer, never a different path. */
     static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000);
+    /** Runs every message posted so far, then what those post in turn, a few rounds deep (a posted click
+        whose action sends a change message), however long a loaded machine takes. Timers are not waited for. */
+    static void runPosted (int rounds = 3);
     /** Raises the window and waits until it holds the keyboard focus and this process is in front (menus and
         tips need that; X focus arrives through events). False when that did not happen in timeoutMs. */
     static bool bringToFront (juce::Component& window, int timeoutMs = 10000);

@@ -1,5 +1,6 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "../unit/SettingsSandbox.h"
 #include "ostival/ui/PresetCallbacks.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLists.h"
@@ -766,6 +767,7 @@ struct GlassCard : juce::Component
 
 TEST (PresetBrowserScreen, OnARealStore)
 {
+    const SettingsSandbox sandbox; // the counts below are of this store alone, whatever ran before in this process
     namespace presets = ostival::presets;
     QuarelProcessor processor;
     auto& platform = processor.getPlatform();
