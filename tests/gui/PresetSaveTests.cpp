@@ -69,10 +69,12 @@ protected:
         peerinput::key (p, juce::KeyPress (juce::KeyPress::returnKey));
     }
 
+    // Waits until the alert's posted button click and modal callback have run: JUCE deletes it after them.
     static void answer (juce::AlertWindow& alert, int keyCode)
     {
+        const juce::Component::SafePointer<juce::Component> shown (&alert);
         static_cast<juce::Component&> (alert).keyPressed (juce::KeyPress (keyCode));
-        GuiRig::pump (60);
+        EXPECT_TRUE (pumpUntilDeleted (shown)) << "the alert closes";
     }
 
     static std::optional<ostival::presets::PresetRecord> stored (const juce::String& name)
