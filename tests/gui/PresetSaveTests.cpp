@@ -5,6 +5,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "vesk/ui/PresetBrowser.h"
 #include "vesk/ui/PresetMetaPlate.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,35 @@ TEST_F (PresetSave, EditingMetadataKeepsTheNameAndTheValues)
     EXPECT_EQ (notice->getDescription(), "QUAREL EQ. The preset could not be saved: the presets folder is not writable.");
     answer (*notice, juce::KeyPress::returnKey);
     EXPECT_TRUE (ostival::presets::listUserPresetFiles().isEmpty());
+}
+
+TEST_F (PresetSave, AnOpenBrowserFollowsSaveAndEdit)
+{
+    rig.set ("iron", 0.0f);
+    ASSERT_EQ (platform.saveUserPreset ("Bass", {}, false), SaveStatus::saved);
+    editor.showPresetBrowser (true);
+    auto* browser = editor.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    const auto row = [browser]
+    {
+        for (const auto& item : browser->getItems())
+            if (item.key() == "U:Bass")
+                return item;
+        return vesk::PresetBrowserItem();
+    };
+    ASSERT_EQ (row().chip, "CLEAN");
+
+    rig.set ("iron", 2.0f);
+    editor.quickSavePreset();
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return row().chip == "HOT"; }));
+
+    editor.showEditMeta ("Bass");
+    auto* p = waitForPlate();
+    ASSERT_NE (p, nullptr);
+    peerinput::type (*p, "Deep.");
+    peerinput::key (*p, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return row().description == "Deep."; }));
+    EXPECT_EQ (editor.getBrowser(), browser) << "refreshed, not reopened";
 }
 
 TEST_F (PresetSave, PlateOffersTheFactoryCategoriesAndTags)
