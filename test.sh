@@ -8,6 +8,9 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
+# Paths inside this checkout reach ccache relative to it, so every clone, wherever it lies, shares the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
 jobs="$(nproc)"
 on_display=(xvfb-run -a -s "-screen 0 2560x1600x24")
 
