@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the packages the build needs, builds the plug-ins (Release) and installs them for this user.
+# Installs the packages the build needs, builds the plug-ins (Release) and the user manual, and installs them for this user.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,3 +20,11 @@ if [ -f "$clap" ]; then
     cp "$clap" "$HOME/.clap/"
     echo "Installed $HOME/.clap/QUAREL EQ.clap"
 fi
+
+# The editor's MANUAL key looks here first: the user's data folder ($XDG_DATA_HOME when absolute).
+data_home="${XDG_DATA_HOME:-}"
+[[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
+manual_dir="$data_home/Vesk DSP/QUAREL"
+mkdir -p "$manual_dir"
+cp build-release/manual/QUAREL-User-Manual.pdf "$manual_dir/"
+echo "Installed $manual_dir/QUAREL-User-Manual.pdf"

@@ -32,22 +32,72 @@ struct ManualFolders
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-manual-" + juce::Uuid().toString());
     const juce::File second = root.getChildFile ("system-docs");
 };
+
+/** One environment variable set (or, given nothing, unset) for a scope. */
+class VariableAt
+{
+public:
+    VariableAt (const char* nameToUse, const char* value) : name (nameToUse), had (std::getenv (name) != nullptr),
+                                                            saved (had ? std::getenv (name) : "")
+    {
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~VariableAt()
+    {
+        if (had)
+            ::setenv (name, saved.toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    const bool had;
+    const juce::String saved;
+};
+}
+
+TEST (AboutInformation, ManualBasesStartWithTheUsersDataFolder)
+{
+    ManualFolders folders;
+    const HomeAt home (folders.root.getFullPathName());
+    const auto xdgData = folders.root.getChildFile ("xdg-data").getFullPathName();
+
+    const struct { const char* what; const char* xdgDataHome; juce::File first; } table[] = {
+        { "unset: ~/.local/share", nullptr, folders.root.getChildFile (".local/share") },
+        { "absolute: taken", xdgData.toRawUTF8(), juce::File (xdgData) },
+        { "relative: ignored", "data", folders.root.getChildFile (".local/share") },
+    };
+    for (const auto& row : table)
+    {
+        const VariableAt variable ("XDG_DATA_HOME", row.xdgDataHome);
+        const auto bases = ostival::ui::manualBases();
+        ASSERT_EQ (bases.size(), 3) << row.what;
+        EXPECT_EQ (bases[0], row.first) << row.what;
+        EXPECT_EQ (bases[1], folders.root.getChildFile ("Papers")) << row.what;
+        EXPECT_EQ (bases[2], juce::File ("/usr/share/doc")) << row.what;
+    }
+    EXPECT_EQ (ostival::ui::manualFileIn (folders.root.getChildFile (".local/share")),
+               folders.root.getChildFile (".local/share/Vesk DSP/QUAREL/QUAREL-User-Manual.pdf"))
+        << "where build.sh installs it";
 }
 
 TEST (AboutInformation, ManualOpensTheFirstFileElseTheWebPage)
 {
     ManualFolders folders;
     const HomeAt home (folders.root.getFullPathName());
+    const VariableAt noXdgData ("XDG_DATA_HOME", nullptr);
 
     const auto bases = ostival::ui::manualBases();
-    ASSERT_EQ (bases.size(), 2);
-    EXPECT_EQ (bases[0], folders.root.getChildFile ("Papers"));
-    EXPECT_EQ (bases[1], juce::File ("/usr/share/doc"));
-    EXPECT_EQ (ostival::ui::manualFileIn (bases[0]), folders.root.getChildFile ("Papers/Vesk DSP/QUAREL/QUAREL-User-Manual.pdf"));
-
-    const auto documentsManual = ostival::ui::manualFileIn (bases[0]);
+    ASSERT_EQ (bases.size(), 3);
+    const auto installedManual = ostival::ui::manualFileIn (bases[0]);
+    const auto documentsManual = ostival::ui::manualFileIn (bases[1]);
     const auto secondManual = ostival::ui::manualFileIn (folders.second);
-    const juce::Array<juce::File> searched { bases[0], folders.second };
+    // The system folder cannot be written here: a folder of the test's own stands in for it.
+    const juce::Array<juce::File> searched { bases[0], bases[1], folders.second };
     const auto opened = [&searched]
     {
         LaunchRecorder recorder;
@@ -58,14 +108,17 @@ TEST (AboutInformation, ManualOpensTheFirstFileElseTheWebPage)
     using Kind = vesk::Launcher::Kind;
     const struct { const char* what; std::function<void()> arrange; Kind kind; juce::String target; } table[] = {
         { "none: the web page", [] {}, Kind::webLink, "https://veskdsp.example/quarel/manual" },
-        { "second base only", [&] { ManualFolders::place (secondManual); }, Kind::file, secondManual.getFullPathName() },
-        { "documents wins", [&] { ManualFolders::place (documentsManual); }, Kind::file, documentsManual.getFullPathName() },
+        { "last base only", [&] { ManualFolders::place (secondManual); }, Kind::file, secondManual.getFullPathName() },
+        { "documents before the last", [&] { ManualFolders::place (documentsManual); }, Kind::file, documentsManual.getFullPathName() },
+        { "the installed manual wins", [&] { ManualFolders::place (installedManual); }, Kind::file, installedManual.getFullPathName() },
         { "a folder of that name is skipped", [&]
           {
+              installedManual.deleteFile();
+              installedManual.createDirectory();
               documentsManual.deleteFile();
               documentsManual.createDirectory();
           }, Kind::file, secondManual.getFullPathName() },
-        { "folder and no file", [&] { secondManual.deleteFile(); }, Kind::webLink, "https://veskdsp.example/quarel/manual" },
+        { "folders and no file", [&] { secondManual.deleteFile(); }, Kind::webLink, "https://veskdsp.example/quarel/manual" },
     };
     for (const auto& row : table)
     {

@@ -31,10 +31,18 @@ vesk::AboutInfo aboutInfo()
     return info;
 }
 
+juce::File userDataFolder()
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+}
+
 juce::Array<juce::File> manualBases()
 {
     // The system's documentation folder stands where a program-files folder would.
-    return { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), juce::File ("/usr/share/doc") };
+    return { userDataFolder(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), juce::File ("/usr/share/doc") };
 }
 
 juce::File manualFileIn (const juce::File& base)

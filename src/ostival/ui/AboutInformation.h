@@ -18,8 +18,12 @@ vesk::AboutInfo aboutInfo();
 /** Opens the local user manual, or the manual's web page when there is none. Message thread. */
 void openManual();
 
-/** Where a local manual may live, in the order they are tried: the documents folder, then the system's docs. */
+/** Where a local manual may live, in the order they are tried: the user's data folder (where ./build.sh installs
+    it), the documents folder, then the system's documentation folder. */
 juce::Array<juce::File> manualBases();
+
+/** $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. */
+juce::File userDataFolder();
 
 /** base/"Vesk DSP"/"QUAREL"/"QUAREL-User-Manual.pdf". */
 juce::File manualFileIn (const juce::File& base);

@@ -1,0 +1,317 @@
+// quarel-manual-shots <folder>: renders the pictures of the user manual from the real editor on a real processor,
+// so that they always show the interface as built. No display is needed: every picture is painted into an image.
+// Also writes faceplate-names.txt, the names the faceplate shows for its controls, which the manual must explain.
+#include "editor/QuarelEditor.h"
+#include "editor/SkinLayout.h"
+#include "vesk/ui/PresetMetaPlate.h"
+#include "ostival/ui/ControlDrawing.h"
+#include "ostival/ui/PanelControl.h"
+#include "processor/QuarelProcessor.h"
+#include "vesk/online/UpdateChecker.h"
+#include "vesk/settings/SettingsKeys.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float pictureScale = 2.0f; // print resolution: the editor's 2x artwork
+constexpr int topBarHeight = 40;     // the panel sits under the top bar in the editor
+
+/** The settings, presets and logs of this run live in a folder of their own: the user's are never touched,
+    and no update check goes out. */
+struct PrivateHome
+{
+    PrivateHome()
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        using namespace vesk::settings;
+        write (keys::checkForUpdates, false);
+        write (keys::quickStartSeen, true);
+    }
+    ~PrivateHome() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("quarel-manual-shots-" + juce::String (juce::Time::currentTimeMillis()));
+};
+
+void set (QuarelProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** A mix-bus setting: the curve and its markers read well in the pictures. */
+void dialInExample (QuarelProcessor& p)
+{
+    const struct { const char* id; float value; } values[] = {
+        { "a1Gain", 3.0f }, { "a1Freq", 68.0f },   { "a2Gain", -2.5f }, { "a2Freq", 390.0f }, { "a2Bw", 4.0f },
+        { "a3Gain", 2.0f }, { "a3Freq", 3300.0f }, { "a3Bw", 6.0f },    { "a4Gain", 3.5f },   { "a4Freq", 12000.0f },
+        { "hpfA", 2.0f },   { "drive", 3.5f },     { "iron", 1.0f },    { "level", -1.0f },
+    };
+    for (const auto& v : values)
+        set (p, v.id, v.value);
+}
+
+/** A deterministic programme-like signal: pink-ish noise over a low sine, so that the spectrum looks like music. */
+class Player
+{
+public:
+    explicit Player (QuarelProcessor& p) : processor (p) {}
+
+    void playAndTick (ostival::ui::QuarelPanel& panel, int ticks)
+    {
+        for (int t = 0; t < ticks; ++t)
+        {
+            for (int block = 0; block < 2; ++block)
+                playBlock();
+            panel.tick (1.0 / 30.0);
+        }
+    }
+
+private:
+    void playBlock()
+    {
+        for (int i = 0; i < blockSize; ++i, ++n)
+        {
+            const auto white = random.nextFloat() * 2.0f - 1.0f;
+            pink = 0.97f * pink + 0.03f * white * 4.0f;
+            const auto tone = 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * 110.0 * (double) n / rate);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.15f * pink + 0.05f * white + tone);
+        }
+        processor.processBlock (buffer, midi);
+    }
+
+    QuarelProcessor& processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    juce::Random random { 1234 };
+    float pink = 0.0f;
+    juce::int64 n = 0;
+};
+
+class Shots
+{
+public:
+    explicit Shots (juce::File folderToUse) : folder (std::move (folderToUse)) { folder.createDirectory(); }
+
+    /** The whole editor as painted now, at print resolution. */
+    juce::Image editorImage (QuarelEditor& editor) const
+    {
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, pictureScale);
+    }
+
+    /** area in editor units (1100 x 670), grown by margin and kept inside the editor. */
+    bool save (const juce::Image& whole, const juce::String& name, juce::Rectangle<float> area = {}, float margin = 0.0f)
+    {
+        auto image = whole;
+        if (! area.isEmpty())
+        {
+            const auto pixels = (area.expanded (margin) * pictureScale).getSmallestIntegerContainer()
+                                    .getIntersection (whole.getBounds());
+            image = whole.getClippedImage (pixels);
+        }
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        const auto ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+        if (! ok)
+            std::fprintf (stderr, "quarel-manual-shots: could not write %s\n", file.getFullPathName().toRawUTF8());
+        written += ok ? 1 : 0;
+        return ok;
+    }
+
+    int count() const { return written; }
+
+private:
+    juce::File folder;
+    int written = 0;
+};
+
+/** A layout rectangle of the faceplate, moved into editor units. */
+juce::Rectangle<float> panelArea (const juce::var& rect) { return jsonRect (rect).translated (0.0f, (float) topBarHeight); }
+
+juce::Rectangle<float> partArea (const juce::String& part) { return panelArea (skinPart (part)["box"]); }
+
+/** The label of a help line or tooltip: the text before its middle dot. */
+juce::String labelOf (const juce::String& help)
+{
+    return help.upToFirstOccurrenceOf (juce::CharPointer_UTF8 (" \xc2\xb7 "), false, false).trim();
+}
+
+/** What each control is called where the user sees it: its help label (band controls without the band's name,
+    which is written apart) and the legend on its key. */
+juce::StringArray faceplateNames (ostival::ui::QuarelPanel& panel)
+{
+    std::set<juce::String> names;
+    for (const auto& control : panel.getControls())
+    {
+        auto label = labelOf (control->getTooltip());
+        if (control->band >= 0 && label.containsChar (' '))
+        {
+            names.insert (label.upToFirstOccurrenceOf (" ", false, false));
+            label = label.fromFirstOccurrenceOf (" ", false, false);
+        }
+        if (label.isNotEmpty())
+            names.insert (label);
+        for (const auto midSide : { false, true })
+            if (const auto legend = ostival::ui::switchLegend (midSide, control->partName); legend.isNotEmpty())
+                names.insert (legend);
+    }
+    juce::StringArray list;
+    for (const auto& n : names)
+        list.add (n);
+    return list;
+}
+
+/** The latency a host is told for each setting the manual's table lists, as "key=text" lines. */
+juce::String latencyFigures()
+{
+    juce::String lines;
+    const struct { const char* name; float phase, os; } settings[] = { { "natural-1x", 0, 0 }, { "natural-4x", 0, 2 }, { "linear-1x", 1, 0 } };
+    for (const auto& s : settings)
+        for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            QuarelProcessor p;
+            set (p, "phase", s.phase);
+            set (p, "os", s.os);
+            p.setRateAndBufferSizeDetails (hostRate, blockSize);
+            p.prepareToPlay (hostRate, blockSize);
+            const auto samples = p.getLatencySamples();
+            const auto ms = 1000.0 * samples / hostRate;
+            lines << s.name << "-" << juce::roundToInt (hostRate) << "=" << samples << " samples ("
+                  << juce::String (ms, ms < 10.0 ? 2 : 1) << " ms)\n";
+            p.releaseResources();
+        }
+    return lines;
+}
+
+/** The top bar's keys by their labels, and the main menu's rows and section headers by their texts. */
+juce::StringArray topBarAndMenuNames (QuarelEditor& editor)
+{
+    juce::StringArray names;
+    for (auto* child : editor.getTopBar().getChildren())
+        if (auto* key = dynamic_cast<juce::SettableTooltipClient*> (child))
+            names.addIfNotAlreadyThere (labelOf (key->getTooltip()));
+
+    auto menu = editor.buildMainMenu();
+    for (juce::PopupMenu::MenuItemIterator rows (menu); rows.next();)
+        if (const auto& row = rows.getItem(); ! row.isSeparator && row.text.isNotEmpty())
+            names.addIfNotAlreadyThere (row.text.trim());
+    names.removeEmptyStrings();
+    return names;
+}
+
+void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** The open overlay and a preset plate, which lives over the view on its own. */
+void closeEverythingOver (QuarelEditor& editor)
+{
+    editor.closeOverlay();
+    for (auto* child : editor.getView().getChildren())
+        if (auto* plate = dynamic_cast<vesk::PresetMetaPlate*> (child))
+            plate->close();
+    runMessages (50);
+}
+
+int render (const juce::File& folder)
+{
+    Shots shots (folder);
+    QuarelProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    dialInExample (processor);
+
+    vesk::online::UpdateChecker quietChecker { juce::RSAKey() };
+    QuarelEditor editor (processor, quietChecker);
+    editor.setUiScale (1.0f, false);
+    runMessages (50);
+    auto& panel = editor.getPanel();
+    panel.setSelectedBand (2);
+
+    Player player (processor);
+    player.playAndTick (panel, 90);
+
+    const auto layout = skinLayout();
+    const auto& sections = layout["sections"];
+    const auto whole = shots.editorImage (editor);
+    shots.save (whole, "editor");
+    shots.save (whole, "topbar", { 0.0f, 0.0f, 1100.0f, (float) topBarHeight });
+    shots.save (whole, "screen", panelArea (layout["screen"]["rect"]), 8.0f);
+    const auto bands = panelArea (sections["bands"][0]).getUnion (panelArea (sections["bands"][3]));
+    shots.save (whole, "bands", bands.getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
+    shots.save (whole, "filter-output", panelArea (sections["filter"]).getUnion (panelArea (sections["output"])), 8.0f);
+    const auto leftColumn = juce::Rectangle<float> (44.0f, 235.0f + (float) topBarHeight, 208.0f, 390.0f);
+    shots.save (whole, "switches", leftColumn, 2.0f);
+
+    // Bypassed: the keys dim.
+    set (processor, "bypass", 1.0f);
+    player.playAndTick (panel, 40);
+    shots.save (shots.editorImage (editor), "bypassed");
+    set (processor, "bypass", 0.0f);
+    player.playAndTick (panel, 40);
+
+    const struct { const char* name; std::function<void()> open; } overlays[] = {
+        { "browser", [&editor] { editor.showPresetBrowser (true); } },
+        { "quickstart", [&editor] { editor.showQuickStart (true); } },
+        { "about", [&editor] { editor.showAbout(); } },
+        { "save-as", [&editor] { editor.showSaveAs(); } },
+    };
+    for (const auto& overlay : overlays)
+    {
+        overlay.open();
+        runMessages (100);
+        shots.save (shots.editorImage (editor), overlay.name);
+        closeEverythingOver (editor);
+    }
+
+    // Two channels in mid/side, the side in view, in linear phase: the screen shows both curves and the latency.
+    // Leaving LINK copies channel A to B on the message thread; the side then gets its own moves.
+    set (processor, "phase", 1.0f);
+    panel.selectChannelView (4);
+    runMessages (100);
+    set (processor, "b2Gain", 3.0f);
+    set (processor, "b4Gain", -3.0f);
+    panel.setSelectedBand (1);
+    player.playAndTick (panel, 30);
+    shots.save (shots.editorImage (editor), "screen-ms-linear", panelArea (layout["screen"]["rect"]), 8.0f);
+    panel.selectChannelView (0);
+    set (processor, "phase", 0.0f);
+
+    // Learning for EQ MATCH: the screen's status line (the learned reference stays, so this comes last).
+    panel.startLearning (1);
+    player.playAndTick (panel, 30);
+    shots.save (shots.editorImage (editor), "screen-learning", panelArea (layout["screen"]["rect"]), 8.0f);
+    panel.startLearning (1);
+
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures());
+    const auto namesFile = folder.getChildFile ("faceplate-names.txt");
+    namesFile.replaceWithText (faceplateNames (panel).joinIntoString ("\n") + "\n");
+    folder.getChildFile ("menu-names.txt").replaceWithText (topBarAndMenuNames (editor).joinIntoString ("\n") + "\n");
+
+    std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
+    return shots.count() > 0 ? 0 : 1;
+}
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: quarel-manual-shots <output folder>\n");
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[1]));
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    return render (folder);
+}
