@@ -60,7 +60,7 @@ juce::PopupMenu buildControlMenu (QuarelEditor& editor, const juce::String& id)
     if (parameter == nullptr)
         return menu;
 
-    menu.addSectionHeader (parameter->getName (40));
+    menu.addItem (vesk::makeHeader (parameter->getName (40)));
     addValueRows (menu, editor, *parameter, id);
     menu.addSeparator();
     addMidiRows (menu, editor, id);
@@ -68,7 +68,7 @@ juce::PopupMenu buildControlMenu (QuarelEditor& editor, const juce::String& id)
     if (const auto help = controlHelp (id); help.isNotEmpty())
     {
         menu.addSeparator();
-        menu.addItem (vesk::makeItem (help, {}, nullptr, false, false));
+        menu.addItem (vesk::makeNote (help));
     }
     return menu;
 }

@@ -135,7 +135,7 @@ void addSwitchRow (juce::PopupMenu& menu, QuarelProcessor& processor, const char
 
 void addSoundRows (juce::PopupMenu& menu, QuarelProcessor& processor)
 {
-    menu.addSectionHeader ("SOUND");
+    menu.addItem (vesk::makeHeader ("SOUND"));
     const struct { const char* id; const char* label; } choices[] = {
         { "os", "Oversampling" }, { "mode", "Channel" }, { "iron", "Iron" }, { "phase", "Phase" }, { "step", "Freq step" }, { "gainStep", "Gain step" },
     };
@@ -247,4 +247,25 @@ juce::PopupMenu buildMainMenu (QuarelEditor& editor)
     menu.addSeparator();
     addHelpRows (menu, editor);
     return menu;
+}
+
+juce::PopupMenu::Options mainMenuOptions (QuarelEditor& editor, const juce::PopupMenu& menu, juce::LookAndFeel& look)
+{
+    auto& key = editor.getTopBar().menuKey();
+    const auto keyArea = key.getScreenBounds();
+    const auto room = editor.getScreenBounds();
+
+    // The menu is drawn at the key's scale; its window size in screen units follows.
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (&key);
+    const auto size = vesk::menuWindowSize (menu, look, mainMenuMinimumWidth).toFloat() * scale;
+    const auto width = juce::roundToInt (size.x), height = juce::roundToInt (size.y);
+
+    const auto x = juce::jmax (room.getX(), juce::jmin (keyArea.getX(), room.getRight() - width));
+    const auto top = juce::jmax (room.getY(), juce::jmin (keyArea.getBottom(), room.getBottom() - height));
+
+    // JUCE drops a menu from the bottom of its target area, starting at the area's left edge.
+    return juce::PopupMenu::Options()
+        .withTargetComponent (&key)
+        .withTargetScreenArea ({ x, top - 1, keyArea.getWidth(), 1 })
+        .withMinimumWidth (mainMenuMinimumWidth);
 }

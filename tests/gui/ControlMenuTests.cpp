@@ -2,6 +2,7 @@
 #include "GuiRig.h"
 #include "editor/ControlHelp.h"
 #include "editor/ControlMenu.h"
+#include "vesk/ui/MenuItems.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::vector<Row> rowsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        rows.push_back ({ item.text, item.shortcutKeyDescription, item.isTicked, item.isEnabled, item.isSeparator, item.isSectionHeader,
+        rows.push_back ({ item.text, item.shortcutKeyDescription, item.isTicked, item.isEnabled, item.isSeparator, item.isSectionHeader || vesk::isHeader (item),
                           (bool) item.action });
     }
     return rows;

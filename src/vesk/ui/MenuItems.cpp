@@ -1,9 +1,13 @@
 #include "MenuItems.h"
 
 #include "Fonts.h"
+#include "MenuHeaderRow.h"
+#include "MenuNoteRow.h"
 #include "Palette.h"
 #include "SymbolText.h"
 #include "TipRow.h"
+
+#include <vector>
 
 namespace vesk
 {
@@ -79,5 +83,57 @@ juce::PopupMenu::Item withTip (juce::PopupMenu::Item item, const juce::String& h
 {
     item.customComponent = new TipRow (item, helpText);
     return item;
+}
+
+juce::PopupMenu::Item makeHeader (const juce::String& name)
+{
+    juce::PopupMenu::Item item (name);
+    item.isEnabled = false;
+    item.customComponent = new MenuHeaderRow (name);
+    return item;
+}
+
+juce::PopupMenu::Item makeNote (const juce::String& text)
+{
+    juce::PopupMenu::Item item (text);
+    item.isEnabled = false;
+    item.customComponent = new MenuNoteRow (text);
+    return item;
+}
+
+bool isHeader (const juce::PopupMenu::Item& item)
+{
+    return dynamic_cast<MenuHeaderRow*> (item.customComponent.get()) != nullptr;
+}
+
+juce::Point<int> menuWindowSize (const juce::PopupMenu& menu, juce::LookAndFeel& look, int minimumWidth)
+{
+    const juce::PopupMenu::Options options;
+    const auto border = look.getPopupMenuBorderSizeWithOptions (options);
+    int widest = 0, height = 0;
+    std::vector<const juce::PopupMenu::Item*> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        rows.push_back (&it.getItem());
+    if (! rows.empty() && rows.back()->isSeparator)
+        rows.pop_back(); // JUCE drops a trailing separator
+
+    for (const auto* row : rows)
+    {
+        int w = 80, h = 16;
+        if (auto* custom = row->customComponent.get())
+        {
+            custom->setLookAndFeel (&look);
+            custom->getIdealSize (w, h);
+            custom->setLookAndFeel (nullptr);
+        }
+        else
+        {
+            const auto text = row->shortcutKeyDescription.isNotEmpty() ? row->text + "   " + row->shortcutKeyDescription : row->text;
+            look.getIdealPopupMenuItemSizeWithOptions (text, row->isSeparator, options.getStandardItemHeight(), w, h, options);
+        }
+        widest = juce::jmax (widest, w);
+        height += juce::jlimit (1, 600, h);
+    }
+    return { juce::jmax (minimumWidth, widest + 2 * border), height + 2 * border };
 }
 }

@@ -28,4 +28,18 @@ juce::String onOff (bool on);
 
 /** The item as a row that shows helpText as a tooltip while the pointer rests on it. */
 juce::PopupMenu::Item withTip (juce::PopupMenu::Item item, const juce::String& helpText);
+
+/** A section header whose text starts where the rows' texts start (see MenuHeaderRow). */
+juce::PopupMenu::Item makeHeader (const juce::String& name);
+
+/** A disabled line of help, wrapped so the menu stays narrow (see MenuNoteRow). */
+juce::PopupMenu::Item makeNote (const juce::String& text);
+
+/** True for the rows makeHeader makes. */
+bool isHeader (const juce::PopupMenu::Item& item);
+
+/** The size, in the menu's own units, of the window JUCE opens for menu in look: the widest row and the
+    border on both sides (at least minimumWidth), the rows' heights and the border above and below. One
+    column, as every menu of the kit has. */
+juce::Point<int> menuWindowSize (const juce::PopupMenu& menu, juce::LookAndFeel& look, int minimumWidth);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "MenuRow.h"
 
 namespace vesk
 {
@@ -8,7 +8,7 @@ namespace vesk
     A menu row drawn exactly as its plain item would be, with a help text as its tooltip. Chosen like a plain
     row (triggered automatically). Only the kit's menu tip window answers for it (MenuTipWindow).
 */
-class TipRow : public juce::PopupMenu::CustomComponent,
+class TipRow : public MenuRow,
                public juce::SettableTooltipClient
 {
 public:
@@ -16,7 +16,6 @@ public:
     ~TipRow() override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
 
     const juce::PopupMenu::Item& getItem() const noexcept { return item; }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk
+{
+/** text broken at separator into lines no wider than width in font (as the kit measures text, symbols included),
+    greedily; a piece wider than width keeps a line of its own (its drawer cuts it with an ellipsis). Empty pieces
+    are dropped; a line holds its pieces joined by separator. */
+juce::StringArray wrapText (const juce::String& text, const juce::Font& font, float width, const juce::String& separator = " ");
+}
