@@ -1,11 +1,15 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "PeerInput.h"
 #include "../unit/SettingsSandbox.h"
 #include "ostival/ui/PresetCallbacks.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLists.h"
+#include "presets/PresetFolder.h"
 #include "presets/PresetNames.h"
+#include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/GlassStyle.h"
+#include "vesk/ui/MenuItems.h"
 #include "vesk/ui/PresetBrowser.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +92,7 @@ std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& i = it.getItem();
-        rows.push_back ({ i.text, i.isSectionHeader, i.isSeparator, i.action });
+        rows.push_back ({ i.text, i.isSectionHeader || vesk::isHeader (i), i.isSeparator, i.action });
     }
     return rows;
 }
@@ -131,6 +135,7 @@ protected:
                     i.name = name;
             return name;
         };
+        c.renameRefusal = [] (const Item&, const juce::String& name) { return "\"" + name + "\" is taken."; };
         c.remove = [this] (const Item& item)
         {
             removed.add (item.name);
@@ -554,6 +559,104 @@ TEST_F (Browser, EscapeInTheSearchField)
     EXPECT_FALSE (silent.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "no close: Escape is not used";
 }
 
+TEST_F (Browser, TheSearchFieldHandsArrowsAndReturnToTheList)
+{
+    items = { factory ("Bus Glue", "Mix Bus"), factory ("Vocal Air", "Vocals"), factory ("Bus Punch", "Mix Bus"),
+              factory ("Bus Wide", "Mix Bus") };
+    current = "F:Vocal Air";
+    const struct { std::vector<int> keys; const char* loaded; } table[] = {
+        { {}, "Bus Glue" },                                                  // Return alone: the best match
+        { { juce::KeyPress::downKey }, "Bus Glue" },                         // the selection is no match: Down takes the first
+        { { juce::KeyPress::downKey, juce::KeyPress::downKey }, "Bus Punch" },
+        { { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::upKey }, "Bus Glue" },
+    };
+    for (const auto& row : table)
+    {
+        loads.clear();
+        auto& b = open();
+        auto& field = b.getSearchBox();
+        field.setText ("bus", false);
+        for (const auto k : row.keys)
+            EXPECT_TRUE (field.keyPressed (juce::KeyPress (k))) << "the field passes it to the list";
+        EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_EQ (loads, juce::StringArray (row.loaded)) << row.keys.size() << " arrows";
+        EXPECT_EQ (field.getText(), "bus") << "the typed text stays";
+    }
+
+    // With modifiers, or with nothing matching, the keys stay the field's own.
+    auto& b = open();
+    auto& field = b.getSearchBox();
+    field.setText ("bus", false);
+    field.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (b.getSelectedKey(), "F:Vocal Air");
+    field.setText ("nothing like it", false);
+    loads.clear();
+    field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (loads.isEmpty());
+}
+
+TEST_F (Browser, ALetterTypedInTheListStartsASearch)
+{
+    items = numbered (3);
+    auto& b = open();
+    const struct { juce::KeyPress key; bool starts; } table[] = {
+        { juce::KeyPress ('p', {}, 'p'), true },
+        { juce::KeyPress ('0', {}, '0'), true },
+        { juce::KeyPress ('W', juce::ModifierKeys::shiftModifier, 'W'), true },
+        { juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'), false }, // the editor's undo
+        { juce::KeyPress (' ', {}, ' '), false },
+        { juce::KeyPress (juce::KeyPress::F1Key), false },
+    };
+    juce::String typed;
+    for (const auto& row : table)
+    {
+        const bool used = b.keyPressed (row.key);
+        if (row.starts)
+            typed += juce::String::charToString (row.key.getTextCharacter());
+        EXPECT_EQ (used, row.starts) << row.key.getTextDescription();
+        EXPECT_EQ (b.getSearchBox().getText(), typed) << row.key.getTextDescription();
+    }
+}
+
+TEST_F (Browser, TheOriginKeysShowWhichOriginIsShown)
+{
+    items = { factory ("F1", "Mix Bus"), user ("U1") };
+    auto& b = open();
+    b.getUserButton().onClick(); // USER off: factory presets only
+    ASSERT_TRUE (b.showsFactory());
+    ASSERT_FALSE (b.showsUser());
+
+    // Lamp and label of each key, over the browser's own panel.
+    const auto picture = [&] (vesk::GlassButton& key)
+    {
+        juce::Image onPanel (juce::Image::RGB, key.getWidth(), key.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (onPanel);
+        g.fillAll (juce::Colour (0xff1c1816)); // the overlay's dark glass behind the keys
+        g.drawImageAt (b.createComponentSnapshot (key.getBounds(), true, 1.0f), 0, 0);
+        return onPanel;
+    };
+    const auto lampLight = [&] (vesk::GlassButton& key)
+    {
+        const auto lamp = vesk::GlassButton::lampBounds (key.getLocalBounds().toFloat().reduced (1.0f)).getCentre().roundToInt();
+        return picture (key).getPixelAt (lamp.x, lamp.y).getBrightness();
+    };
+    const auto labelLight = [&] (vesk::GlassButton& key)
+    {
+        const auto image = picture (key);
+        float most = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = image.getWidth() / 3; x < image.getWidth() - 4; ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getBrightness());
+        return most;
+    };
+    EXPECT_GT (lampLight (b.getFactoryButton()), 0.6f) << "the shown origin's lamp is lit";
+    EXPECT_LT (lampLight (b.getUserButton()), 0.25f) << "the hidden origin's lamp is dark";
+    EXPECT_GT (labelLight (b.getFactoryButton()) - labelLight (b.getUserButton()), 0.2f) << "and its label is dim";
+    GuiRig::saveScreenshot (b.createComponentSnapshot (b.getFactoryButton().getBounds().getUnion (b.getUserButton().getBounds()).expanded (8),
+                                                       true, 2.0f),
+                            "preset-browser-origin-keys");
+}
+
 TEST_F (Browser, KeysOfTheKeyRow)
 {
     items = { factory ("F1", "Mix Bus"), user ("U1") };
@@ -702,6 +805,17 @@ TEST_F (Browser, RenameDialog)
         else
             alertButton (*alert, row.answer)->triggerClick();
         pumpUntilDeleted (shown);
+        if (row.refuse)
+        {
+            // The store's reason, over the list that already shows the old name again.
+            auto* notice = modalAlert();
+            ASSERT_NE (notice, nullptr) << "a refused name is said so";
+            EXPECT_EQ (alertMessage (*notice), "Rename preset. \"Bass 2\" is taken.");
+            EXPECT_EQ (rows()[0], "Bass");
+            const juce::Component::SafePointer<juce::Component> said (notice);
+            pressKey (*notice, juce::KeyPress::returnKey);
+            pumpUntilDeleted (said);
+        }
         ASSERT_EQ (modalAlert(), nullptr);
 
         EXPECT_EQ (renames.joinIntoString ("|"), row.called) << row.typed << " " << row.answer;
@@ -811,4 +925,91 @@ TEST (PresetBrowserScreen, OnARealStore)
     const auto image = card.createComponentSnapshot (card.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getWidth(), 1180);
     EXPECT_TRUE (GuiRig::saveScreenshot (image, "preset-browser").existsAsFile());
+}
+
+//==============================================================================
+namespace
+{
+/** A settings folder of the test's own, with an editor that opens without an update check or the quick start. */
+struct QuietEditorSettings : SettingsSandbox
+{
+    QuietEditorSettings()
+    {
+        vesk::settings::write (vesk::settings::keys::checkForUpdates, false);
+        vesk::settings::write (vesk::settings::keys::quickStartSeen, true);
+    }
+};
+}
+
+TEST (PresetBrowserInTheEditor, TypeToSearchThenArrowsAndReturnLoadTheMatch)
+{
+    const QuietEditorSettings settings;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    ASSERT_TRUE (GuiRig::bringToFront (rig.window()));
+    auto& platform = rig.processor.getPlatform();
+
+    const struct { int downs; size_t match; } table[] = { { 0, 0 }, { 1, 0 }, { 2, 1 } };
+    for (const auto& row : table)
+    {
+        editor.showPresetBrowser (true);
+        auto* browser = editor.getBrowser();
+        ASSERT_NE (browser, nullptr);
+        ASSERT_TRUE (GuiRig::pumpUntil ([&] { return browser->hasKeyboardFocus (false); })) << "the list has the keys";
+
+        // The first letter goes from the list to the search field, the rest follow it there.
+        peerinput::type (*browser, "bus");
+        EXPECT_EQ (browser->getSearchBox().getText(), "bus");
+        EXPECT_TRUE (browser->getSearchBox().hasKeyboardFocus (false));
+        const auto matches = browser->currentRows();
+        ASSERT_GT (matches.size(), row.match) << "factory presets for the bus";
+
+        for (int i = 0; i < row.downs; ++i)
+            peerinput::key (*browser, juce::KeyPress (juce::KeyPress::downKey));
+        peerinput::key (*browser, juce::KeyPress (juce::KeyPress::returnKey));
+        const auto wanted = matches[row.match].name;
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return platform.presetName() == wanted; })) << row.downs << " downs: " << wanted;
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return editor.getBrowser() == nullptr; })) << "Return loads and closes";
+        platform.loadInit();
+    }
+}
+
+TEST (PresetBrowserInTheEditor, ARefusedRenameSaysWhyAndKeepsTheName)
+{
+    const QuietEditorSettings settings;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    for (const auto* name : { "Bass", "Keys" })
+        ASSERT_EQ (platform.saveUserPreset (name, { "User", {}, {} }, false), ostival::presets::SaveStatus::saved);
+    editor.showPresetBrowser (true);
+    auto* browser = editor.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->setFilter ("User");
+
+    const struct { const char* typed; const char* message; } table[] = {
+        { "Keys", "Rename preset. A preset named \"Keys\" exists." },
+        { "...", "Rename preset. Please give the preset a name a file can have." },
+    };
+    for (const auto& row : table)
+    {
+        const auto bass = browser->currentRows()[0];
+        ASSERT_EQ (bass.name, "Bass");
+        browser->rename (bass);
+        auto* dialog = modalAlert();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (row.typed);
+        const juce::Component::SafePointer<juce::Component> asked (dialog);
+        pressKey (*dialog, juce::KeyPress::returnKey);
+        pumpUntilDeleted (asked);
+
+        auto* notice = modalAlert();
+        ASSERT_NE (notice, nullptr) << row.typed;
+        EXPECT_EQ (alertMessage (*notice), row.message);
+        EXPECT_EQ (namesOf (browser->currentRows()), juce::StringArray ("Bass", "Keys")) << "the old name stays";
+        const juce::Component::SafePointer<juce::Component> said (notice);
+        pressKey (*notice, juce::KeyPress::returnKey);
+        pumpUntilDeleted (said);
+    }
+    EXPECT_TRUE (ostival::presets::userPresetFile ("Bass").existsAsFile());
 }

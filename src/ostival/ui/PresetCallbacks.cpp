@@ -37,6 +37,16 @@ vesk::PresetBrowser::Callbacks presetCallbacks (QuarelProcessor& processor)
     {
         return platform.renameUserPreset (item.name, newName) ? presets::sanitisePresetName (newName) : juce::String();
     };
+    c.renameRefusal = [] (const Item& item, const juce::String& newName)
+    {
+        const auto name = presets::sanitisePresetName (newName);
+        const auto target = presets::userPresetFile (name);
+        if (target == juce::File())
+            return juce::String ("Please give the preset a name a file can have.");
+        if (target.exists() && target != presets::userPresetFile (item.name))
+            return "A preset named \"" + name + "\" exists.";
+        return juce::String ("The preset could not be renamed: the presets folder is not writable.");
+    };
     c.remove = [&platform] (const Item& item) { return platform.deleteUserPreset (item.name); };
     c.reveal = [] (const Item& item)
     {

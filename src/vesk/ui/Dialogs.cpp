@@ -43,23 +43,26 @@ juce::AlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, 
     return window;
 }
 
-void showNotice (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message)
+void showNotice (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message,
+                 std::function<void()> onDismissed)
 {
     auto* window = makeAlert (parent, look, title, message);
     window->addButton ("OK", 0, returnKey, escapeKey);
-    window->enterModalState (true, nullptr, true);
+    window->enterModalState (true, onDismissed ? juce::ModalCallbackFunction::create ([onDismissed] (int) { onDismissed(); }) : nullptr,
+                             true);
 }
 
 void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message,
-               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes)
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes, std::function<void()> onNo)
 {
     auto* window = makeAlert (parent, look, title, message);
     window->addButton (yesText, 1, returnKey);
     window->addButton (noText, 0, escapeKey);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([onYes = std::move (onYes)] (int result)
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([onYes = std::move (onYes), onNo = std::move (onNo)] (int result)
     {
-        if (result == 1 && onYes)
-            onYes();
+        const auto& answer = result == 1 ? onYes : onNo;
+        if (answer)
+            answer();
     }), true);
 }
 

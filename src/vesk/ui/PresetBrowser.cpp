@@ -54,6 +54,7 @@ PresetBrowser::PresetBrowser (Callbacks toUse) : callbacks (std::move (toUse))
         addAndMakeVisible (k.key);
     }
     loadButton.primary = true;
+    factoryButton.lamp = userButton.lamp = keepOpenButton.lamp = true;
     keepOpenButton.setVisible ((bool) callbacks.setKeepOpen);
     keepOpenButton.active = keepOpenOn();
 

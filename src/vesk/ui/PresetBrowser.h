@@ -41,6 +41,7 @@ public:
         std::function<juce::StringArray()> favourites;
         std::function<void (const juce::StringArray&)> setFavourites;
         std::function<juce::String (const Item&, const juce::String&)> rename; // the stored name, empty on failure
+        std::function<juce::String (const Item&, const juce::String&)> renameRefusal; // why rename refused that name
         std::function<bool (const Item&)> remove;
         std::function<void (const Item&)> reveal;
         std::function<juce::String()> currentKey;               // asked once, at construction
@@ -102,8 +103,11 @@ public:
     void toggleFavourite (const Item& item);
     /** Asks "Move ... to the trash?" and deletes the user preset on "Delete". */
     void remove (const Item& item);
-    /** Asks for a new name and renames the user preset through the callbacks. */
+    /** Asks for a new name and renames the user preset through the callbacks; a refused name keeps the old
+        one and says why. */
     void rename (const Item& item);
+    /** The notice after a refused rename: the callbacks' reason, or a plain one. */
+    juce::String renameRefusalText (const Item& item, const juce::String& newName) const;
 
     //==============================================================================
     // View
@@ -153,6 +157,10 @@ private:
     static void forEachRow (const std::vector<Item>& items, const juce::String& chip, const juce::StringArray& tokens,
                             const juce::StringArray& favouriteKeys, const juce::StringArray& recentKeys, Visit&& visit);
 
+    /** A printable character without Ctrl, Alt or Cmd: typed into the search field from anywhere in the browser. */
+    static bool startsSearch (const juce::KeyPress& key);
+    /** The search field's plain Up, Down and Return, handled as in the list; false when the list has no rows. */
+    bool searchFieldKey (const juce::KeyPress& key);
     bool keepOpenOn() const;
     void closeIfAsked();
     void clampScroll();

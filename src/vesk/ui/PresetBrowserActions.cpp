@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "Dialogs.h"
+#include "MenuItems.h"
 
 namespace vesk
 {
@@ -22,7 +23,7 @@ std::function<void()> whileAlive (PresetBrowser& browser, std::function<void (Pr
 juce::PopupMenu PresetBrowser::rowMenu (const Item& item)
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (item.name);
+    menu.addItem (makeHeader (item.name));
     menu.addItem ("Load", whileAlive (*this, [item] (PresetBrowser& b)
     {
         if (b.callbacks.load)
@@ -112,6 +113,14 @@ void PresetBrowser::rename (const Item& item)
         if (stored.isNotEmpty() && browser->selectedKey == item.key())
             browser->selectedKey = "U:" + stored;
         browser->refresh();
+        if (stored.isEmpty())
+            showNotice (browser, &browser->getLookAndFeel(), "Rename preset", browser->renameRefusalText (item, newName));
     }), true);
+}
+
+juce::String PresetBrowser::renameRefusalText (const Item& item, const juce::String& newName) const
+{
+    const auto reason = callbacks.renameRefusal ? callbacks.renameRefusal (item, newName) : juce::String();
+    return reason.isNotEmpty() ? reason : "\"" + item.name + "\" could not be renamed.";
 }
 }

@@ -4,6 +4,8 @@
 #include "GlassStyle.h"
 #include "SymbolText.h"
 
+#include <algorithm>
+
 namespace vesk
 {
 namespace
@@ -292,7 +294,7 @@ void PresetBrowser::paintFooter (juce::Graphics& g) const
     g.setColour (mutedText);
     g.setFont (font);
     g.drawText (juce::String (factory) + juce::String (juce::CharPointer_UTF8 (" factory \xc2\xb7 ")) + juce::String (user)
-                    + juce::String (juce::CharPointer_UTF8 (" user \xc2\xb7 Double-click to load")),
+                    + juce::String (juce::CharPointer_UTF8 (" user \xc2\xb7 Click a preset to load it")),
                 juce::Rectangle<float> (28.0f, h - 68.0f, infoW, 68.0f), juce::Justification::centredLeft, true);
 }
 
@@ -367,6 +369,13 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
         callbacks.close();
         return true;
     }
+    if (startsSearch (key))
+    {
+        searchBox.grabKeyboardFocus();
+        searchBox.moveCaretToEnd();
+        searchBox.insertTextAtCaret (juce::String::charToString (key.getTextCharacter()));
+        return true;
+    }
 
     const auto rows = currentRows();
     const int n = (int) rows.size();
@@ -410,10 +419,40 @@ juce::String PresetBrowser::getTooltip()
 //==============================================================================
 // Search field
 
+bool PresetBrowser::startsSearch (const juce::KeyPress& key)
+{
+    const auto m = key.getModifiers();
+    const auto c = key.getTextCharacter();
+    return ! (m.isCtrlDown() || m.isAltDown() || m.isCommandDown()) && c > ' ' && c != 0x7f;
+}
+
+bool PresetBrowser::searchFieldKey (const juce::KeyPress& key)
+{
+    if (! isPlain (key.getModifiers()))
+        return false;
+    const bool arrow = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey);
+    const bool enter = key.isKeyCode (juce::KeyPress::returnKey);
+    if (! (arrow || enter))
+        return false;
+
+    const auto rows = currentRows();
+    if (rows.empty())
+        return false;
+
+    // Return right after typing loads the best match when the selection is not among the matches.
+    if (enter && std::none_of (rows.begin(), rows.end(), [this] (const Item& row) { return row.key() == selectedKey; }))
+        select (rows.front());
+    return keyPressed (key);
+}
+
 bool PresetBrowser::SearchField::keyPressed (const juce::KeyPress& key)
 {
     if (key.isKeyCode (juce::KeyPress::escapeKey))
         lastEscapeModifiers = key.getModifiers();
+
+    // Up, Down and Return belong to the list: the field has no lines to move between and nothing to submit.
+    if (auto* browser = findParentComponentOfClass<PresetBrowser>(); browser != nullptr && browser->searchFieldKey (key))
+        return true;
     return juce::TextEditor::keyPressed (key);
 }
 
