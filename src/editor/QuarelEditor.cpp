@@ -340,9 +340,9 @@ void QuarelEditor::badgeClicked()
         vesk::showUpdateAlert (this, &menuLook, checker.info());
 }
 
-void QuarelEditor::showMessage (juce::Component* component, const juce::String& text)
+void QuarelEditor::showMessage (juce::Component* component, const juce::String& text, std::function<void()> then)
 {
-    vesk::showNotice (component, &menuLook, productName, text);
+    vesk::showNotice (component, &menuLook, productName, text, std::move (then));
 }
 
 bool QuarelEditor::keyPressed (const juce::KeyPress& key)
@@ -371,7 +371,7 @@ void QuarelEditor::showMainMenu()
 {
     auto menu = buildMainMenu();
     menu.setLookAndFeel (&menuLook);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.menuKey()).withMinimumWidth (236));
+    menu.showMenuAsync (mainMenuOptions (*this, menu, menuLook));
 }
 
 void QuarelEditor::loadPresetFile()
@@ -445,8 +445,13 @@ void QuarelEditor::quickSavePreset()
 void QuarelEditor::showSaveAs()
 {
     const auto proposal = processor.getPlatform().makePresetRecord();
-    vesk::PresetMetaPlate::show (view, "Save preset", true,
-                                 { proposal.name, proposal.meta.category, proposal.meta.tags, proposal.meta.description },
+    showSavePlate (proposal.name, proposal.meta.category, proposal.meta.tags, proposal.meta.description);
+}
+
+void QuarelEditor::showSavePlate (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                                  const juce::String& description)
+{
+    vesk::PresetMetaPlate::show (view, "Save preset", true, { name, category, tags, description },
                                  plateOptions(),
                                  [safe = juce::Component::SafePointer<QuarelEditor> (this)] (const vesk::PresetMetaPlate::Values& v)
                                  {
@@ -459,6 +464,10 @@ void QuarelEditor::showSaveAs()
 void QuarelEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                                const juce::String& description, bool overwrite)
 {
+    // A refused save brings the plate back with everything typed, so nothing is lost to a name or a full disk.
+    const auto typedAgain = act (*this, [name, category, tags, description] (QuarelEditor& e)
+                                 { e.showSavePlate (name, category, tags, description); });
+
     switch (processor.getPlatform().saveUserPreset (name, { category, tags, description }, overwrite))
     {
         case ostival::presets::SaveStatus::saved:
@@ -469,14 +478,15 @@ void QuarelEditor::saveAsWith (const juce::String& name, const juce::String& cat
                             "A preset named \"" + ostival::presets::sanitisePresetName (name) + "\" exists. Replace it?",
                             "REPLACE", "CANCEL",
                             act (*this, [name, category, tags, description] (QuarelEditor& e)
-                                 { e.saveAsWith (name, category, tags, description, true); }));
+                                 { e.saveAsWith (name, category, tags, description, true); }),
+                            typedAgain);
             break;
         case ostival::presets::SaveStatus::noName:
-            showMessage (this, "Please give the preset a name a file can have.");
+            showMessage (this, "Please give the preset a name a file can have.", typedAgain);
             break;
         case ostival::presets::SaveStatus::notWritable:
         default:
-            showMessage (this, folderNotWritable);
+            showMessage (this, folderNotWritable, typedAgain);
             break;
     }
 }

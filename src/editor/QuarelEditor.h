@@ -63,8 +63,9 @@ public:
     void refreshTopBar();
     /** The update badge: the update alert while an update is offered, else nothing. */
     void badgeClicked();
-    /** The editor's plain message box, titled with the product name, centred on component. */
-    void showMessage (juce::Component* component, const juce::String& text);
+    /** The editor's plain message box, titled with the product name, centred on component; then (may be empty)
+        runs once it is dismissed. */
+    void showMessage (juce::Component* component, const juce::String& text, std::function<void()> then = {});
 
     vesk::online::EditorLink& getLink() noexcept { return link; }
 
@@ -144,6 +145,9 @@ private:
     void writePresetFile (const juce::File& file);
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                      const juce::String& description, bool overwrite);
+    /** The "Save preset" plate holding values: the proposal, or what the user typed before a refusal. */
+    void showSavePlate (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                        const juce::String& description);
     void finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome);
     void applyViewScale (float s);
     /** Shows content at its own size over the whole view, in place of any open overlay. */

@@ -134,9 +134,9 @@ TEST_F (MetaPlate, EditKeepsTheNameAndTakesEveryKey)
     // Keys that would reach the editor behind (undo, arrows, letters) stop at the plate.
     p.grabKeyboardFocus();
     for (const auto& k : { juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), juce::KeyPress (juce::KeyPress::leftKey),
-                           juce::KeyPress ('q', {}, 'q'), juce::KeyPress (juce::KeyPress::tabKey) })
+                           juce::KeyPress ('q', {}, 'q') })
         EXPECT_TRUE (key (k)) << k.getTextDescription();
-    EXPECT_TRUE (p.hasKeyboardFocus (false)) << "Tab moves no focus between fields";
+    EXPECT_TRUE (p.hasKeyboardFocus (false));
 
     p.getDescriptionBox().grabKeyboardFocus();
     p.getDescriptionBox().setText ("  new line  ", false);
@@ -144,6 +144,46 @@ TEST_F (MetaPlate, EditKeepsTheNameAndTakesEveryKey)
     ASSERT_EQ (saves.size(), 1u);
     EXPECT_EQ (saves[0].name, "Factory-ish");
     EXPECT_EQ (saves[0].description, "new line");
+}
+
+TEST_F (MetaPlate, TabAndShiftTabWalkTheFieldsThatTakeTyping)
+{
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
+    const auto backTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    const struct { bool newPreset; std::vector<juce::KeyPress> keys; const char* focus; } table[] = {
+        { true, {}, "name" },
+        { true, { tab }, "tags" },
+        { true, { tab, tab }, "description" },
+        { true, { tab, tab, tab }, "name" },
+        { true, { backTab }, "description" },
+        { true, { tab, backTab }, "name" },
+        { false, {}, "description" },
+        { false, { tab }, "tags" },          // the read-only name is passed over
+        { false, { tab, tab }, "description" },
+        { false, { backTab, backTab }, "description" },
+    };
+    for (const auto& row : table)
+    {
+        auto& p = open ({ "Punch", "Drums", {}, {} }, row.newPreset);
+        for (const auto& k : row.keys)
+            EXPECT_TRUE (key (k));
+        GuiRig::pump (30);
+        const juce::String focus = p.getNameBox().hasKeyboardFocus (true)          ? "name"
+                                   : p.getTagBox().hasKeyboardFocus (true)         ? "tags"
+                                   : p.getDescriptionBox().hasKeyboardFocus (true) ? "description"
+                                                                                   : "none";
+        EXPECT_EQ (focus, row.focus) << (row.newPreset ? "new, " : "edit, ") << row.keys.size() << " keys";
+        EXPECT_EQ (p.isTagEntryOpen(), focus == "tags");
+    }
+
+    // Text typed into the tag entry is kept when Tab moves on.
+    auto& p = open ({ "Punch", "Drums", {}, {} }, true);
+    key (tab);
+    type ("snare");
+    key (tab);
+    GuiRig::pumpUntil ([&] { return ! p.isTagEntryOpen(); });
+    EXPECT_EQ (p.getTags(), juce::StringArray ("snare"));
+    EXPECT_TRUE (p.getDescriptionBox().hasKeyboardFocus (true));
 }
 
 TEST_F (MetaPlate, InitialValuesFromAFile)
@@ -235,7 +275,8 @@ TEST_F (MetaPlate, TagEntryEventSequences)
         { "Escape on nothing closes", {}, { { Step::openEntry }, { Step::escapeKey } }, {}, true, "", true },
         { "Tab takes bass", {}, { { Step::openEntry }, { Step::type, "b" }, { Step::tabKey } }, { "bass" }, true, "" },
         { "bass present: bright", { "bass" }, { { Step::openEntry }, { Step::type, "B" }, { Step::tabKey } }, { "bass", "bright" }, true, "" },
-        { "a whole tag suggests nothing", {}, { { Step::openEntry }, { Step::type, "bright" }, { Step::tabKey } }, {}, true, "bright" },
+        { "no suggestion: Tab moves on and keeps the text", {}, { { Step::openEntry }, { Step::type, "bright" }, { Step::tabKey } },
+          { "bright" }, false, "" },
         { "press right of the entry", {}, { { Step::openEntry }, { Step::type, "bu" }, { Step::pressRightOfEntry } }, { "bus" }, false, "" },
         { "press on a chip", { "drums", "punchy" }, { { Step::openEntry }, { Step::type, "kick" }, { Step::pressChip0 } }, { "punchy", "kick" }, false, "" },
         { "SAVE takes the entry's text", { "a" }, { { Step::openEntry }, { Step::type, "loud," }, { Step::type, "soft" }, { Step::pressSave } },
@@ -276,6 +317,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
             continue;
         }
         ASSERT_NE (plate, nullptr);
+        GuiRig::pumpUntil ([&] { return p.isTagEntryOpen() == row.entryOpen; }, 2000); // focus loss is reported later
         EXPECT_EQ (p.getTags(), row.tags);
         EXPECT_EQ (p.isTagEntryOpen(), row.entryOpen);
         EXPECT_EQ (p.getTagBox().isVisible(), row.entryOpen);

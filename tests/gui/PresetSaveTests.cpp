@@ -165,6 +165,13 @@ TEST_F (PresetSave, SaveAsOntoATakenNameAsksBeforeReplacing)
         EXPECT_EQ (question->getDescription(), "Save preset. A preset named \"Bass\" exists. Replace it?");
         EXPECT_EQ (alertButtons (*question), (juce::StringArray { "REPLACE", "CANCEL" }));
         answer (*question, a.key);
+        if (! a.replaced)
+        {
+            auto* back = waitForPlate();
+            ASSERT_NE (back, nullptr) << "CANCEL brings the plate back";
+            peerinput::press (*back, back->cancelBounds().getCentre());
+            GuiRig::pumpUntil ([this] { return plate() == nullptr; });
+        }
 
         EXPECT_EQ (storedGain ("Bass"), a.replaced ? 6.0 : 1.0);
         EXPECT_EQ (stored ("Bass")->meta.description, a.replaced ? "" : "Old.");
@@ -204,10 +211,61 @@ TEST_F (PresetSave, NamesNoFileCanHaveAndAnUnwritableFolderAreReported)
         EXPECT_EQ (notice->getDescription(), juce::String ("QUAREL EQ. ") + row.message);
         answer (*notice, juce::KeyPress::returnKey);
         EXPECT_EQ (modalAlert(), nullptr);
+        auto* back = waitForPlate();
+        ASSERT_NE (back, nullptr) << "the plate comes back after the message";
+        peerinput::press (*back, back->cancelBounds().getCentre());
+        GuiRig::pumpUntil ([this] { return plate() == nullptr; });
         EXPECT_TRUE (ostival::presets::listUserPresetFiles().isEmpty()) << row.name;
         expectCurrent ("Init", PresetSource::factory);
     }
     EXPECT_EQ (folder.loadFileAsString(), "a file where the folder should be");
+}
+
+TEST_F (PresetSave, ARefusedSaveAsBringsBackEverythingTyped)
+{
+    ASSERT_EQ (platform.saveUserPreset ("Bass", { "Bass", {}, "Old." }, false), SaveStatus::saved);
+    platform.loadInit();
+
+    const struct { const char* name; int answerKey; const char* why; } table[] = {
+        { "Bass", juce::KeyPress::escapeKey, "CANCEL on the replace question" },
+        { "con", juce::KeyPress::returnKey, "OK on a name no file can have" },
+    };
+    for (const auto& row : table)
+    {
+        editor.showSaveAs();
+        auto* p = waitForPlate();
+        ASSERT_NE (p, nullptr);
+        p->getNameBox().setText (row.name, false);
+        p->selectCategory (4);
+        p->addTags ("warm, air");
+        p->getDescriptionBox().setText ("Round low end for the bus", false);
+        p->submit();
+
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr) << row.why;
+        answer (*alert, row.answerKey);
+        auto* back = waitForPlate();
+        ASSERT_NE (back, nullptr) << row.why;
+        EXPECT_TRUE (back->isNewPreset());
+        EXPECT_EQ (back->getNameBox().getText(), row.name) << row.why;
+        EXPECT_EQ (back->getCategoryIndex(), 4) << row.why;
+        EXPECT_EQ (back->getTags(), (juce::StringArray { "warm", "air" })) << row.why;
+        EXPECT_EQ (back->getDescriptionBox().getText(), "Round low end for the bus") << row.why;
+        rig.snapshot ("preset-plate-typed-again");
+
+        // The form is as good as new: a free name saves what was typed.
+        const auto category = back->getOptions().categories[4];
+        back->getNameBox().setText ("Round Bass", false);
+        back->submit();
+        GuiRig::pumpUntil ([this] { return plate() == nullptr; });
+        const auto saved = stored ("Round Bass");
+        ASSERT_TRUE (saved.has_value()) << row.why;
+        EXPECT_EQ (saved->meta.category, category);
+        EXPECT_EQ (saved->meta.tags, (juce::StringArray { "warm", "air" }));
+        EXPECT_EQ (saved->meta.description, "Round low end for the bus");
+        EXPECT_TRUE (platform.deleteUserPreset ("Round Bass"));
+    }
+    EXPECT_EQ (stored ("Bass")->meta.description, "Old.") << "the refused name's file is untouched";
 }
 
 TEST_F (PresetSave, EditingMetadataKeepsTheNameAndTheValues)

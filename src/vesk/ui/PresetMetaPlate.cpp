@@ -405,11 +405,48 @@ bool PresetMetaPlate::keyPressed (const juce::KeyPress& key)
         submit();
     else if (plainKey (key, juce::KeyPress::escapeKey))
         close();
-    else if (plainKey (key, juce::KeyPress::tabKey) && tagEntryOpen)
-        acceptSuggestion();
+    else if (key.isKeyCode (juce::KeyPress::tabKey) && ! (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
+    {
+        const bool back = key.getModifiers().isShiftDown();
+        if (! back && tagEntryOpen && tagSuggestion().isNotEmpty())
+            acceptSuggestion();
+        else
+            moveFocus (back ? -1 : 1);
+    }
 
-    // Nothing passes from an open plate to what lies behind it, and Tab never walks the fields.
+    // Nothing passes from an open plate to what lies behind it.
     return true;
+}
+
+void PresetMetaPlate::moveFocus (int step)
+{
+    // The fields that take typing, in reading order; a read-only name is passed over.
+    enum Field { name, tagEntry, description };
+    std::vector<Field> order;
+    if (newPreset)
+        order.push_back (name);
+    order.insert (order.end(), { tagEntry, description });
+
+    const auto n = (int) order.size();
+    int current = -1;
+    for (int i = 0; i < n; ++i)
+        if (focusIsIn (order[(size_t) i] == name ? nameBox : order[(size_t) i] == tagEntry ? tagBox : descriptionBox))
+            current = i;
+
+    const auto next = current < 0 ? (step > 0 ? 0 : n - 1) : (current + step + n) % n;
+    switch (order[(size_t) next])
+    {
+        case name:
+            nameBox.grabKeyboardFocus();
+            nameBox.selectAll();
+            break;
+        case tagEntry:
+            openTagEntry();
+            break;
+        case description:
+            descriptionBox.grabKeyboardFocus();
+            break;
+    }
 }
 
 void PresetMetaPlate::textEditorTextChanged (juce::TextEditor& editor)

@@ -113,6 +113,9 @@ private:
     void componentBeingDeleted (juce::Component& component) override;
 
     void openTagEntry();
+    /** Tab and Shift+Tab: the next or previous field that takes typing (NAME when it can change, the tag entry,
+        DESCRIPTION), round the form. */
+    void moveFocus (int step);
     void clearEntry();
     void acceptSuggestion();
     bool isPressRightOfEntry (juce::Point<float> p) const;
