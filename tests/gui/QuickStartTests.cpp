@@ -6,7 +6,9 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetRows.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "editor/QuarelEditor.h"
 #include "vesk/ui/GlassOverlay.h"
+#include "vesk/ui/SymbolText.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,47 @@ TEST (QuickStart, Screenshot)
     overlay->setBounds (editor.getView().getLocalBounds());
     GuiRig::pump (100);
     EXPECT_TRUE (rig.snapshot ("quick-start").existsAsFile());
+}
+
+TEST (QuickStart, EveryTextIsWholeAndReadableAtEachSize)
+{
+    // The smallest text height, in screen pixels, that still reads at a glance.
+    constexpr float readablePixels = 9.0f;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+    for (const auto scale : { 0.75f, 1.0f, 2.0f })
+    {
+        const SettingsSandbox settings;
+        vesk::settings::write (vesk::settings::keys::quickStartSeen, true);
+        GuiRig rig (scale);
+        auto& editor = rig.openEditor();
+        editor.showQuickStart (true);
+        auto* panel = editor.getQuickStart();
+        ASSERT_NE (panel, nullptr);
+        GuiRig::pump (100);
+        rig.snapshot ("quick-start-" + juce::String (juce::roundToInt (scale * 100.0f)));
+
+        // Everything the panel is drawn at, on screen: the editor's scale and the overlay's.
+        const auto onScreen = juce::Component::getApproximateScaleFactorForComponent (panel);
+        EXPECT_NEAR (onScreen, scale * QuarelEditor::overlayScale ({ 1100, 470 }), 0.01f);
+
+        const auto runs = panel->textRuns();
+        juce::StringArray shown;
+        for (const auto& run : runs)
+        {
+            shown.add (run.text);
+            EXPECT_GE (run.font.getHeight() * onScreen, readablePixels) << run.text << " at " << scale;
+            EXPECT_LE (vesk::kitTextWidth (run.font, run.text), run.area.getWidth()) << run.text << ": drawn whole";
+            EXPECT_FALSE (run.text.endsWith (ellipsis) || run.text.endsWith ("...")) << run.text;
+        }
+        const auto all = shown.joinIntoString (" ");
+        for (const auto& tile : ostival::presets::quickStartTiles())
+            EXPECT_TRUE (all.contains (tile.description)) << "shown whole: " << tile.description;
+
+        // The texts JUCE and the kit draw for the panel: the keys' labels and the toggle's.
+        for (auto* key : { &panel->getStartKey(), &panel->getBrowseKey() })
+            EXPECT_GE (key->textSize * onScreen, readablePixels) << key->getButtonText();
+        const auto toggleText = juce::jmin (15.0f, (float) panel->getStartupToggle().getHeight() * 0.75f); // LookAndFeel_V4's toggle font
+        EXPECT_GE (toggleText * onScreen, readablePixels);
+    }
 }

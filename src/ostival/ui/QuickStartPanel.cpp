@@ -3,6 +3,8 @@
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Fonts.h"
 #include "vesk/ui/KitDrawing.h"
+#include "vesk/ui/SymbolText.h"
+#include "vesk/ui/TextWrap.h"
 
 namespace ostival::ui
 {
@@ -10,12 +12,29 @@ namespace
 {
 constexpr int tileWidth = 334, tileHeight = 128;
 
-void drawFitted (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                 juce::Rectangle<int> area)
+constexpr float lineHeight = 18.0f;
+constexpr float textWidth = 294.0f;
+constexpr int maxLines = 2;
+
+/** A run as wide as its text (plus 4) at (x, y), as the headings are drawn. */
+QuickStartPanel::TextRun runAt (const juce::String& text, const juce::Font& font, float x, float y, float height, juce::Colour colour)
 {
-    g.setFont (font);
-    g.setColour (colour);
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.9f);
+    return { text, font, { x, y, vesk::kitTextWidth (font, text) + 4.0f, height }, colour };
+}
+
+/** text in lines of textWidth from (x, y), broken at separator, at most maxLines; what a third line would hold is
+    cut with an ellipsis. */
+void addLines (std::vector<QuickStartPanel::TextRun>& runs, const juce::String& text, const juce::Font& font, float x, float y,
+               juce::Colour colour, const juce::String& separator = " ")
+{
+    auto lines = vesk::wrapText (text, font, textWidth, separator);
+    if (lines.size() > maxLines)
+    {
+        lines.set (maxLines - 1, lines.joinIntoString (separator, maxLines - 1));
+        lines.removeRange (maxLines, lines.size());
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        runs.push_back ({ lines[i], font, { x, y + lineHeight * (float) i, textWidth, lineHeight }, colour });
 }
 
 // The name stands where the logo would: it keeps to the logo's room, clear of the heading beside it.
@@ -68,6 +87,7 @@ QuickStartPanel::QuickStartPanel (std::vector<Tile> tileList, int initialIndex, 
       logo (std::move (logoDrawable))
 {
     startKey.primary = true;
+    startKey.textSize = browseKey.textSize = smallTextSize;
     setWantsKeyboardFocus (true);
 
     startupToggle.setLookAndFeel (&check);
@@ -186,24 +206,53 @@ void QuickStartPanel::paint (juce::Graphics& g)
     if (logo != nullptr)
         logo->drawWithin (g, { 30.0f, 16.0f, 122.0f, 49.0f },
                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
-    else
-        vesk::drawTextAt (g, productName, 30.0f, 22.0f, 40.0f, 0, brandFont(), juce::Colour (0xffe6ddc8));
-
-    vesk::drawTextAt (g, "QUICK START", 176.0f, 26.0f, 32.0f, 0, vesk::uiFont (1, 22.0f, 0.18f), juce::Colour (0xfff7f1e7));
-    vesk::drawTextAt (g, "Pick a starting point. Every tile is a factory preset you can tweak and save.", 30.0f, 72.0f, 24.0f, 0,
-                      vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xffe4dcd0));
 
     for (int i = 0; i < (int) tiles.size(); ++i)
         paintTile (g, i);
 
-    const auto footerFont = vesk::uiFont (5, 12.0f, 0.02f);
+    for (const auto& run : textRuns())
+    {
+        g.setColour (run.colour);
+        vesk::drawKitText (g, run.text, run.area, run.font, juce::Justification::centredLeft, true);
+    }
+}
+
+std::vector<QuickStartPanel::TextRun> QuickStartPanel::textRuns() const
+{
+    std::vector<TextRun> runs;
+    if (logo == nullptr)
+        runs.push_back (runAt (productName, brandFont(), 30.0f, 22.0f, 40.0f, juce::Colour (0xffe6ddc8)));
+    runs.push_back (runAt ("QUICK START", vesk::uiFont (1, 22.0f, 0.18f), 176.0f, 26.0f, 32.0f, juce::Colour (0xfff7f1e7)));
+    runs.push_back (runAt ("Pick a starting point. Every tile is a factory preset you can tweak and save.",
+                           vesk::uiFont (5, smallTextSize, 0.0f), 30.0f, 72.0f, 24.0f, juce::Colour (0xffe4dcd0)));
+
+    for (int i = 0; i < (int) tiles.size(); ++i)
+        addTileRuns (runs, i);
+
+    // Centred at 490, between the toggle and the keys.
+    const auto footerFont = vesk::uiFont (5, smallTextSize, 0.02f);
     const auto footer = juce::String ("Click the ") + productName + " logo to open this again";
-    vesk::drawTextAt (g, footer, 490.0f, 419.0f, 24.0f, 1, footerFont, juce::Colour (0xffb5a07f)); // centred at 490
+    runs.push_back (runAt (footer, footerFont, 490.0f - vesk::kitTextWidth (footerFont, footer) * 0.5f, 419.0f, 24.0f,
+                           juce::Colour (0xffb5a07f)));
+    return runs;
+}
+
+void QuickStartPanel::addTileRuns (std::vector<TextRun>& runs, int index) const
+{
+    const auto& tile = tiles[(size_t) index];
+    const auto r = tileBounds (index).toFloat();
+    const auto x = r.getX() + 22.0f, y = r.getY();
+
+    runs.push_back (runAt (tile.title, vesk::uiFont (1, 21.0f, 0.1f), x, y + 12.0f, 28.0f, juce::Colour (0xfff7f1e7)));
+    addLines (runs, tile.description, vesk::uiFont (5, smallTextSize, 0.0f), x, y + 42.0f, juce::Colour (0xd9f7f1e7));
+    // On the selected tile the summary takes the accent: near-black ink would vanish on its dark fill.
+    // A summary breaks between its settings, never inside one ("HPF 68").
+    addLines (runs, tile.summary, vesk::uiFont (5, smallTextSize, 0.02f), x, y + 84.0f,
+              juce::Colour (index == selected ? 0xffd6a445 : 0xffb5a07f), juce::String::fromUTF8 (" \xc2\xb7 "));
 }
 
 void QuickStartPanel::paintTile (juce::Graphics& g, int index)
 {
-    const auto& tile = tiles[(size_t) index];
     const auto r = tileBounds (index);
     const auto x = (float) r.getX(), y = (float) r.getY();
     const bool isSelected = index == selected;
@@ -220,11 +269,5 @@ void QuickStartPanel::paintTile (juce::Graphics& g, int index)
         g.setColour (juce::Colour (0x1fffffff));
         g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, 333.0f, 127.0f }, 6.0f, 1.0f);
     }
-
-    vesk::drawTextAt (g, tile.title, x + 22.0f, y + 18.0f, 30.0f, 0, vesk::uiFont (1, 21.0f, 0.1f), juce::Colour (0xfff7f1e7));
-    drawFitted (g, tile.description, vesk::uiFont (5, 14.0f, 0.0f), juce::Colour (0xd9f7f1e7), { r.getX() + 22, r.getY() + 52, 294, 22 });
-    // On the selected tile the summary takes the accent: near-black ink would vanish on its dark fill.
-    drawFitted (g, tile.summary, vesk::uiFont (5, 12.0f, 0.02f), juce::Colour (isSelected ? 0xffd6a445 : 0xffb5a07f),
-                { r.getX() + 22, r.getY() + 86, 294, 20 });
 }
 }

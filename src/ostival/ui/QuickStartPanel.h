@@ -45,6 +45,19 @@ public:
 
     static constexpr const char* productName = "QUAREL EQ";
 
+    /** One line of text the panel draws itself, in its font and colour, left-aligned in its area. */
+    struct TextRun
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<float> area;
+        juce::Colour colour;
+    };
+
+    /** The point size of the panel's smallest texts: 15 stays 9 px high when the editor is at 75 % (the panel
+        shows at 0.82 of the editor's scale), the smallest height that reads at a glance. */
+    static constexpr float smallTextSize = 15.0f;
+
     /** Binds the toggle to the setting quickStartAtStartup: read when the panel is built, each click
         written through the locked settings update. */
     static void bindStartupSetting (Callbacks& callbacks);
@@ -57,6 +70,9 @@ public:
     /** The tile under a point, or -1. */
     int tileAt (juce::Point<int> point) const;
     static juce::Rectangle<int> tileBounds (int index);
+    /** Every text the panel draws itself, line by line, where it draws it: a description or summary too long
+        for one line takes two, and only a third line would end in an ellipsis. Painting draws exactly these. */
+    std::vector<TextRun> textRuns() const;
 
     int getSelected() const noexcept { return selected; }
     int getNumTiles() const noexcept { return (int) tiles.size(); }
@@ -74,6 +90,7 @@ public:
 private:
     void select (int index);
     void paintTile (juce::Graphics& g, int index);
+    void addTileRuns (std::vector<TextRun>& runs, int index) const;
 
     std::vector<Tile> tiles;
     int selected = 0;
