@@ -1,10 +1,9 @@
 #include "PresetFile.h"
 
 #include "ValueRule.h"
-#include "FileSafety.h"
 #include "PresetNames.h"
-#include "XmlSafety.h"
-#include "vesk/online/Utf8.h"
+#include "vesk/text/FileSafety.h"
+#include "vesk/text/XmlText.h"
 
 #include <charconv>
 
@@ -28,127 +27,6 @@ namespace
             if (std::isfinite (value))
                 root.setAttribute (entry.name, value);
         }
-    }
-
-    // XmlDocument hands back whatever it parsed of a file that stops half way through the root's
-    // start tag, or holds a stray character there. The root's start tag is checked by hand.
-    struct TextScan
-    {
-        juce::String::CharPointerType p;
-
-        void skipSpace() { p = p.findEndOfWhitespace(); }
-        bool startsWith (const char* text) const { return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0; }
-
-        bool skipPast (const char* end)
-        {
-            const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
-            if (found.isEmpty())
-                return false;
-            p = found + (int) std::strlen (end);
-            return true;
-        }
-
-        bool skipName()
-        {
-            const auto start = p;
-            while (! p.isEmpty() && (p.isLetterOrDigit() || juce::String ("_-:.").containsChar (*p)))
-                ++p;
-            return p != start;
-        }
-
-        bool skipQuoted()
-        {
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++p;
-            while (! p.isEmpty() && *p != quote)
-                ++p;
-            if (p.isEmpty())
-                return false;
-            ++p;
-            return true;
-        }
-    };
-
-    bool hasCompleteRootStartTag (const juce::String& text)
-    {
-        TextScan scan { text.getCharPointer() };
-
-        for (;;)
-        {
-            scan.skipSpace();
-            if (scan.startsWith ("<?"))
-            {
-                if (! scan.skipPast ("?>"))
-                    return false;
-            }
-            else if (scan.startsWith ("<!--"))
-            {
-                if (! scan.skipPast ("-->"))
-                    return false;
-            }
-            else if (scan.startsWith ("<!"))
-            {
-                if (! scan.skipPast (">"))
-                    return false;
-            }
-            else
-            {
-                break;
-            }
-        }
-
-        if (*scan.p != '<')
-            return false;
-        ++scan.p;
-        if (! scan.skipName())
-            return false;
-
-        for (;;)
-        {
-            const auto before = scan.p;
-            scan.skipSpace();
-            if (scan.startsWith ("/>") || *scan.p == '>')
-                return true;
-            if (scan.p == before || ! scan.skipName())
-                return false;
-            scan.skipSpace();
-            if (*scan.p != '=')
-                return false;
-            ++scan.p;
-            scan.skipSpace();
-            if (! scan.skipQuoted())
-                return false;
-        }
-    }
-
-    std::unique_ptr<juce::XmlElement> parseCleanly (const juce::String& text)
-    {
-        if (! hasCompleteRootStartTag (text))
-            return nullptr;
-
-        juce::XmlDocument document (text);
-        auto root = document.getDocumentElement();
-        if (root == nullptr || document.getLastParseError().isNotEmpty())
-            return nullptr;
-        return root;
-    }
-
-    juce::String decodeUtf8 (const juce::MemoryBlock& bytes)
-    {
-        auto* data = static_cast<const char*> (bytes.getData());
-        auto size = bytes.getSize();
-        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
-        {
-            data += 3;
-            size -= 3;
-        }
-        // A NUL byte would cut the text short and let a damaged file look whole; JUCE's own check lets overlong
-        // forms through, which decode to other characters than the bytes show.
-        if (size == 0 || ! vesk::online::isStrictUtf8 (data, size))
-            return {};
-        return juce::String::fromUTF8 (data, (int) size);
     }
 
     bool isNumberText (const juce::String& text)
@@ -192,12 +70,12 @@ juce::MemoryBlock presetFileBytes (const PresetRecord& record)
 
 bool writePresetFile (const juce::File& file, const PresetRecord& record)
 {
-    return writeFileAtomically (file, presetFileBytes (record));
+    return vesk::text::writeFileAtomically (file, presetFileBytes (record));
 }
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)
 {
-    const auto bytes = readRegularFile (file, maxPresetFileBytes);
+    const auto bytes = vesk::text::readRegularFile (file, maxPresetFileBytes);
     if (! bytes.has_value())
         return std::nullopt;
 
@@ -206,11 +84,10 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
 
 std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
-    if (bytes.getSize() > maxPresetFileBytes
-        || ! isSafeForJuceXml (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+    if (bytes.getSize() > maxPresetFileBytes)
         return std::nullopt;
 
-    const auto root = parseCleanly (decodeUtf8 (bytes));
+    const auto root = vesk::text::readXml (bytes.getData(), bytes.getSize()).root;
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
         return std::nullopt;
 

@@ -1,16 +1,21 @@
 #include "UserPresetFiles.h"
 
-#include "FileSafety.h"
 #include "PresetFile.h"
 #include "PresetFolder.h"
 #include "PresetLists.h"
 #include "PresetNames.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "vesk/text/FileSafety.h"
 
 #include <cstdio>
 
 namespace ostival::presets
 {
+using vesk::text::isSameFile;
+using vesk::text::moveToTrashOrDelete;
+using vesk::text::renameWithoutReplacing;
+using vesk::text::writeFileAtomically;
+
 namespace
 {
     void renameKeys (const juce::String& oldName, const juce::String& newName)

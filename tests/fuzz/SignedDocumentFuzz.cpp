@@ -7,7 +7,7 @@
 #include "vesk/online/JsonLine.h"
 #include "vesk/online/SignedJson.h"
 #include "vesk/online/UpdateDocument.h"
-#include "vesk/online/Utf8.h"
+#include "vesk/text/Utf8.h"
 #include "vesk/online/Versions.h"
 
 namespace
@@ -53,7 +53,7 @@ void checkParsedDocument (const juce::String& text)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // The transport hands over the body as text only when it is strict UTF-8.
-    if (! vesk::online::isStrictUtf8 (data, size))
+    if (! vesk::text::isStrictUtf8 (data, size))
         return 0;
 
     const auto text = quarel::fuzz::utf8Text (data, size);

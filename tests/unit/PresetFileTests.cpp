@@ -2,8 +2,8 @@
 
 #include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
-#include "presets/FileSafety.h"
 #include "presets/PresetFile.h"
+#include "vesk/text/FileSafety.h"
 #include "presets/PresetNames.h"
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 using namespace ostival::presets;
+using vesk::text::isSameFile;
+using vesk::text::renameWithoutReplacing;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "StateBlock.h"
 
-#include "presets/XmlSafety.h"
-#include "vesk/online/Utf8.h"
+#include "vesk/text/Utf8.h"
+#include "vesk/text/XmlSafety.h"
 
 #include <cstring>
 #include <set>
@@ -27,7 +27,7 @@ bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes)
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (nul - text);
 
-    return vesk::online::isStrictUtf8 (text, length) && presets::isSafeForJuceXml (text, length);
+    return vesk::text::isStrictUtf8 (text, length) && vesk::text::isSafeForJuceXml (text, length);
 }
 }
 

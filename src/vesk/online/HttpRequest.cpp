@@ -2,8 +2,8 @@
 
 #include "Job.h"
 #include "StreamDeadline.h"
-#include "Utf8.h"
 #include "WebAddress.h"
+#include "vesk/text/Utf8.h"
 
 namespace vesk::online
 {
@@ -130,7 +130,7 @@ juce::String httpRequest (const juce::URL& address, const juce::String& body, in
         if (! readBody (stream, deadline, data) || watchdog.hasPassed())
             return {};
 
-        if (! isStrictUtf8 (data.getData(), data.getSize()))
+        if (! vesk::text::isStrictUtf8 (data.getData(), data.getSize()))
             return {};
 
         return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());

@@ -1,6 +1,6 @@
 #include "KeyMask.h"
 
-#include "Utf8.h"
+#include "vesk/text/Utf8.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -42,7 +42,7 @@ juce::String unmaskKey (const juce::String& material, const juce::String& label)
     data.loadFromHexString (hex);
     applyKeystream (data, label);
 
-    if (! isStrictUtf8 (data.getData(), data.getSize()))
+    if (! vesk::text::isStrictUtf8 (data.getData(), data.getSize()))
         return {};
 
     return data.toString();

@@ -1,6 +1,6 @@
 #include "Utf8.h"
 
-namespace vesk::online
+namespace vesk::text
 {
 bool isStrictUtf8 (const void* data, size_t size)
 {

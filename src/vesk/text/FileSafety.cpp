@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ostival::presets
+namespace vesk::text
 {
 namespace
 {
@@ -45,7 +45,7 @@ namespace
         return target.getParentDirectory().getChildFile (".quarel-" + juce::Uuid().toString().substring (0, 16) + ".tmp");
     }
 
-    bool writeAndSync (const juce::File& temp, const juce::File& target, const juce::MemoryBlock& bytes)
+    bool writeAndSync (const juce::File& temp, const juce::File& target, const juce::MemoryBlock& bytes, bool flushToDisk)
     {
         const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
@@ -57,7 +57,7 @@ namespace
             ::fchmod (fd, old.st_mode & 07777);
 
         bool ok = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize());
-        ok = ::fsync (fd) == 0 && ok;
+        ok = (! flushToDisk || ::fsync (fd) == 0) && ok;
         ok = ::close (fd) == 0 && ok;
         return ok;
     }
@@ -139,7 +139,7 @@ namespace
     }
 }
 
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting, bool flushToDisk)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
@@ -147,7 +147,7 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& byt
     const auto temp = temporarySibling (target);
     const auto tempPath = temp.getFullPathName();
 
-    const bool written = writeAndSync (temp, target, bytes);
+    const bool written = writeAndSync (temp, target, bytes, flushToDisk);
     const bool moved = written
                     && (replaceExisting ? ::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
                                         : renameWithoutReplacing (temp, target));
@@ -157,7 +157,8 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& byt
         return false;
     }
 
-    syncFolder (target.getParentDirectory());
+    if (flushToDisk)
+        syncFolder (target.getParentDirectory());
     return true;
 }
 
