@@ -13,6 +13,7 @@
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
 #include "DropBench.h"
+#include "SettingsBench.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/stages/HalfBandOversampler.h"
 #include "dsp/match/MatchAnalyser.h"
@@ -593,6 +594,7 @@ const Section sections[] = {
     { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },
     { "browser", "preset browser refresh and paint with 1000 user presets", presetBrowserRows },
     { "drop", "a 10-minute 192 kHz reference file dropped on the editor: time, memory, message-thread stalls", bench::referenceDropRows },
+    { "settings", "writer processes on one settings folder: entries kept, the longest message-thread wait", bench::settingsRows },
 };
 
 void printUsage (std::FILE* to)
@@ -606,6 +608,8 @@ void printUsage (std::FILE* to)
 int main (int argc, char** argv)
 {
     const std::string only = argc > 1 ? std::string (argv[1]) : std::string();
+    if (only == bench::settingsWriterMode)
+        return bench::settingsWriterMain (argc, argv);
     if (only == "--help" || only == "-h" || only == "help")
     {
         printUsage (stdout);

@@ -2,7 +2,7 @@
 # Fuzzes every reader of outside data: builds the libFuzzer targets of tests/fuzz in build-fuzz/ (clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for the given seconds (default 60).
 #   scripts/fuzz.sh [seconds] [target...]      targets: StateRestore ClapStateStream PresetFile PresetName
-#                                              SignedDocument ReferenceAudio (default: all, one after another)
+#                                              SignedDocument ReferenceAudio SettingsFile (default: all, one after another)
 # New inputs collect in build-fuzz/corpus/<target>, the committed seeds in tests/fuzz/corpus/<target> are only
 # read. A finding is written to build-fuzz/findings/ and stops the script; once fixed, copy its input into the
 # committed corpus so that the test builds replay it.
@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(StateRestore ClapStateStream PresetFile PresetName SignedDocument ReferenceAudio)
+    targets=(StateRestore ClapStateStream PresetFile PresetName SignedDocument ReferenceAudio SettingsFile)
 fi
 
 scripts/install-deps.sh --fuzz

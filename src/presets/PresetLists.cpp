@@ -11,10 +11,13 @@ namespace keys = vesk::settings::keys;
 
 namespace
 {
-    // Every change re-reads the list under the settings lock, so another instance's edit is never lost.
-    void editList (const juce::String& key, const std::function<bool (juce::StringArray&)>& edit)
+    // Each edit runs on what the file holds under the settings lock, so it must name the change itself
+    // (add this key, drop that one), never carry a whole list read earlier: another process's entries stay.
+    using ListEdit = std::function<bool (juce::StringArray&)>;
+
+    void editList (const juce::String& key, ListEdit edit)
     {
-        vesk::settings::update ([&] (juce::PropertiesFile& settings)
+        vesk::settings::update ([key, edit = std::move (edit)] (juce::PropertySet& settings)
         {
             auto entries = vesk::settings::listIn (settings, key);
             if (edit (entries))
@@ -30,7 +33,7 @@ juce::StringArray loadList (const juce::String& key)
 
 void saveList (const juce::String& key, const juce::StringArray& entries)
 {
-    editList (key, [&] (juce::StringArray& list)
+    editList (key, [entries] (juce::StringArray& list)
     {
         list = entries;
         return true;
@@ -42,7 +45,7 @@ void replaceInList (const juce::String& key, const juce::String& oldEntry, const
     if (oldEntry == newEntry)
         return;
 
-    editList (key, [&] (juce::StringArray& list)
+    editList (key, [oldEntry, newEntry] (juce::StringArray& list)
     {
         const int index = list.indexOf (oldEntry);
         if (index < 0)
@@ -65,8 +68,7 @@ void addRecent (bool isUser, const juce::String& name)
     if (! isUser && name == "Init")
         return;
 
-    const auto key = presetKey (isUser, name);
-    editList (keys::recentPresets, [&] (juce::StringArray& list)
+    editList (keys::recentPresets, [key = presetKey (isUser, name)] (juce::StringArray& list)
     {
         list.removeString (key);
         list.insert (0, key);
@@ -86,12 +88,30 @@ void setFavourites (const juce::StringArray& entries)
     saveList (keys::favourites, unique);
 }
 
+void setFavourite (const juce::String& key, bool favourite)
+{
+    if (key.trim().isEmpty())
+        return;
+
+    editList (keys::favourites, [key, favourite] (juce::StringArray& list)
+    {
+        if (favourite == list.contains (key))
+            return false;
+
+        if (favourite)
+            list.add (key);
+        else
+            list.removeString (key);
+        return true;
+    });
+}
+
 void setHidden (const juce::String& factoryName, bool hidden)
 {
     if (factoryName == "Init" || factoryIndexOf (factoryName) < 0)
         return;
 
-    editList (keys::hiddenPresets, [&] (juce::StringArray& list)
+    editList (keys::hiddenPresets, [factoryName, hidden] (juce::StringArray& list)
     {
         if (hidden)
             list.addIfNotAlreadyThere (factoryName);

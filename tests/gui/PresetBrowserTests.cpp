@@ -124,7 +124,14 @@ protected:
         c.hasQuickStart = true;
         c.chipTitle = "IRON";
         c.favourites = [this] { return favourites; };
-        c.setFavourites = [this] (const juce::StringArray& keys) { favourites = keys; ++favouriteStores; };
+        c.setFavourite = [this] (const juce::String& key, bool on)
+        {
+            if (on)
+                favourites.addIfNotAlreadyThere (key);
+            else
+                favourites.removeString (key);
+            ++favouriteStores;
+        };
         c.rename = [this] (const Item& item, const juce::String& name) -> juce::String
         {
             renames.add (item.name + ">" + name);

@@ -78,7 +78,9 @@ TEST_F (PresetBridge, FillsTheStoreHalfOfTheRecord)
 
 TEST_F (PresetBridge, FavouritesRecentAndCurrentKey)
 {
-    callbacks.setFavourites ({ "U:A", "", "U:A", "F:B" });
+    for (const auto& [key, on] : { std::pair<const char*, bool> { "U:A", true }, { "", true }, { "U:A", true },
+                                    { "F:B", true }, { "F:C", true }, { "F:C", false }, { "F:D", false } })
+        callbacks.setFavourite (key, on);
     EXPECT_EQ (callbacks.favourites(), juce::StringArray ("U:A", "F:B"));
     EXPECT_EQ (presets::favourites(), juce::StringArray ("U:A", "F:B")) << "stored at once";
 
@@ -117,7 +119,7 @@ TEST_F (PresetBridge, RenameReturnsTheStoredNameOrNothing)
         EXPECT_EQ (presets::userPresetFile ("B").loadFileAsString(), bytesB) << refused;
     }
 
-    callbacks.setFavourites ({ "U:A" });
+    callbacks.setFavourite ("U:A", true);
     ASSERT_TRUE (platform.loadUserPreset ("A"));
     EXPECT_EQ (callbacks.rename (row ("U:A"), "  C: new  "), "C new") << "the store's own legal name";
     EXPECT_TRUE (listed ("U:C new"));
@@ -130,7 +132,8 @@ TEST_F (PresetBridge, RemovingTheCurrentPresetKeepsItsValuesAsAFile)
 {
     save ("Doomed", 4.5f);
     ASSERT_TRUE (platform.loadUserPreset ("Doomed"));
-    callbacks.setFavourites ({ "U:Doomed", "F:Init" });
+    callbacks.setFavourite ("U:Doomed", true);
+    callbacks.setFavourite ("F:Init", true);
 
     EXPECT_TRUE (callbacks.remove (row ("U:Doomed")));
     EXPECT_FALSE (presets::userPresetFile ("Doomed").exists());

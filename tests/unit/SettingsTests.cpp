@@ -1,15 +1,19 @@
+#include "DamagedSettings.h"
 #include "SettingsSandbox.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetLists.h"
 #include "vesk/settings/Settings.h"
+#include "vesk/settings/SettingsDocument.h"
 #include "vesk/settings/SettingsFileLock.h"
 #include "vesk/settings/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace settings = vesk::settings;
@@ -78,11 +82,11 @@ TEST (Settings, EveryKindReachesDiskAtOnceAndSurvivesShutdown)
 
     auto* first = settings::file();
     EXPECT_EQ (first, settings::file()) << "one object per process";
-    EXPECT_EQ (first->getFile(), sandbox.settingsFile());
+    EXPECT_EQ (settings::diskFile(), sandbox.settingsFile());
 
     EXPECT_TRUE (settings::write (keys::tooltips, false));
     EXPECT_TRUE (settings::write (keys::lastUpdateCheck, juce::String ("1765600000123")));
-    EXPECT_TRUE (settings::update ([] (juce::PropertiesFile& p)
+    EXPECT_TRUE (settings::update ([] (juce::PropertySet& p)
     {
         settings::setList (p, keys::favourites, { "U:Vocal Air", "F:Kick Weight" });
         p.setValue (keys::criticalShown ("2.0.0"), true);
@@ -123,6 +127,9 @@ TEST (Settings, UpdateKeepsWhatAnotherWriterAddedSinceOurLastWrite)
         settings::setList (other, keys::favourites, { "F:Room Darken" });
     }
 
+    EXPECT_EQ (settings::readList (keys::favourites), juce::StringArray ({ "F:Room Darken" })) << "a read sees it at once";
+    EXPECT_FALSE (settings::readBool (keys::tooltips)) << "and what we wrote before";
+
     ASSERT_TRUE (settings::write (keys::presetKeepOpen, true));
 
     const auto disk = readDisk (sandbox.settingsFile());
@@ -132,66 +139,35 @@ TEST (Settings, UpdateKeepsWhatAnotherWriterAddedSinceOurLastWrite)
     EXPECT_EQ (settings::readList (keys::favourites), juce::StringArray ({ "F:Room Darken" }));
 }
 
-TEST (Settings, ProcessesAddingFavouritesAtOnceLoseNone)
+TEST (Settings, AChangeWhileAnotherProcessHoldsTheLockWaitsOffTheCallerAndLandsAfterwards)
 {
     SettingsSandbox sandbox;
-    settings::file();
+    ASSERT_TRUE (settings::write (keys::quickStartSeen, true));
 
-    constexpr int processes = 4, perProcess = 25;
-    std::vector<pid_t> children;
+    // A lock of its own on the lock file excludes us as another process's would (flock: per open file).
+    auto held = std::make_unique<settings::SettingsFileLock> (sandbox.folder.getChildFile ("settings.lock"));
+    ASSERT_TRUE (held->tryLock());
 
-    for (int p = 0; p < processes; ++p)
-    {
-        const pid_t pid = ::fork();
-        ASSERT_GE (pid, 0);
-        if (pid == 0)
-        {
-            // A pause between changes, as between clicks: the test is about lost changes, not about starving a
-            // writer past the lock's time-out with back-to-back writes.
-            for (int i = 0; i < perProcess; ++i)
-            {
-                settings::update ([&] (juce::PropertiesFile& props)
-                {
-                    auto list = settings::listIn (props, keys::favourites);
-                    list.add ("U:p" + juce::String (p) + "-" + juce::String (i));
-                    settings::setList (props, keys::favourites, list);
-                });
-                juce::Thread::sleep (10);
-            }
-            ::_exit (0);
-        }
-        children.push_back (pid);
-    }
+    EXPECT_FALSE (settings::write (keys::tooltips, false)) << "returns at once, not written";
+    EXPECT_FALSE (settings::readBool (keys::tooltips)) << "readers see the change at once";
+    std::thread reader ([] { EXPECT_TRUE (settings::readBool (keys::quickStartSeen)); });
+    reader.join();
+    EXPECT_FALSE (settings::update ([] (juce::PropertySet& p) { settings::setList (p, keys::hiddenPresets, { "Room Darken" }); }));
+    EXPECT_EQ (readDisk (sandbox.settingsFile())["tooltips"], "") << "never written without the lock";
 
-    for (auto pid : children)
-    {
-        int status = 0;
-        ::waitpid (pid, &status, 0);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
-    }
+    held.reset();
+    ASSERT_TRUE (settings::flush (20000));
 
-    const auto onDisk = settings::splitList (readDisk (sandbox.settingsFile())["favourites"]);
-    EXPECT_EQ (onDisk.size(), processes * perProcess);
-    for (int p = 0; p < processes; ++p)
-        for (int i = 0; i < perProcess; ++i)
-            EXPECT_TRUE (onDisk.contains ("U:p" + juce::String (p) + "-" + juce::String (i)));
-}
-
-TEST (Settings, UpdateGoesOnWhenTheLockIsHeldTooLong)
-{
-    SettingsSandbox sandbox;
-    const settings::SettingsFileLock held (sandbox.folder.getChildFile ("settings.lock"), 0);
-    ASSERT_TRUE (held.isLocked());
-
-    EXPECT_FALSE (settings::SettingsFileLock (sandbox.folder.getChildFile ("settings.lock"), 0).isLocked());
-    EXPECT_TRUE (settings::write (keys::tooltips, false));
-    EXPECT_EQ (readDisk (sandbox.settingsFile())["tooltips"], "0");
+    const auto disk = readDisk (sandbox.settingsFile());
+    EXPECT_EQ (disk["tooltips"], "0");
+    EXPECT_EQ (disk["hiddenPresets"], "Room Darken");
+    EXPECT_EQ (disk["quickStartSeen"], "1");
 }
 
 TEST (Settings, NestedUpdateRunsInsideTheOuterOne)
 {
     SettingsSandbox sandbox;
-    EXPECT_TRUE (settings::update ([] (juce::PropertiesFile& p)
+    EXPECT_TRUE (settings::update ([] (juce::PropertySet& p)
     {
         p.setValue (keys::tooltips, false);
         settings::write (keys::presetKeepOpen, true);
@@ -212,7 +188,7 @@ TEST (Settings, WithoutOverrideTheFileLivesInHomeConfig)
 
         const auto expected = home.getChildFile (".config/Vesk DSP/QUAREL EQ");
         EXPECT_EQ (settings::folder(), expected);
-        EXPECT_EQ (settings::file()->getFile(), expected.getChildFile ("settings.xml"));
+        EXPECT_EQ (settings::diskFile(), expected.getChildFile ("settings.xml"));
         EXPECT_TRUE (settings::write (keys::quickStartSeen, true));
         EXPECT_EQ (readDisk (expected.getChildFile ("settings.xml"))["quickStartSeen"], "1");
 
@@ -224,36 +200,19 @@ TEST (Settings, WithoutOverrideTheFileLivesInHomeConfig)
     home.deleteRecursively();
 }
 
-TEST (Settings, BadFilesReadAsDefaultsAndTheFirstWriteReplacesThem)
+TEST (Settings, MissingEmptyOrFolderReadsAsDefaultsAndTheFirstWriteMakesTheFile)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void (const juce::File&)> make;
-    };
-
-    const Case cases[] = {
+    const std::pair<const char*, std::function<void (const juce::File&)>> cases[] = {
         { "missing", [] (const juce::File&) {} },
         { "empty", [] (const juce::File& f) { f.replaceWithText (""); } },
-        { "not XML", [] (const juce::File& f) { f.replaceWithText ("tooltips=0\nfavourites=F:Kick"); } },
-        { "truncated XML", [] (const juce::File& f) { f.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"tooltips\" va"); } },
-        { "another root", [] (const juce::File& f) { f.replaceWithText ("<OTHER><VALUE name=\"tooltips\" val=\"0\"/></OTHER>"); } },
-        { "binary", [] (const juce::File& f)
-          {
-              std::vector<juce::uint8> bytes (4096);
-              juce::Random random (7);
-              for (auto& b : bytes)
-                  b = (juce::uint8) random.nextInt (256);
-              f.replaceWithData (bytes.data(), bytes.size());
-          } },
         { "empty folder", [] (const juce::File& f) { f.createDirectory(); } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& [name, make] : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (name);
         SettingsSandbox sandbox;
-        c.make (sandbox.settingsFile());
+        make (sandbox.settingsFile());
 
         EXPECT_TRUE (settings::readBool (keys::tooltips));
         EXPECT_TRUE (settings::readList (keys::favourites).isEmpty());
@@ -261,7 +220,82 @@ TEST (Settings, BadFilesReadAsDefaultsAndTheFirstWriteReplacesThem)
         EXPECT_TRUE (settings::write (keys::presetKeepOpen, true));
         EXPECT_EQ (readDisk (sandbox.settingsFile())["presetKeepOpen"], "1");
         EXPECT_TRUE (settings::readBool (keys::tooltips));
+        EXPECT_EQ (sandbox.folder.findChildFiles (juce::File::findFiles, false, "*damaged*").size(), 0) << "nothing to keep";
     }
+}
+
+TEST (Settings, DamagedFileIsKeptAsideLoggedAndTheDefaultsApplyThroughEveryReader)
+{
+    // Every way in: the first read of each kind, a write, and a file that turns bad under a running process.
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        { "readBool", [] { EXPECT_TRUE (settings::readBool (keys::tooltips)); } },
+        { "readList", [] { EXPECT_TRUE (settings::readList (keys::favourites).isEmpty()); } },
+        { "readText", [] { EXPECT_EQ (settings::readText (keys::lastUpdateCheck), "0"); } },
+        { "file", [] { EXPECT_FALSE (settings::file()->containsKey (keys::tooltips)); } },
+        { "favourites", [] { EXPECT_TRUE (ostival::presets::favourites().isEmpty()); } },
+        { "write", [] { settings::write (keys::presetKeepOpen, true); } },
+        { "setFavourite", [] { ostival::presets::setFavourite ("U:Mine", true); } },
+    };
+
+    for (const auto& damaged : damagedSettingsFiles())
+    {
+        for (const auto& [readerName, readThrough] : readers)
+        {
+            SCOPED_TRACE (juce::String (damaged.name) + " / " + readerName);
+            SettingsSandbox sandbox;
+            ASSERT_TRUE (sandbox.settingsFile().replaceWithData (damaged.bytes.data(), damaged.bytes.size()));
+
+            readThrough();
+
+            ASSERT_TRUE (settings::flush (20000));
+            const auto aside = sandbox.folder.getChildFile ("settings.damaged.xml");
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (aside.loadFileAsData (kept)) << "kept aside";
+            EXPECT_EQ (kept, juce::MemoryBlock (damaged.bytes.data(), damaged.bytes.size())) << "byte for byte";
+            EXPECT_TRUE (sandbox.folder.getChildFile ("logs/quarel.log").loadFileAsString().contains ("Settings file damaged"));
+
+            EXPECT_TRUE (settings::readBool (keys::tooltips));
+            EXPECT_TRUE (settings::write (keys::quickStartSeen, true));
+            EXPECT_EQ (readDisk (sandbox.settingsFile())["quickStartSeen"], "1");
+        }
+    }
+}
+
+TEST (Settings, SeveralDamagedFilesAreAllKept)
+{
+    SettingsSandbox sandbox;
+    const auto damaged = damagedSettingsFiles();
+    ASSERT_TRUE (settings::write (keys::tooltips, false));
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        // Another program damages the file under a running process: the next read notices.
+        ASSERT_TRUE (sandbox.settingsFile().replaceWithData (damaged[i].bytes.data(), damaged[i].bytes.size()));
+        EXPECT_TRUE (settings::readBool (keys::tooltips)) << damaged[i].name;
+        ASSERT_TRUE (settings::flush (20000));
+    }
+
+    const char* const names[] = { "settings.damaged.xml", "settings.damaged-2.xml", "settings.damaged-3.xml" };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (sandbox.folder.getChildFile (names[i]).loadFileAsData (kept)) << names[i];
+        EXPECT_EQ (kept, juce::MemoryBlock (damaged[i].bytes.data(), damaged[i].bytes.size())) << names[i];
+    }
+    EXPECT_EQ (juce::StringArray::fromLines (sandbox.folder.getChildFile ("logs/quarel.log").loadFileAsString().trim()).size(), 3)
+        << "one line per damaged file";
+}
+
+TEST (Settings, FifoInPlaceOfTheFileNeverBlocksAReader)
+{
+    SettingsSandbox sandbox;
+    ASSERT_EQ (::mkfifo (sandbox.settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_TRUE (settings::readBool (keys::tooltips));
+    ASSERT_TRUE (settings::flush (20000));
+    EXPECT_TRUE (sandbox.folder.getChildFile ("settings.damaged.xml").exists());
+    EXPECT_TRUE (settings::write (keys::tooltips, false));
+    EXPECT_EQ (readDisk (sandbox.settingsFile())["tooltips"], "0");
 }
 
 TEST (Settings, FolderWithContentInPlaceOfTheFileIsLeftAloneAndValuesStayInMemory)
@@ -311,19 +345,22 @@ TEST (Settings, UnwritableFolderKeepsValuesInMemoryAndTheRetrySaves)
 
         EXPECT_FALSE (settings::write (keys::tooltips, false));
         EXPECT_FALSE (settings::readBool (keys::tooltips));
-        EXPECT_TRUE (settings::file()->needsToBeSaved());
+        EXPECT_FALSE (settings::flush (0)) << "pending";
 
         // A second change while the first is still unsaved must not reload the older disk values over it.
-        EXPECT_FALSE (settings::update ([] (juce::PropertiesFile& p) { settings::setList (p, keys::hiddenPresets, { "Room Darken" }); }));
+        EXPECT_FALSE (settings::update ([] (juce::PropertySet& p) { settings::setList (p, keys::hiddenPresets, { "Room Darken" }); }));
         EXPECT_FALSE (settings::readBool (keys::tooltips));
 
+        // Once the folder takes it, the next change writes the pending ones with it.
         c.unblock (sandbox.folder);
-        EXPECT_TRUE (settings::file()->saveIfNeeded());
+        EXPECT_TRUE (settings::write (keys::presetKeepOpen, true));
 
         const auto disk = readDisk (sandbox.settingsFile());
         EXPECT_EQ (disk["tooltips"], "0");
         EXPECT_EQ (disk["hiddenPresets"], "Room Darken");
-        EXPECT_EQ (disk["quickStartSeen"], "1");
+        EXPECT_EQ (disk["presetKeepOpen"], "1");
+        // A folder deleted with the file in it takes the earlier values along: memory follows the disk.
+        EXPECT_EQ (disk["quickStartSeen"], juce::String (c.name) == "read-only folder" ? "1" : "");
     }
 }
 
@@ -369,9 +406,112 @@ TEST (Settings, ANewFolderOverrideReleasesTheObject)
     settings::write (keys::tooltips, false);
 
     SettingsSandbox second;
-    EXPECT_EQ (settings::file()->getFile(), second.settingsFile());
+    EXPECT_EQ (settings::diskFile(), second.settingsFile());
     EXPECT_TRUE (settings::readBool (keys::tooltips));
 
     settings::setFolderOverride (first.folder);
     EXPECT_FALSE (settings::readBool (keys::tooltips));
+}
+
+namespace
+{
+    // Another process on the same settings folder (tests/process/SettingsClient.cpp), as a second host.
+    std::unique_ptr<juce::ChildProcess> startClient (const juce::File& folder, const juce::StringArray& changes)
+    {
+        juce::StringArray command { QUAREL_SETTINGS_CLIENT, folder.getFullPathName() };
+        command.addArray (changes);
+        auto process = std::make_unique<juce::ChildProcess>();
+        EXPECT_TRUE (process->start (command, juce::ChildProcess::wantStdErr));
+        return process;
+    }
+
+    void expectCleanFinish (juce::ChildProcess& process)
+    {
+        EXPECT_TRUE (process.waitForProcessToFinish (180000));
+        EXPECT_EQ (process.getExitCode(), 0u) << process.readAllProcessOutput();
+    }
+
+    juce::StringArray diskList (const SettingsSandbox& sandbox, const char* key)
+    {
+        return settings::splitList (readDisk (sandbox.settingsFile())[key]);
+    }
+}
+
+TEST (SettingsProcesses, ManyProcessesChangingBackToBackLoseNoEntry)
+{
+    SettingsSandbox sandbox;
+    ASSERT_TRUE (settings::write (keys::tooltips, false));
+
+    constexpr int processes = 8, perProcess = 50, ours = 20;
+    std::vector<std::unique_ptr<juce::ChildProcess>> clients;
+    for (int p = 0; p < processes; ++p)
+        clients.push_back (startClient (sandbox.folder, { "favs=U:p" + juce::String (p) + "-:" + juce::String (perProcess) }));
+
+    // This process keeps changing and reading meanwhile, as the host's message thread would.
+    for (int i = 0; i < ours; ++i)
+    {
+        ostival::presets::setFavourite ("U:ours-" + juce::String (i), true);
+        EXPECT_TRUE (ostival::presets::favourites().contains ("U:ours-" + juce::String (i)));
+    }
+
+    for (auto& client : clients)
+        expectCleanFinish (*client);
+    ASSERT_TRUE (settings::flush (20000));
+
+    const auto onDisk = diskList (sandbox, keys::favourites);
+    EXPECT_EQ (onDisk.size(), processes * perProcess + ours);
+    for (int p = 0; p < processes; ++p)
+        for (int i = 0; i < perProcess; ++i)
+            EXPECT_TRUE (onDisk.contains ("U:p" + juce::String (p) + "-" + juce::String (i))) << p << "-" << i;
+    for (int i = 0; i < ours; ++i)
+        EXPECT_TRUE (onDisk.contains ("U:ours-" + juce::String (i))) << i;
+    EXPECT_EQ (readDisk (sandbox.settingsFile())["tooltips"], "0");
+    EXPECT_EQ (ostival::presets::favourites(), onDisk) << "a read sees the other processes' entries";
+}
+
+TEST (SettingsProcesses, TwoHostsTogglingFavouritesAndHidingPresetsKeepEachOthersChanges)
+{
+    SettingsSandbox sandbox;
+    const auto& factory = ostival::presets::factoryPresets();
+    ASSERT_GE (factory.size(), 7u);
+
+    // The reproduction: this host has read the lists, host B adds a favourite, then this host adds one.
+    EXPECT_TRUE (ostival::presets::favourites().isEmpty());
+    expectCleanFinish (*startClient (sandbox.folder, { "fav+=F:B" }));
+    ostival::presets::setFavourite ("F:A", true);
+    EXPECT_EQ (diskList (sandbox, keys::favourites), juce::StringArray ("F:B", "F:A"));
+
+    // Now two at once, each starring, un-starring, hiding and un-hiding its own presets.
+    auto changesOf = [&] (const juce::String& host, size_t firstHidden)
+    {
+        juce::StringArray changes;
+        for (int i = 0; i < 20; ++i)
+            changes.add ("fav+=F:" + host + juce::String (i));
+        for (int i = 1; i < 20; i += 2)
+            changes.add ("fav-=F:" + host + juce::String (i));
+        for (size_t i = firstHidden; i < firstHidden + 6; i += 2)
+            changes.add ("hide=" + factory[i].name);
+        changes.add ("unhide=" + factory[firstHidden + 2].name);
+        changes.add ("fav-=F:" + host);
+        return changes;
+    };
+    auto a = startClient (sandbox.folder, changesOf ("A", 1));
+    auto b = startClient (sandbox.folder, changesOf ("B", 2));
+    expectCleanFinish (*a);
+    expectCleanFinish (*b);
+
+    const auto favourites = diskList (sandbox, keys::favourites);
+    for (const juce::String host : { "A", "B" })
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ (favourites.contains ("F:" + host + juce::String (i)), i % 2 == 0) << host << i;
+    EXPECT_FALSE (favourites.contains ("F:A"));
+    EXPECT_FALSE (favourites.contains ("F:B"));
+    EXPECT_EQ (favourites.size(), 20);
+
+    auto hidden = diskList (sandbox, keys::hiddenPresets);
+    hidden.sort (false);
+    juce::StringArray expectedHidden { factory[1].name, factory[5].name, factory[2].name, factory[6].name };
+    expectedHidden.sort (false);
+    EXPECT_EQ (hidden, expectedHidden);
+    EXPECT_EQ (ostival::presets::favourites(), favourites) << "and this host reads them";
 }

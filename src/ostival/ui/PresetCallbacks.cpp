@@ -32,7 +32,7 @@ vesk::PresetBrowser::Callbacks presetCallbacks (QuarelProcessor& processor)
     c.chipTitle = "IRON";
     c.chipLook = ironChipLook;
     c.favourites = [] { return presets::favourites(); };
-    c.setFavourites = [] (const juce::StringArray& keys) { presets::setFavourites (keys); };
+    c.setFavourite = [] (const juce::String& key, bool favourite) { presets::setFavourite (key, favourite); };
     c.rename = [&platform] (const Item& item, const juce::String& newName)
     {
         return platform.renameUserPreset (item.name, newName) ? presets::sanitisePresetName (newName) : juce::String();

@@ -42,7 +42,7 @@ juce::int64 readInt64 (const juce::String& key)
 
 bool write (const juce::String& key, const juce::var& value)
 {
-    return update ([&] (juce::PropertiesFile& props) { props.setValue (key, value); });
+    return update ([key, value] (juce::PropertySet& props) { props.setValue (key, value); });
 }
 
 juce::StringArray splitList (const juce::String& text)
@@ -68,12 +68,12 @@ juce::StringArray readList (const juce::String& key)
     return listIn (*file(), key);
 }
 
-juce::StringArray listIn (const juce::PropertiesFile& props, const juce::String& key)
+juce::StringArray listIn (const juce::PropertySet& props, const juce::String& key)
 {
     return splitList (props.getValue (key));
 }
 
-void setList (juce::PropertiesFile& props, const juce::String& key, const juce::StringArray& entries)
+void setList (juce::PropertySet& props, const juce::String& key, const juce::StringArray& entries)
 {
     props.setValue (key, joinList (entries));
 }

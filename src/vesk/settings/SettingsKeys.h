@@ -38,7 +38,7 @@ namespace vesk::settings
     /** Reads a whole number stored as text (lastUpdateCheck); a missing or non-numeric text reads as 0. */
     juce::int64 readInt64 (const juce::String& key);
 
-    /** Stores one value through update(): the file is locked, reloaded, written at once. Returns update()'s result. */
+    /** Stores one value through update(). Returns update()'s result. */
     bool write (const juce::String& key, const juce::var& value);
 
     /** Splits a stored list at LF, CR LF or CR and drops lines that are empty or only white space. */
@@ -51,8 +51,8 @@ namespace vesk::settings
     juce::StringArray readList (const juce::String& key);
 
     /** Reads a list key from the given object: use inside an update() edit for a read-modify-write. */
-    juce::StringArray listIn (const juce::PropertiesFile& props, const juce::String& key);
+    juce::StringArray listIn (const juce::PropertySet& props, const juce::String& key);
 
     /** Stores a list under a key of the given object: use inside an update() edit. */
-    void setList (juce::PropertiesFile& props, const juce::String& key, const juce::StringArray& entries);
+    void setList (juce::PropertySet& props, const juce::String& key, const juce::StringArray& entries);
 }

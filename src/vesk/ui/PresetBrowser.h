@@ -39,7 +39,7 @@ public:
         juce::String chipTitle;                                 // empty: no chip column
         std::function<ChipLook (const Item&)> chipLook;
         std::function<juce::StringArray()> favourites;
-        std::function<void (const juce::StringArray&)> setFavourites;
+        std::function<void (const juce::String&, bool)> setFavourite; // one key on or off, the others untouched
         std::function<juce::String (const Item&, const juce::String&)> rename; // the stored name, empty on failure
         std::function<juce::String (const Item&, const juce::String&)> renameRefusal; // why rename refused that name
         std::function<bool (const Item&)> remove;

@@ -67,13 +67,19 @@ juce::PopupMenu PresetBrowser::rowMenu (const Item& item)
 void PresetBrowser::toggleFavourite (const Item& item)
 {
     const auto key = item.key();
-    if (favouriteKeys.contains (key))
-        favouriteKeys.removeString (key);
-    else
+    const bool favourite = ! favouriteKeys.contains (key);
+    if (favourite)
         favouriteKeys.add (key);
+    else
+        favouriteKeys.removeString (key);
 
-    if (callbacks.setFavourites)
-        callbacks.setFavourites (favouriteKeys);
+    // Only this key changes in the store; reading back shows what other hosts starred meanwhile.
+    if (callbacks.setFavourite)
+    {
+        callbacks.setFavourite (key, favourite);
+        if (callbacks.favourites)
+            favouriteKeys = callbacks.favourites();
+    }
     repaint();
 }
 

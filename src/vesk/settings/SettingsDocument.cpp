@@ -1,0 +1,138 @@
+#include "SettingsDocument.h"
+
+#include "vesk/text/FileSafety.h"
+#include "vesk/text/XmlText.h"
+
+#include <sys/stat.h>
+
+namespace vesk::settings
+{
+namespace
+{
+    // A settings file holds a few short lists; anything far larger is not one.
+    constexpr juce::int64 maxSettingsFileBytes = 1 << 20;
+
+    const char* const rootTag = "PROPERTIES";
+    const char* const valueTag = "VALUE";
+
+    DiskSettings withState (DiskSettings::State state, const FileStamp& stamp, const juce::String& problem = {})
+    {
+        DiskSettings result;
+        result.state = state;
+        result.stamp = stamp;
+        result.problem = problem;
+        return result;
+    }
+
+    // As JUCE's PropertiesFile reads it: a value that looked like XML was stored as a child element.
+    juce::String valueOf (const juce::XmlElement& element)
+    {
+        if (const auto* child = element.getFirstChildElement())
+            return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return element.getStringAttribute ("val");
+    }
+}
+
+bool FileStamp::operator== (const FileStamp& other) const noexcept
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+FileStamp stampOf (const juce::File& file)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+
+    stamp.exists = true;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+DiskSettings readSettingsFile (const juce::File& file)
+{
+    const auto stamp = stampOf (file);
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return withState (DiskSettings::State::missing, stamp);
+
+    if (S_ISDIR (info.st_mode))
+        return withState (DiskSettings::State::blocked, stamp, "a folder");
+    if (! S_ISREG (info.st_mode))
+        return withState (DiskSettings::State::damaged, stamp, "not a regular file");
+    if (info.st_size == 0)
+        return withState (DiskSettings::State::missing, stamp);
+    if (info.st_size > maxSettingsFileBytes)
+        return withState (DiskSettings::State::damaged, stamp, "larger than a settings file can be");
+
+    const auto bytes = text::readRegularFile (file, (size_t) maxSettingsFileBytes);
+    if (! bytes.has_value())
+        return withState (DiskSettings::State::blocked, stamp, "cannot be read");
+
+    auto result = readSettingsBytes (bytes->getData(), bytes->getSize());
+    result.stamp = stamp;
+    return result;
+}
+
+DiskSettings readSettingsBytes (const void* data, size_t size)
+{
+    if (size == 0)
+        return withState (DiskSettings::State::missing, {});
+
+    const auto reading = text::readXml (data, size);
+    if (reading.root == nullptr)
+        return withState (DiskSettings::State::damaged, {}, reading.problem);
+    if (! reading.root->hasTagName (rootTag))
+        return withState (DiskSettings::State::damaged, {}, "not a settings document");
+
+    auto result = withState (DiskSettings::State::read, {});
+    for (const auto* element : reading.root->getChildWithTagNameIterator (valueTag))
+        if (const auto name = element->getStringAttribute ("name"); name.isNotEmpty())
+            result.values.set (name, valueOf (*element));
+    return result;
+}
+
+juce::MemoryBlock settingsFileBytes (const juce::StringPairArray& values)
+{
+    juce::XmlElement root (rootTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = root.createNewChildElement (valueTag);
+        element->setAttribute ("name", values.getAllKeys()[i]);
+        element->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream out;
+    root.writeTo (out, juce::XmlElement::TextFormat());
+    return out.getMemoryBlock();
+}
+
+bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
+{
+    // Not flushed to the disk, as JUCE never did for settings: the flush would hold the lock (and the caller)
+    // for as long as a busy disk takes, and the rename alone already replaces the whole file at once.
+    return file.getParentDirectory().createDirectory().wasOk()
+        && text::writeFileAtomically (file, settingsFileBytes (values), true, false);
+}
+
+juce::File setAside (const juce::File& file)
+{
+    for (int n = 1; n < 1000; ++n)
+    {
+        const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".damaged"
+                                                + (n == 1 ? juce::String() : "-" + juce::String (n))
+                                                + file.getFileExtension());
+        if (text::renameWithoutReplacing (file, aside))
+            return aside;
+        if (! aside.exists())
+            return {};
+    }
+    return {};
+}
+}

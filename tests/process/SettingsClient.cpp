@@ -1,0 +1,49 @@
+// A process of its own that changes one settings folder, as a second host would: started several times at
+// once by the settings tests and the settings benchmark.
+//   quarel_settings_client <folder> <change>...
+// Changes, run in order and back to back: fav+=KEY  fav-=KEY  hide=NAME  unhide=NAME  recent=NAME
+// favs=PREFIX:COUNT (fav+ of PREFIX0 ... PREFIX<COUNT-1>). Exits 0 once every change is on disk.
+#include "presets/PresetLists.h"
+#include "vesk/settings/Settings.h"
+
+#include <cstdio>
+
+int main (int argc, char** argv)
+{
+    using namespace ostival::presets;
+
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: quarel_settings_client <folder> <change>...\n");
+        return 2;
+    }
+
+    vesk::settings::setFolderOverride (juce::File (juce::String (argv[1])));
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String change (juce::CharPointer_UTF8 (argv[i]));
+        const auto op = change.upToFirstOccurrenceOf ("=", false, false);
+        const auto arg = change.fromFirstOccurrenceOf ("=", false, false);
+
+        if (op == "fav+")        setFavourite (arg, true);
+        else if (op == "fav-")   setFavourite (arg, false);
+        else if (op == "hide")   setHidden (arg, true);
+        else if (op == "unhide") setHidden (arg, false);
+        else if (op == "recent") addRecent (true, arg);
+        else if (op == "favs")
+        {
+            const auto prefix = arg.upToLastOccurrenceOf (":", false, false);
+            const auto count = arg.fromLastOccurrenceOf (":", false, false).getIntValue();
+            for (int n = 0; n < count; ++n)
+                setFavourite (prefix + juce::String (n), true);
+        }
+        else
+        {
+            std::fprintf (stderr, "unknown change: %s\n", argv[i]);
+            return 2;
+        }
+    }
+
+    return vesk::settings::flush (60000) ? 0 : 1;
+}
