@@ -159,13 +159,49 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float r, float 
                 std::max (0.085f * r, 1.6f));
 }
 
+juce::Colour keyLegendColour (bool lit, float powerLevel)
+{
+    if (! lit)
+        return keyColour::legendUnlit;
+    const auto turned = juce::jlimit (0.0f, 1.0f, (1.0f - powerLevel) / (1.0f - legendTurnedAtPower));
+    return keyColour::legendLit.interpolatedWith (keyColour::legendLampLit, turned);
+}
+
+float keyLegendSize (const juce::String& legend, float keyWidth, float keyHeight)
+{
+    const auto stepSize = keyHeight > 16.5f ? 10.0f : (keyHeight > 15.0f ? 9.0f : 8.0f);
+    const auto room = keyWidth - 2.0f * keyLegendMargin;
+    // The ink is the advance less the letter spacing after the last letter.
+    const auto font = panelFont (stepSize, keyLegendTracking, 2);
+    const auto ink = font.getStringWidthFloat (legend) - keyLegendTracking * stepSize;
+    if (ink <= room || ink <= 0.0f || room <= 0.0f)
+        return stepSize;
+    return stepSize * room / ink;
+}
+
+namespace
+{
+/** A key's face: its box moved in by half a unit on each side. */
+juce::Rectangle<float> keyFace (juce::Rectangle<float> box)
+{
+    return { box.getX() + 0.5f, box.getY() + 0.5f, std::max (0.0f, box.getWidth() - 1.0f), std::max (0.0f, box.getHeight() - 1.0f) };
+}
+}
+
+float keyLegendSizeIn (const juce::String& legend, juce::Rectangle<float> box)
+{
+    const auto face = keyFace (box);
+    return keyLegendSize (legend, face.getWidth(), face.getHeight());
+}
+
 void drawKey (juce::Graphics& g, juce::Rectangle<float> box, bool lit, bool toggleStyle, float powerLevel,
-              const juce::String& legend)
+              const juce::String& legend, float legendSize)
 {
     const auto litColour = (toggleStyle ? keyColour::litToggle : keyColour::litSelector)
                                .interpolatedWith (keyColour::unlit, 1.0f - powerLevel);
-    auto x = box.getX() + 0.5f, y = box.getY() + 0.5f;
-    const auto w = std::max (0.0f, box.getWidth() - 1.0f), h = std::max (0.0f, box.getHeight() - 1.0f);
+    const auto face = keyFace (box);
+    auto x = face.getX(), y = face.getY();
+    const auto w = face.getWidth(), h = face.getHeight();
 
     if (lit)
     {
@@ -185,8 +221,8 @@ void drawKey (juce::Graphics& g, juce::Rectangle<float> box, bool lit, bool togg
     g.drawRoundedRectangle (x, y, w, h, 1.6f, 0.6f);
 
     if (legend.isNotEmpty())
-        drawAnchoredText (g, legend, x + w / 2.0f, y + h / 2.0f + 0.2f, h > 16.5f ? 10.0f : (h > 15.0f ? 9.0f : 8.0f),
-                          lit ? keyColour::legendLit : keyColour::legendUnlit, 0.06f, juce::Justification::centred, 2);
+        drawAnchoredText (g, legend, x + w / 2.0f, y + h / 2.0f + 0.2f, legendSize > 0.0f ? legendSize : keyLegendSize (legend, w, h),
+                          keyLegendColour (lit, powerLevel), keyLegendTracking, juce::Justification::centred, 2);
 }
 
 void drawPilotLamp (juce::Graphics& g, float cx, float cy, bool lit, float powerLevel)

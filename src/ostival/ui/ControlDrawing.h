@@ -18,7 +18,22 @@ namespace keyColour
     inline const juce::Colour pilotUnlit { 0xff5a3a14 };
     inline const juce::Colour legendLit { 0xff14110c };
     inline const juce::Colour legendUnlit { 0xffe9e1cf };
+    inline const juce::Colour legendLampLit { 0xfffff4d8 }; // a lit key's legend once its lamp has dimmed
 }
+
+/** A lit key's lamp level at which its legend has fully turned from dark ink to lamp-lit letters. */
+inline constexpr float legendTurnedAtPower = 0.2f;
+
+/** The legend colour of a key. Unlit keys read light on dark. A lit key reads dark on its bright face; as
+    its lamp dims (bypass) the face goes dark, so the legend turns into lamp-lit letters brighter than an
+    unlit key's: the selected position still reads as selected. */
+juce::Colour keyLegendColour (bool lit, float powerLevel);
+/** The legend's point size in a key of this size: the step of the key's height, made smaller where the
+    legend would otherwise run to the key's edges. */
+float keyLegendSize (const juce::String& legend, float keyWidth, float keyHeight);
+/** The least room between a key legend's letters and either edge of its key face. */
+inline constexpr float keyLegendMargin = 3.0f;
+inline constexpr float keyLegendTracking = 0.06f;
 
 /** The legend of a key part ("HW", "LINK", "BELL"...); the listen keys read M/S in M/S mode; else empty. */
 juce::String switchLegend (bool midSide, const juce::String& partName);
@@ -42,9 +57,12 @@ void drawKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float
 void drawKnobDropShadow (juce::Graphics& g, juce::Point<float> centre, float radius, float alpha);
 /** The knob without its drop shadow. */
 void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float radius, float value, bool gainStyle, float alpha);
-/** A key lamp in box, lit or not, with its legend; lit colours fade towards unlit by 1 - powerLevel. */
+/** The legend size of a key drawn in box (its face is the box less half a unit all round). */
+float keyLegendSizeIn (const juce::String& legend, juce::Rectangle<float> box);
+/** A key lamp in box, lit or not, with its legend; lit colours fade towards unlit by 1 - powerLevel. The
+    legend is set at legendSize, or at keyLegendSizeIn when that is 0 or less. */
 void drawKey (juce::Graphics& g, juce::Rectangle<float> box, bool lit, bool toggleStyle, float powerLevel,
-              const juce::String& legend);
+              const juce::String& legend, float legendSize = 0.0f);
 /** The round pilot lamp centred at (cx, cy). */
 void drawPilotLamp (juce::Graphics& g, float cx, float cy, bool lit, float powerLevel);
 }

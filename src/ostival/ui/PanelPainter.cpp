@@ -8,6 +8,7 @@
 #include "processor/QuarelProcessor.h"
 
 #include <cmath>
+#include <map>
 
 namespace ostival::ui
 {
@@ -29,6 +30,12 @@ float valueOf (const Control& control)
 juce::String idOf (const Control& control)
 {
     return control.parameter != nullptr ? control.parameter->getParameterID() : control.actionName;
+}
+
+/** The switch a key belongs to: its part name without the trailing position digits. */
+juce::String switchGroup (const juce::String& partName)
+{
+    return partName.trimCharactersAtEnd ("0123456789");
 }
 
 bool isGainStyle (const juce::String& partName) { return partName.endsWith ("_gain") || partName == "level"; }
@@ -71,13 +78,25 @@ void drawListenLetters (juce::Graphics& g, const QuarelPanel& panel)
         const auto lit = control->isLit();
         const auto centre = jsonRect (skinPart (control->partName)["box"]).getCentre();
         drawAnchoredText (g, switchLegend (midSide, control->partName), centre.x, centre.y + (lit ? 0.8f : 0.2f), 9.0f,
-                          lit ? keyColour::legendLit : keyColour::legendUnlit, 0.06f, juce::Justification::centred, 2);
+                          keyLegendColour (lit, panel.getPowerLevel()), keyLegendTracking, juce::Justification::centred, 2);
     }
 }
 
 void drawControls (juce::Graphics& g, const QuarelPanel& panel)
 {
     const auto midSide = midSideMode (panel);
+
+    // The keys of one switch ("b0_type0" and "b0_type1", "step0" to "step2") share one legend size: the
+    // largest at which each of their legends fits its key.
+    std::map<juce::String, float> legendSizes;
+    for (const auto& control : panel.getControls())
+        if (const auto legend = switchLegend (midSide, control->partName); legend.isNotEmpty())
+        {
+            const auto size = keyLegendSizeIn (legend, jsonRect (skinPart (control->partName)["box"]));
+            auto [entry, added] = legendSizes.try_emplace (switchGroup (control->partName), size);
+            entry->second = std::min (entry->second, size);
+        }
+
     for (const auto& control : panel.getControls())
     {
         const auto part = skinPart (control->partName);
@@ -95,8 +114,11 @@ void drawControls (juce::Graphics& g, const QuarelPanel& panel)
         if (control->partName == "eqin")
             drawPilotLamp (g, box.getCentreX(), box.getCentreY(), control->isLit(), panel.getPowerLevel());
         else
-            drawKey (g, box, control->isLit(), isToggleStyle (*control), panel.getPowerLevel(),
-                     switchLegend (midSide, control->partName));
+        {
+            const auto legend = switchLegend (midSide, control->partName);
+            drawKey (g, box, control->isLit(), isToggleStyle (*control), panel.getPowerLevel(), legend,
+                     legend.isEmpty() ? 0.0f : legendSizes[switchGroup (control->partName)]);
+        }
     }
 }
 
