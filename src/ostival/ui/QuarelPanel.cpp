@@ -5,10 +5,10 @@
 #include "PanelDrawing.h"
 #include "PanelPainter.h"
 #include "ScreenPainter.h"
+#include "ValueEditorField.h"
 #include "editor/SkinImages.h"
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
-#include "vesk/ui/Fonts.h"
 
 #include <cmath>
 
@@ -214,11 +214,9 @@ void QuarelPanel::showValueEditor (const juce::String& parameterId)
     if (control == nullptr || parameter == nullptr)
         return;
 
-    valueEditor = std::make_unique<juce::TextEditor>();
+    valueEditor = std::make_unique<ValueEditorField>();
     valueEditorId = parameterId;
     auto& box = *valueEditor;
-    box.setFont (vesk::uiFont (1, 14.0f, 0.04f));
-    box.setJustification (juce::Justification::centred);
     box.setText (parameter->getCurrentValueAsText(), false);
     box.selectAll();
     const auto at = control->getBounds();
