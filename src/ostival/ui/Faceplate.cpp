@@ -94,10 +94,9 @@ void drawDoorEdges (juce::Graphics& g)
         g.fillRect (x + 2.0f, y + h - 1.4f, w - 4.0f, 1.4f);
         g.setColour (juce::Colour (0x40000000));
         g.fillRect (x + w - 1.0f, y + 2.0f, 1.0f, h - 4.0f);
-        for (const auto& screw : { juce::Point<float> (x + 26.0f, y + 21.0f), juce::Point<float> (x + 26.0f, y + h - 21.0f),
-                                   juce::Point<float> (x + w - 26.0f, y + 21.0f), juce::Point<float> (x + w - 26.0f, y + h - 21.0f) })
-            drawScrew (g, screw.x, screw.y);
     }
+    for (const auto screw : doorScrewCentres())
+        drawScrew (g, screw.x, screw.y);
 }
 
 juce::String gridFrequencyLabel (int hz)
@@ -124,7 +123,7 @@ void drawScreenBezel (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff020203));
     g.fillRect (X - 2.0f, Y - 2.0f, W + 4.0f, H + 4.0f);
-    g.setGradientFill ({ juce::Colour (0xff12161b), X, Y, juce::Colour (0xff0a0c0f), X, Y + H, false });
+    g.setGradientFill ({ faceplateColour::glassTop, X, Y, faceplateColour::glassBottom, X, Y + H, false });
     g.fillRect (X, Y, W, H);
 
     juce::Path glare;
@@ -283,7 +282,8 @@ void drawBandColumn (juce::Graphics& g, int band)
         drawScaleTicks (g, c, 20.5f, 24.0f, 11, 5, 26.5f, 0.8f);
         for (const auto& [position, text] : { std::pair<float, const char*> { 0.0f, "0" }, { 0.5f, "5" }, { 1.0f, "10" } })
             drawPlainLabel (g, c, 32.0f, position, text, 8.5f);
-        drawEngravedText (g, "BANDWIDTH", c.x, c.y + 40.0f, 10.5f, ink, 0.16f, juce::Justification::centred, 2);
+        // Three units higher than the scale's own spacing: the FREQ scale's top labels sit right under it.
+        drawEngravedText (g, "BANDWIDTH", c.x, c.y + 37.0f, 10.5f, ink, 0.16f, juce::Justification::centred, 2);
     }
     {
         const auto c = centreOf (b + "freq");
@@ -321,8 +321,8 @@ void drawOutputSection (juce::Graphics& g)
     drawPlainLabel (g, level, 34.0f, 1.0f, "+12", 8.5f);
     drawEngravedText (g, "LEVEL", level.x, level.y + 44.0f, 12.5f, ink, 0.16f, juce::Justification::centred, 2);
 
-    drawEngravedText (g, "IRON", sectionRect ("output").getX() + 26.0f, centreOf ("iron0").y, 8.5f, ink, 0.2f,
-                      juce::Justification::left, 2);
+    // Set against its keys, which sit further left since the OUTPUT frame clears the door's screw.
+    drawLabelLeftOf (g, "iron0", "IRON", 10.0f, 8.5f);
 }
 
 void drawKnobShadows (juce::Graphics& g)
@@ -333,6 +333,19 @@ void drawKnobShadows (juce::Graphics& g)
             if (part.value["kind"].toString() == "knob")
                 drawKnobDropShadow (g, jsonPoint (part.value["centre"]), (float) (double) part.value["radius"], 1.0f);
 }
+}
+
+std::vector<juce::Point<float>> doorScrewCentres()
+{
+    std::vector<juce::Point<float>> screws;
+    for (const auto& door : doorRects())
+    {
+        const auto x = door.getX(), y = door.getY(), w = door.getWidth(), h = door.getHeight();
+        for (const auto screw : { juce::Point<float> (x + 26.0f, y + 21.0f), juce::Point<float> (x + 26.0f, y + h - 21.0f),
+                                  juce::Point<float> (x + w - 26.0f, y + 21.0f), juce::Point<float> (x + w - 26.0f, y + h - 21.0f) })
+            screws.push_back (screw);
+    }
+    return screws;
 }
 
 float faceplateNoise (juce::uint32 a, juce::uint32 b)

@@ -18,6 +18,35 @@ juce::Point<float> onArc (juce::Point<float> centre, float radius, float degrees
 float knobDegrees (float position) { return position * 270.0f - 135.0f; }
 
 juce::Rectangle<float> partBox (const juce::String& partName) { return jsonRect (skinPart (partName)["box"]); }
+
+/** The text box of an anchored text: 400 wide, 1.6 x size high, placed by the horizontal flags. */
+juce::Rectangle<float> anchoredBox (float x, float y, float size, juce::Justification j)
+{
+    const auto left = j.testFlags (juce::Justification::left) ? x
+                    : j.testFlags (juce::Justification::right) ? x - 400.0f
+                                                               : x - 200.0f;
+    return { left, y - 0.8f * size, 400.0f, 1.6f * size };
+}
+
+juce::Justification anchoredJustification (juce::Justification j)
+{
+    return juce::Justification (j.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+}
+
+namespace sectionTitle
+{
+    constexpr float size = 11.0f, tracking = 0.42f;
+    constexpr int face = 2;
+}
+
+/** The anchor x that centres the title's ink, not its advance (which ends in a letter spacing), on the frame. */
+float sectionTitleAnchorX (const juce::String& title, juce::Rectangle<float> area)
+{
+    const auto d = area.getCentreX();
+    const auto ink = anchoredTextInk (title, d, area.getY(), sectionTitle::size, sectionTitle::tracking,
+                                      juce::Justification::centred, sectionTitle::face);
+    return ink.isEmpty() ? d : d + (d - ink.getCentreX());
+}
 }
 
 juce::Font panelFont (float size, float tracking, int face)
@@ -29,13 +58,24 @@ void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, flo
                        float tracking, int justification, int face)
 {
     const juce::Justification j (justification);
-    const auto left = j.testFlags (juce::Justification::left) ? x
-                    : j.testFlags (juce::Justification::right) ? x - 400.0f
-                                                               : x - 200.0f;
     g.setColour (colour);
     g.setFont (panelFont (size, tracking, face));
-    g.drawText (text, juce::Rectangle<float> (left, y - 0.8f * size, 400.0f, 1.6f * size),
-                juce::Justification (j.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred), false);
+    g.drawText (text, anchoredBox (x, y, size, j), anchoredJustification (j), false);
+}
+
+juce::Rectangle<float> anchoredTextInk (const juce::String& text, float x, float y, float size, float tracking,
+                                        int justification, int face)
+{
+    // Laid out as Graphics::drawText lays out drawAnchoredText's box.
+    const juce::Justification j (justification);
+    const auto box = anchoredBox (x, y, size, j);
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (panelFont (size, tracking, face), text, 0.0f, 0.0f, box.getWidth(), false);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                          anchoredJustification (j));
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    return outlines.getBounds();
 }
 
 void drawEngravedText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
@@ -152,17 +192,27 @@ void drawEngravedRule (juce::Graphics& g, float x, float y, float width, float h
     g.fillRect (x, y, width, height);
 }
 
+juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area)
+{
+    return anchoredTextInk (title, sectionTitleAnchorX (title, area), area.getY(), sectionTitle::size,
+                            sectionTitle::tracking, juce::Justification::centred, sectionTitle::face);
+}
+
 void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto d = x + w / 2.0f;
-    const auto e = ((float) title.length() * 11.0f * 0.33f * 1.42f + 14.0f) / 2.0f;
-    drawEngravedRule (g, x, y - 0.6f, d - e - x, 1.2f);
-    drawEngravedRule (g, d + e, y - 0.6f, x + w - (d + e), 1.2f);
+    // The gap is measured from the letters themselves: a width estimated from the character count
+    // ignores the wide letter spacing, and the rule ran into the first and last letters.
+    const auto ink = sectionTitleInk (title, area);
+    const auto gapLeft = ink.isEmpty() ? x + w / 2.0f : ink.getX() - sectionTitleClearance;
+    const auto gapRight = ink.isEmpty() ? x + w / 2.0f : ink.getRight() + sectionTitleClearance;
+    drawEngravedRule (g, x, y - 0.6f, std::max (0.0f, gapLeft - x), 1.2f);
+    drawEngravedRule (g, gapRight, y - 0.6f, std::max (0.0f, x + w - gapRight), 1.2f);
     drawEngravedRule (g, x, y + h - 0.6f, w, 1.2f);
     drawEngravedRule (g, x - 0.6f, y, 1.2f, h);
     drawEngravedRule (g, x + w - 0.6f, y, 1.2f, h);
-    drawEngravedText (g, title, d, y, 11.0f, faceplateColour::ink, 0.42f, juce::Justification::centred, 2);
+    drawEngravedText (g, title, sectionTitleAnchorX (title, area), y, sectionTitle::size, faceplateColour::ink,
+                      sectionTitle::tracking, juce::Justification::centred, sectionTitle::face);
 }
 
 void drawScaleTicks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float outerRadius, int count,

@@ -17,6 +17,8 @@ namespace faceplateColour
     inline const juce::Colour engraveRule { 0xff4a3214 };
     inline const juce::Colour well { 0xff0c0b0a };
     inline const juce::Colour red { 0xff8e2a1c };         // "EQ", the gain scales' signs, "CC" marks
+    inline const juce::Colour glassTop { 0xff12161b };    // the screen's glass, top to bottom
+    inline const juce::Colour glassBottom { 0xff0a0c0f };
 }
 
 /** The kit's face at a point size with a letter spacing in ems. */
@@ -26,6 +28,10 @@ juce::Font panelFont (float size, float tracking, int face);
     edge by the horizontal flags of justification. Never shortened with an ellipsis. */
 void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
                        float tracking, int justification, int face);
+/** Where drawAnchoredText puts the ink of a text: the bounds of its glyph outlines, without the letter
+    spacing after the last letter or the side bearings. Empty for empty text. */
+juce::Rectangle<float> anchoredTextInk (const juce::String& text, float x, float y, float size, float tracking,
+                                        int justification, int face);
 /** Anchored text over a light copy of itself, 0.6 right and 0.7 down: letters cut into the plate. */
 void drawEngravedText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
                        float tracking, int justification, int face);
@@ -56,8 +62,12 @@ void drawScrew (juce::Graphics& g, float cx, float cy);
 /** A dark recess behind a group of keys. */
 void drawWell (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 void drawEngravedRule (juce::Graphics& g, float x, float y, float width, float height);
-/** An engraved frame with its title set into a gap of the top rule. */
+/** An engraved frame with its title set into a gap of the top rule; the gap clears the title's letters
+    by sectionTitleClearance on both sides. */
 void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area);
+/** The ink bounds of a section frame's title as drawSectionFrame draws it. */
+juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area);
+inline constexpr float sectionTitleClearance = 6.0f;
 
 /** Ticks on a knob's 270-degree arc; every majorEvery-th (from the first) reaches majorRadius, thicker. */
 void drawScaleTicks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float outerRadius, int count,
