@@ -64,6 +64,15 @@ juce::Colour ScreenPainter::channelColour (int channel)
     return juce::Colour (channel == 1 ? 0xff5cc8e0 : 0xffffb04a);
 }
 
+const juce::Colour ScreenPainter::readoutInk { 0xffa8b8c2 };
+
+juce::Colour ScreenPainter::glassAt (float y) const
+{
+    const auto& r = geo.rect;
+    const auto t = r.getHeight() > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - r.getY()) / r.getHeight()) : 0.0f;
+    return faceplateColour::glassTop.interpolatedWith (faceplateColour::glassBottom, t);
+}
+
 ScreenPainter::ScreenPainter (QuarelPanel& p) : panel (p), processor (p.getProcessor()), geo (readGeometry()) {}
 
 float ScreenPainter::rawValue (const juce::String& id) const
@@ -344,11 +353,15 @@ void ScreenPainter::drawReadouts (juce::Graphics& g)
         const auto hot = control->hovered || control->moved;
         const auto hotFactor = hot ? 1.8f : 1.0f;
 
+        // The box is a plate of its own: glass under the tint hides the grid lines and the spectrum that
+        // would otherwise run through its text.
+        g.setColour (glassAt (box.getCentreY()));
+        g.fillRect (box);
         const auto backgroundAlpha = (juce::uint8) std::min (255, juce::roundToInt ((lit ? 51.0f : 20.0f) * hotFactor));
         g.setColour ((lit ? matchYellow : juce::Colours::white).withAlpha (backgroundAlpha));
         g.fillRoundedRectangle (box, 2.0f);
 
-        const auto text = lit ? matchYellow : (hot ? textGrey.brighter (0.4f) : textGrey);
+        const auto text = lit ? matchYellow : (hot ? readoutInk.brighter (0.4f) : readoutInk);
         drawAnchoredText (g, readoutText (*control), box.getCentreX(), box.getCentreY(), 7.5f, text.withAlpha (b), 0.18f,
                           juce::Justification::centred, 2);
     }

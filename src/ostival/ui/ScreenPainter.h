@@ -45,6 +45,10 @@ public:
     juce::String matchStatusText() const;
     juce::String bandReadoutText (int band) const;
     juce::String phaseAndLatencyText() const;
+    /** The readouts' text: light enough to read at a glance on the glass (about 8:1). */
+    static const juce::Colour readoutInk;
+    /** The colour of the screen's bare glass at a height y. */
+    juce::Colour glassAt (float y) const;
     /** What a readout along the screen's edge says. */
     static juce::String readoutText (const QuarelPanel::Control& control);
 
