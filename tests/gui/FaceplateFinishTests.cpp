@@ -1,0 +1,364 @@
+// Pixel checks on screenshots of the real editor for what a user reads on the faceplate: bypassed keys,
+// section titles and their rules, crowded labels, screws, the screen's readouts and the value editor.
+#include "GuiRig.h"
+#include "editor/SkinLayout.h"
+#include "ostival/ui/ControlDrawing.h"
+#include "ostival/ui/Faceplate.h"
+#include "ostival/ui/PanelControl.h"
+#include "ostival/ui/PanelDrawing.h"
+#include "ostival/ui/ScreenPainter.h"
+#include "ostival/ui/ValueEditorField.h"
+#include "vesk/ui/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <map>
+
+using namespace ostival::ui;
+
+namespace
+{
+/** Relative luminance (WCAG) of an opaque colour. */
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v)
+    {
+        const auto s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+/** A screenshot of the editor at one scale, read in the panel's units. */
+struct Shot
+{
+    juce::Image image;
+    float scale = 1.0f;
+    juce::Point<float> panelOrigin; // the panel's (0, 0) in the editor, in pixels
+
+    int px (float x) const { return (int) std::floor (panelOrigin.x + x * scale); }
+    int py (float y) const { return (int) std::floor (panelOrigin.y + y * scale); }
+    juce::Colour at (float x, float y) const { return image.getPixelAt (px (x), py (y)); }
+
+    /** Calls visit (pixel colour) for every pixel whose centre lies in the area (panel units). */
+    void forEach (juce::Rectangle<float> area, const std::function<void (juce::Colour)>& visit) const
+    {
+        for (int j = py (area.getY()); j < py (area.getBottom()); ++j)
+            for (int i = px (area.getX()); i < px (area.getRight()); ++i)
+                visit (image.getPixelAt (i, j));
+    }
+
+    double peakLuminance (juce::Rectangle<float> area) const
+    {
+        double peak = 0.0;
+        forEach (area, [&] (juce::Colour c) { peak = std::max (peak, luminance (c)); });
+        return peak;
+    }
+
+    /** Whether a pixel of columns [i0, i1] and rows [j0, j1] is darker than the threshold (ink on the gold doors). */
+    bool anyDark (int i0, int i1, int j0, int j1, double threshold = 0.16) const
+    {
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                if (luminance (image.getPixelAt (i, j)) < threshold)
+                    return true;
+        return false;
+    }
+
+    /** Whether a pixel of columns [i0, i1] and rows [j0, j1] is lighter than the threshold. */
+    bool anyLight (int i0, int i1, int j0, int j1, double threshold) const
+    {
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                if (luminance (image.getPixelAt (i, j)) > threshold)
+                    return true;
+        return false;
+    }
+
+    float unitsFromPixels (int pixels) const { return (float) pixels / scale; }
+};
+
+/** An editor at a stored interface size; the panel's timer and posted calls have run. */
+class EditorAtScale
+{
+public:
+    explicit EditorAtScale (float scale) : rig (scale), editor (rig.openEditor()), panel (editor.getPanel())
+    {
+        GuiRig::pumpUntil ([this, scale] { return std::abs ((float) editor.getWidth() - 1100.0f * scale) < 1.0f; });
+    }
+
+    Shot shoot (const juce::String& name)
+    {
+        Shot shot;
+        shot.scale = (float) editor.getWidth() / 1100.0f;
+        shot.panelOrigin = editor.getLocalPoint (&panel, juce::Point<float>());
+        shot.image = juce::ImageFileFormat::loadFrom (
+            rig.snapshot (name + "-" + juce::String (juce::roundToInt (shot.scale * 100.0f))));
+        return shot;
+    }
+
+    /** Bypass on, and the lamps faded to their bypass level as the panel's timer fades them. */
+    void bypass()
+    {
+        rig.set ("bypass", 1.0f);
+        for (int t = 0; t < 60 && panel.getPowerLevel() > 0.151f; ++t)
+            panel.tick (1.0 / 30.0);
+        ASSERT_LT (panel.getPowerLevel(), 0.16f);
+    }
+
+    GuiRig rig;
+    QuarelEditor& editor;
+    QuarelPanel& panel;
+};
+
+juce::Rectangle<float> boxOf (const juce::String& part) { return jsonRect (skinPart (part)["box"]); }
+
+juce::Rectangle<float> sectionOf (const char* name, int index = -1)
+{
+    const auto value = skinLayout()["sections"][name];
+    return jsonRect (index >= 0 ? value[index] : value);
+}
+
+/** The middle third of a key's height, inside its edges: where its legend is and its edge light is not. */
+juce::Rectangle<float> legendArea (const juce::String& part)
+{
+    const auto box = boxOf (part);
+    return box.reduced (2.0f, box.getHeight() / 3.0f);
+}
+
+const float scales[] = { 0.75f, 1.0f, 2.0f };
+}
+
+TEST (FaceplateFinish, InBypassTheSelectedKeyLegendStaysTheBrightest)
+{
+    // The selected position's legend against the other position of the same switch.
+    const struct { const char* parameter; float value; const char* selected; const char* other; } keys[] = {
+        { "a1Shelf", 1.0f, "b0_type1", "b0_type0" }, // SHELF, BELL
+        { "step", 0.0f, "step0", "step1" },          // HW, HALF
+        { "phase", 0.0f, "phase0", "phase1" },       // NATURAL, LINEAR
+        { "iron", 1.0f, "iron1", "iron0" },          // IRON, CLEAN
+    };
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        EditorAtScale at (scale);
+        for (const auto& k : keys)
+            at.rig.set (k.parameter, k.value);
+        const auto running = at.shoot ("faceplate-keys");
+        at.bypass();
+        const auto bypassed = at.shoot ("faceplate-keys-bypassed");
+
+        for (const auto& k : keys)
+        {
+            const auto selected = bypassed.peakLuminance (legendArea (k.selected));
+            const auto other = bypassed.peakLuminance (legendArea (k.other));
+            EXPECT_GT (selected, other * 1.1) << k.selected << " at " << scale;
+            EXPECT_GT (selected, 0.6) << k.selected << " reads at a glance, at " << scale;
+
+            // Running, the selected key is the bright one with a dark legend: its face outshines the other key.
+            EXPECT_GT (running.peakLuminance (legendArea (k.selected)), 0.5) << k.selected;
+            const auto face = boxOf (k.selected).reduced (3.0f, 3.0f).withHeight (2.0f);
+            EXPECT_LT (bypassed.peakLuminance (face), running.peakLuminance (face) * 0.5)
+                << k.selected << ": bypassed, the key itself is dimmer";
+        }
+    }
+}
+
+TEST (FaceplateFinish, SectionTitlesKeepAClearGapToTheirRule)
+{
+    const struct { const char* title; juce::Rectangle<float> area; } sections[] = {
+        { "LOW", sectionOf ("bands", 0) },      { "WARMTH", sectionOf ("bands", 1) }, { "PRESENCE", sectionOf ("bands", 2) },
+        { "AIR", sectionOf ("bands", 3) },      { "FILTER", sectionOf ("filter") },   { "OUTPUT", sectionOf ("output") },
+    };
+    for (const auto scale : scales)
+    {
+        EditorAtScale at (scale);
+        const auto shot = at.shoot ("faceplate-sections");
+        for (const auto& s : sections)
+        {
+            // A column of the top rule is dark somewhere within a unit of its line.
+            const auto y = s.area.getY();
+            const auto ruleAt = [&] (int i) { return shot.anyDark (i, i, shot.py (y - 1.0f), shot.py (y + 1.0f), 0.2); };
+            const auto centre = shot.px (s.area.getCentreX());
+            auto ruleEnd = shot.px (s.area.getX() + 4.0f);
+            while (ruleEnd < centre && ruleAt (ruleEnd))
+                ++ruleEnd;
+            auto ruleStart = shot.px (s.area.getRight() - 4.0f);
+            while (ruleStart > centre && ruleAt (ruleStart))
+                --ruleStart;
+
+            // The title's letters between the rule's ends, in rows its capitals fill.
+            int inkLeft = ruleStart, inkRight = ruleEnd;
+            for (int i = ruleEnd; i <= ruleStart; ++i)
+                if (shot.anyDark (i, i, shot.py (y - 3.0f), shot.py (y + 2.0f)))
+                    inkLeft = std::min (inkLeft, i), inkRight = std::max (inkRight, i);
+
+            ASSERT_LT (inkLeft, inkRight) << s.title << " at " << scale;
+            EXPECT_GE (shot.unitsFromPixels (inkLeft - ruleEnd), 3.0f) << s.title << " left, at " << scale;
+            EXPECT_GE (shot.unitsFromPixels (ruleStart - inkRight), 3.0f) << s.title << " right, at " << scale;
+            EXPECT_NEAR (shot.unitsFromPixels (inkLeft + inkRight + 1 - 2 * shot.px (0.0f)) / 2.0f, s.area.getCentreX(), 2.0f)
+                << s.title << " is centred";
+        }
+    }
+}
+
+TEST (FaceplateFinish, CrowdedPlacesKeepClear)
+{
+    for (const auto scale : scales)
+    {
+        EditorAtScale at (scale);
+        at.rig.set ("a1Shelf", 0.0f); // band 1: BELL lit, SHELF unlit
+        at.rig.set ("a2Shelf", 1.0f); // band 2: SHELF lit, BELL unlit
+        const auto shot = at.shoot ("faceplate-crowded");
+        for (int band = 0; band < 4; ++band)
+        {
+            // "BANDWIDTH" above the FREQ scale's top labels: a clear band of rows between their letters.
+            const auto b = "b" + juce::String (band) + "_";
+            const auto freq = jsonPoint (skinPart (b + "freq")["centre"]);
+            const auto rowDark = [&] (int j) { return shot.anyDark (shot.px (freq.x - 24.0f), shot.px (freq.x + 24.0f), j, j); };
+            const auto bottom = shot.py (freq.y);
+            auto j = shot.py (jsonPoint (skinPart (b + "bw")["centre"]).y + 30.0f);
+            while (! rowDark (j) && j < bottom) ++j; // the top of "BANDWIDTH"
+            while (rowDark (j) && j < bottom) ++j;   // its foot
+            const auto clearFrom = j;
+            while (! rowDark (j) && j < bottom) ++j; // the top of the highest FREQ label
+            ASSERT_LT (j, bottom) << "band " << band;
+            EXPECT_GE (shot.unitsFromPixels (j - clearFrom), 2.5f) << "BANDWIDTH over the FREQ labels of band " << band << " at " << scale;
+        }
+
+        // Unlit BELL and SHELF legends, light on the dark key, leave room to the key's edges. The two keys
+        // share 2 units and SHELF is drawn over BELL's right edge.
+        for (const auto* part : { "b0_type1", "b1_type0" })
+        {
+            const auto box = boxOf (part);
+            const auto faceLeft = box.getX() + 0.5f;
+            const auto faceRight = juce::String (part).endsWith ("0") ? boxOf ("b1_type1").getX() + 0.5f : box.getRight() - 0.5f;
+            int left = shot.px (faceRight), right = shot.px (faceLeft);
+            for (int i = shot.px (faceLeft + 1.0f); i < shot.px (faceRight - 1.0f); ++i)
+                if (shot.anyLight (i, i, shot.py (box.getCentreY() - 3.0f), shot.py (box.getCentreY() + 3.0f), 0.3))
+                    left = std::min (left, i), right = std::max (right, i + 1);
+            ASSERT_LT (left, right) << part;
+            EXPECT_GE (shot.unitsFromPixels (left - shot.px (faceLeft)), 2.5f) << part << " at " << scale;
+            EXPECT_GE (shot.unitsFromPixels (shot.px (faceRight) - right), 2.5f) << part << " at " << scale;
+        }
+    }
+}
+
+TEST (FaceplateFinish, NoScrewSitsOnASectionFrame)
+{
+    juce::Array<juce::Rectangle<float>> frames;
+    for (int band = 0; band < 4; ++band)
+        frames.add (sectionOf ("bands", band));
+    frames.add (sectionOf ("filter"));
+    frames.add (sectionOf ("output"));
+
+    const auto screws = doorScrewCentres();
+    ASSERT_EQ (screws.size(), 8u);
+    for (const auto screw : screws)
+    {
+        // The head (radius 9) with its shadow, and a little air.
+        const juce::Rectangle<float> head (screw.x - 12.0f, screw.y - 12.0f, 25.5f, 26.5f);
+        for (const auto& frame : frames)
+        {
+            const auto rules = frame.expanded (1.5f);
+            const auto inside = frame.reduced (1.5f);
+            EXPECT_FALSE (rules.intersects (head) && ! inside.contains (head))
+                << "screw at " << screw.x << ", " << screw.y << " on the frame " << frame.toString();
+        }
+    }
+}
+
+TEST (FaceplateFinish, ReadoutsHideTheGridAndReadAtAGlance)
+{
+    const auto screen = ScreenPainter::readGeometry();
+    const float gridHz[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+    const float gridDb[] = { -12, -6, 0, 6, 12 };
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        EditorAtScale at (scale);
+        const auto shot = at.shoot ("screen-readouts");
+        for (const auto* part : { "truegain", "mix", "matchamt", "gainstep" })
+        {
+            const auto box = boxOf (part);
+            const auto ground = shot.at (box.getX() + 3.0f, box.getCentreY());
+            int crossings = 0;
+            for (const auto hz : gridHz)
+                if (const auto x = frequencyX (hz); x > box.getX() + 3.0f && x < box.getRight() - 3.0f)
+                    for (const auto y : { box.getY() + 1.5f, box.getBottom() - 1.5f })
+                    {
+                        ++crossings;
+                        EXPECT_LE (channelDistance (shot.at (x, y), ground), 2) << part << ": the " << hz << " Hz line";
+                    }
+            for (const auto db : gridDb)
+                if (const auto y = screen.mid - db * screen.dbPx / screen.db; y > box.getY() && y < box.getBottom())
+                    for (const auto x : { box.getX() + 3.0f, box.getRight() - 3.0f })
+                    {
+                        ++crossings;
+                        EXPECT_LE (channelDistance (shot.at (x, y), ground), 2) << part << ": the " << db << " dB line";
+                    }
+            EXPECT_GT (crossings, 0) << part << " lies on the grid";
+
+            // The brightest text pixel against the box, at a size where a stroke fills whole pixels.
+            if (scale >= 2.0f)
+            {
+                juce::Colour brightest = ground;
+                shot.forEach (box.reduced (6.0f, 2.0f), [&] (juce::Colour c)
+                              { brightest = luminance (c) > luminance (brightest) ? c : brightest; });
+                EXPECT_GE (contrast (brightest, ground), 7.0) << part;
+            }
+        }
+    }
+}
+
+TEST (FaceplateFinish, ValueEditorIsAWarmFieldWithAReadableSelection)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        EditorAtScale at (scale);
+        ASSERT_TRUE (GuiRig::bringToFront (at.rig.window()));
+        at.rig.set ("a2Gain", 6.0f);
+        at.panel.showValueEditor ("a2Gain");
+        auto* box = at.panel.getValueEditor();
+        ASSERT_NE (box, nullptr);
+        ASSERT_EQ (box->getHighlightedRegion().getLength(), box->getText().length());
+        const auto shot = at.shoot ("panel-value-editor-warm");
+        const auto field = box->getBounds().toFloat();
+
+        // The selection behind the text: gold over the dark field, the text on it paper white.
+        const auto selection = ValueEditorField::selectionColour();
+        const auto fill = ValueEditorField::fillColour();
+        const auto selectionGround = fill.overlaidWith (selection);
+        // The commonest colour among the selected letters: the ground they stand on.
+        std::map<juce::uint32, int> counts;
+        shot.forEach (field.withSizeKeepingCentre (16.0f, 8.0f), [&] (juce::Colour c) { ++counts[c.getARGB()]; });
+        const auto inSelection = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                                 [] (auto& a, auto& b) { return a.second < b.second; })->first);
+        EXPECT_LE (channelDistance (inSelection, selectionGround), 3) << "the selection's gold at " << scale;
+        EXPECT_GT (selectionGround.getRed(), selectionGround.getBlue() + 25) << "a warm selection";
+        EXPECT_GE (contrast (vesk::palette::warmPaper, selectionGround), 7.0) << "selected text reads";
+        double textPeak = 0.0;
+        shot.forEach (field.reduced (8.0f, 5.0f), [&] (juce::Colour c) { textPeak = std::max (textPeak, luminance (c)); });
+        EXPECT_GT (textPeak, 0.5) << "the text shows at " << scale;
+
+        // Outside the selection: the dark warm field inside a gold rim.
+        const auto corner = shot.at (field.getX() + 3.0f, field.getBottom() - 3.0f);
+        EXPECT_LT (corner.getBrightness(), 0.15f);
+        EXPECT_GE (corner.getRed(), corner.getBlue()) << "warm, not the default blue";
+        const auto rim = shot.at (field.getCentreX(), field.getBottom() - 0.5f);
+        EXPECT_GT (rim.getRed(), rim.getBlue() + 30) << "a gold rim at " << scale;
+    }
+}
