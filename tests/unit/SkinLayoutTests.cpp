@@ -148,7 +148,7 @@ TEST (SkinLayout, BuiltInCopyHasSmallerKnobsAndLampsWithoutShadows)
     EXPECT_TRUE (jsonRect (gain["shadowBox"]).isEmpty()) << "a missing shadow box reads as an empty rectangle";
 
     expectRect (skinPartOf (layout, "b0_bw")["box"], 296.9f, 450.9f, 341.1f, 495.1f);
-    expectRect (skinPartOf (layout, "hpf")["box"], 847, 335, 899, 387);
+    expectRect (skinPartOf (layout, "hpf")["box"], 858, 335, 910, 387);
     expectRect (skinPartOf (layout, "b0_in")["box"], 264, 314.5f, 282, 323.5f);
     expectRect (skinPartOf (layout, "b3_solo")["box"], 788, 314.5f, 806, 323.5f);
     expectRect (skinPartOf (layout, "iron2")["box"], 960.5f, 586, 999.5f, 600);
