@@ -138,6 +138,16 @@ class Builder:
     def __init__(self, fonts, shots_dir):
         self.fonts, self.shots_dir, self.st = fonts, shots_dir, styles()
         self.story, self.pictures = [], []
+        self.heading_waiting = None
+
+    def add(self, flowable):
+        """Appends to the story; a section heading waits for what follows it, so the two share a page."""
+        if self.heading_waiting is not None and not isinstance(flowable, Spacer):
+            # One level of KeepTogether: reportlab moves a nested one to the next page even when it fits.
+            following = list(flowable._content) if isinstance(flowable, KeepTogether) else [flowable]
+            flowable = KeepTogether([self.heading_waiting] + following)
+            self.heading_waiting = None
+        self.story.append(flowable)
 
     # Inline text: escape, then **bold**, *italic*, `KEY`.
     def inline(self, text):
@@ -160,20 +170,20 @@ class Builder:
         if level <= 2:
             para.toc_level = level - 1
         if level == 1:
-            self.story.append(PageBreak())
-            self.story.append(para)
-            self.story.append(Table([[""]], colWidths=[TEXT_W], rowHeights=[2],
+            self.add(PageBreak())
+            self.add(para)
+            self.add(Table([[""]], colWidths=[TEXT_W], rowHeights=[2],
                                     style=[("LINEABOVE", (0, 0), (-1, -1), 1.5, ACCENT)]))
-            self.story.append(Spacer(1, 8))
+            self.add(Spacer(1, 8))
         else:
-            self.story.append(para)
+            self.heading_waiting = para
 
     def picture(self, caption, name, share):
         path = os.path.join(self.shots_dir, name)
         if not os.path.isfile(path):
             raise SystemExit(f"build_manual: the picture {name} was not rendered into {self.shots_dir}")
         self.pictures.append(name)
-        self.story.append(KeepTogether([sized_image(path, TEXT_W * share, 150 * mm),
+        self.add(KeepTogether([sized_image(path, TEXT_W * share, 150 * mm),
                                         Paragraph(self.inline(caption), self.st["caption"])]))
 
     def table(self, rows):
@@ -195,15 +205,15 @@ class Builder:
             ("TOPPADDING", (0, 0), (-1, -1), 3),
             ("BOTTOMPADDING", (0, 0), (-1, -1), 4),
         ]))
-        self.story.append(t)
-        self.story.append(Spacer(1, 8))
+        self.add(t)
+        self.add(Spacer(1, 8))
 
     def listing(self, items, numbered):
         flow = [ListItem(Paragraph(self.inline(text), self.st["item"]), leftIndent=14) for text in items]
         kw = dict(bulletType="1", bulletFontName="CondBold") if numbered else dict(
             bulletType="bullet", start="•", bulletFontName="Body", bulletColor=ACCENT)
-        self.story.append(ListFlowable(flow, leftIndent=14, bulletFontSize=9.5, **kw))
-        self.story.append(Spacer(1, 4))
+        self.add(ListFlowable(flow, leftIndent=14, bulletFontSize=9.5, **kw))
+        self.add(Spacer(1, 4))
 
     def tip(self, text):
         t = Table([[Paragraph(self.inline(text), self.st["tip"])]], colWidths=[TEXT_W])
@@ -211,15 +221,15 @@ class Builder:
                                ("LINEBEFORE", (0, 0), (0, -1), 2.5, ACCENT),
                                ("LEFTPADDING", (0, 0), (-1, -1), 9), ("TOPPADDING", (0, 0), (-1, -1), 6),
                                ("BOTTOMPADDING", (0, 0), (-1, -1), 7)]))
-        self.story.append(t)
-        self.story.append(Spacer(1, 8))
+        self.add(t)
+        self.add(Spacer(1, 8))
 
     def parse(self, lines):
         i, paragraph = 0, []
 
         def flush():
             if paragraph:
-                self.story.append(Paragraph(self.inline(" ".join(paragraph)), self.st["body"]))
+                self.add(Paragraph(self.inline(" ".join(paragraph)), self.st["body"]))
                 paragraph.clear()
 
         while i < len(lines):
@@ -238,7 +248,7 @@ class Builder:
                 self.picture(picture.group(1), picture.group(2), share)
             elif stripped == "<<pagebreak>>":
                 flush()
-                self.story.append(PageBreak())
+                self.add(PageBreak())
             elif stripped.startswith("|"):
                 flush()
                 rows = []
@@ -271,6 +281,8 @@ class Builder:
                 paragraph.append(stripped)
             i += 1
         flush()
+        if self.heading_waiting is not None:
+            self.story.append(self.heading_waiting)
 
 
 def title_page(builder, product, tagline, version):
