@@ -119,6 +119,7 @@ TEST (MenuLayout, EveryRowAndHeaderStartsAtOneInsetAndMenusKeepTheirBounds)
         auto* browser = editor.getBrowser();
         ASSERT_NE (browser, nullptr);
         browser->setFilter ("User");
+        rig.snapshot ("editor-browser-" + percent);
         browser->mouseDown (mouseAt (*browser, browser->rowBounds (0).getCentre().toFloat(), true));
         menu = waitForMenu();
         ASSERT_NE (menu, nullptr);

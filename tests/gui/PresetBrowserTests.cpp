@@ -973,6 +973,8 @@ TEST (PresetBrowserInTheEditor, TypeToSearchThenArrowsAndReturnLoadTheMatch)
 
         for (int i = 0; i < row.downs; ++i)
             peerinput::key (*browser, juce::KeyPress (juce::KeyPress::downKey));
+        if (row.downs == 2)
+            rig.snapshot ("editor-browser-search");
         peerinput::key (*browser, juce::KeyPress (juce::KeyPress::returnKey));
         const auto wanted = matches[row.match].name;
         EXPECT_TRUE (GuiRig::pumpUntil ([&] { return platform.presetName() == wanted; })) << row.downs << " downs: " << wanted;
