@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "ExactFloatParameter.h"
+
 #include <cmath>
 
 namespace quarel
@@ -164,11 +166,11 @@ std::unique_ptr<juce::AudioParameterChoice> choiceParam (const juce::String& id,
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParam (const juce::String& id, const juce::String& name,
+std::unique_ptr<juce::RangedAudioParameter> floatParam (const juce::String& id, const juce::String& name,
                                                        juce::NormalisableRange<float> range, float defaultValue,
                                                        const juce::AudioParameterFloatAttributes& attributes)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
+    return std::make_unique<ExactFloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -3,7 +3,9 @@
 #include "Vst3Loading.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <map>
 
 // A host's state check, as validators run it on both plug-ins: random values (Channel Mode among
 // them) delivered with the audio as automation, a save, other random values, a restore of the saved
@@ -251,6 +253,50 @@ TEST (StateRestoreHost, Vst3RestoreGivesBackExactlyWhatWasSaved)
         rig.settle();
         ASSERT_EQ (countDifferences (expected, rig.values(), nameOf, seed), 0);
         ASSERT_TRUE (rig.save() == saved) << "seed " << seed << ": the plug-in's own state differs from the one restored";
+    }
+}
+
+// A project saved and opened again: the host sets values as it does (normalised, some of them ones
+// that the parameter's own conversions round, like 0.2 on a logarithmic frequency and 0.123456791 on
+// Level), saves, and restores the state into a new instance. Hosts compare what they read before and
+// after to tell whether the project changed: every value must come back bit for bit.
+TEST (StateRestoreHost, Vst3ValuesSetByTheHostComeBackBitForBitInAFreshInstance)
+{
+    juce::Random random (33);
+    for (int round = 0; round < 4; ++round)
+    {
+        Vst3Rig first;
+        ASSERT_NE (first.plugin, nullptr);
+        const std::map<juce::String, float> chosen { { "A Low Freq", 0.2f }, { "Level", 0.123456791f } };
+        for (auto* p : first.params)
+        {
+            if (p == first.plugin->getBypassParameter())
+                continue;
+            const int steps = p->getNumSteps();
+            const auto it = chosen.find (p->getName (64));
+            p->setValue (it != chosen.end() ? it->second
+                         : Vst3Rig::isStepped (*p) ? (float) random.nextInt (steps) / (float) (steps - 1)
+                                                   : (float) random.nextDouble());
+        }
+        first.settle();
+
+        std::vector<float> expected;
+        for (auto* p : first.params)
+            expected.push_back (p->getValue());
+        const auto saved = first.save();
+
+        Vst3Rig fresh;
+        ASSERT_NE (fresh.plugin, nullptr);
+        fresh.restore (saved);
+        fresh.settle();
+        for (int i = 0; i < fresh.params.size(); ++i)
+        {
+            const auto name = fresh.params[i]->getName (64);
+            EXPECT_EQ (fresh.params[i]->getValue(), expected[(size_t) i]) << "round " << round << ": " << name << std::setprecision (9)
+                                                                        << " saved " << expected[(size_t) i] << ", read " << fresh.params[i]->getValue();
+            if (const auto it = chosen.find (name); it != chosen.end())
+                EXPECT_EQ (expected[(size_t) i], it->second) << name << " as the host set it";
+        }
     }
 }
 

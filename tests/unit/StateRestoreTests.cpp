@@ -131,7 +131,9 @@ TEST (StateRestore, EveryParameterComesBackBitForBit)
     }
 }
 
-TEST (StateRestore, EveryValueAParameterCanHoldIsReachable)
+// Every normalised value a host sets reads back bit for bit, while the plain value the sound uses is
+// the one the range gives; out-of-range values are held at the ends.
+TEST (StateRestore, EveryValueAHostSetsReadsBackAsSet)
 {
     QuarelProcessor processor;
     juce::Random random (5);
@@ -141,17 +143,23 @@ TEST (StateRestore, EveryValueAParameterCanHoldIsReachable)
         if (! ostival::ExactParameterValues::isContinuous (*parameter))
             continue;
         SCOPED_TRACE (parameter->getName (64));
-        int missed = 0;
+        const auto* plain = processor.parameters.getRawParameterValue (parameter->getParameterID());
+        int missed = 0, plainMissed = 0;
         for (int i = 0; i < 4000; ++i)
         {
-            const float wanted = i == 0 ? parameter->getDefaultValue() : random.nextFloat();
+            const float wanted = i == 0 ? parameter->getDefaultValue() : i == 1 ? 0.123456791f : i == 2 ? 0.2f : random.nextFloat();
             parameter->setValueNotifyingHost (wanted);
-            const float held = parameter->getValue();
-            // What a parameter reads back depends only on what was set last.
-            parameter->setValueNotifyingHost (ostival::ExactParameterValues::settingFor (*parameter, held));
-            missed += parameter->getValue() != held ? 1 : 0;
+            missed += parameter->getValue() != wanted ? 1 : 0;
+            plainMissed += *plain != parameter->convertFrom0to1 (wanted) ? 1 : 0;
         }
         EXPECT_EQ (missed, 0);
+        EXPECT_EQ (plainMissed, 0);
+
+        for (const auto& [set, read] : { std::pair { 1.5f, 1.0f }, std::pair { -0.5f, 0.0f }, std::pair { 1.0f, 1.0f }, std::pair { 0.0f, 0.0f } })
+        {
+            parameter->setValueNotifyingHost (set);
+            EXPECT_EQ (parameter->getValue(), read) << set;
+        }
     }
 }
 

@@ -6,17 +6,9 @@ namespace ostival
 {
 namespace
 {
-    // The conversions are off by a few units in the last place; this many on each side always suffices.
-    constexpr int searchSteps = 64;
-
     juce::ValueTree paramChild (const juce::ValueTree& state, const juce::RangedAudioParameter& parameter)
     {
         return state.getChildWithProperty ("id", parameter.paramID);
-    }
-
-    float readBack (const juce::RangedAudioParameter& parameter, float setting) noexcept
-    {
-        return parameter.convertTo0to1 (parameter.convertFrom0to1 (setting));
     }
 
     template <typename Visit>
@@ -57,30 +49,7 @@ void ExactParameterValues::apply (juce::ValueTree& state, juce::AudioProcessor& 
             return;
 
         if (parameter.getValue() != exact)
-            parameter.setValueNotifyingHost (settingFor (parameter, exact));
+            parameter.setValueNotifyingHost (exact);
     });
-}
-
-float ExactParameterValues::settingFor (const juce::RangedAudioParameter& parameter, float normalised) noexcept
-{
-    float best = normalised;
-    float bestError = std::abs (readBack (parameter, normalised) - normalised);
-    float below = normalised, above = normalised;
-
-    for (int step = 0; step < searchSteps && bestError > 0.0f; ++step)
-    {
-        below = std::nextafter (below, 0.0f);
-        above = std::nextafter (above, 1.0f);
-        for (float candidate : { below, above })
-        {
-            const float error = std::abs (readBack (parameter, candidate) - normalised);
-            if (error < bestError)
-            {
-                best = candidate;
-                bestError = error;
-            }
-        }
-    }
-    return best;
 }
 }

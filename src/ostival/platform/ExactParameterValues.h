@@ -9,7 +9,7 @@ namespace ostival
     back bit for bit: the range's conversions round both ways. Hosts compare the values they read
     before a save and after a load to tell whether a project changed, so each PARAM of a continuous
     parameter also carries its exact normalised value, and a restore sets that value wherever it
-    still agrees with the plain value beside it.
+    still agrees with the plain value beside it (the parameters read back what they were set to).
 */
 class ExactParameterValues
 {
@@ -25,13 +25,6 @@ public:
         plain value, and takes the exact values out of state (a later save writes them afresh).
     */
     static void apply (juce::ValueTree& state, juce::AudioProcessor& processor);
-
-    /**
-        The value to set so that the parameter reads back exactly `normalised` (the parameter keeps
-        its plain value, so a set value reads back through both conversions); the closest one found
-        when none does.
-    */
-    static float settingFor (const juce::RangedAudioParameter& parameter, float normalised) noexcept;
 
     static bool isContinuous (const juce::AudioProcessorParameter& parameter) noexcept
     {
