@@ -219,6 +219,46 @@ TEST (PlatformUndo, ChangesOutsideGesturesSplitAfter256Actions)
     EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), 0) << "256 or more: a new step begins";
 }
 
+// A mapped controller swept over many timer ticks after a knob turn: the sweep is one step of its own,
+// never one per tick, so the knob turn stays in the 100-step history and still undoes.
+TEST (PlatformUndo, AControllerSweepIsOneStepAndTheKnobTurnBeforeItStillUndoes)
+{
+    QuarelProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto& platform = processor.getPlatform();
+    auto& undo = processor.undoManager;
+    auto* level = processor.parameters.getParameter ("level");
+    const float levelBefore = level->getValue();
+
+    juce::AudioBuffer<float> audio (2, 64);
+    const auto sendController = [&] (int value) {
+        audio.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, value), 0);
+        processor.processBlock (audio, midi);
+    };
+
+    turnKnob (processor, "a2Gain", { 2.0f, 4.5f });
+    platform.midiLearn.startLearn ("level");
+
+    constexpr int ticks = 150;
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        const int value = 1 + tick % 126;
+        sendController (value);
+        const float expected = level->convertTo0to1 (level->convertFrom0to1 ((float) value / 127.0f));
+        ASSERT_TRUE (dispatchUntil ([&] { return level->getValue() == expected; })) << "tick " << tick;
+    }
+    EXPECT_EQ (platform.midiLearn.ccFor ("level"), 21);
+
+    platform.undo();
+    EXPECT_EQ (level->getValue(), levelBefore) << "the whole sweep undoes in one step";
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 4.5f);
+    platform.undo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 0.0f) << "the knob turn before the sweep";
+    EXPECT_FALSE (platform.canUndo());
+}
+
 TEST (PlatformUndo, GesturesFromAnyThreadNeverGoBelowZero)
 {
     QuarelProcessor processor;

@@ -222,7 +222,12 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
-    midiLearn.applyPending();
+    {
+        // Controller moves are not gestures of the user's: they join the open undo step (split like
+        // other changes outside gestures below), so that a sweep never floods the history.
+        const ScopedFlag applyingFlag (applying);
+        midiLearn.applyPending();
+    }
 
     if (openGestures.load() == 0 && ! fadePending
         && undoManager.getNumActionsInCurrentTransaction() >= actionsPerUndoStep)
