@@ -1,8 +1,13 @@
 #include "LogFile.h"
 
+#include "LogFolderLock.h"
+
 #include "vesk/settings/Settings.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace vesk::log
 {
@@ -29,6 +34,27 @@ namespace
     juce::String lineFor (const juce::String& message, juce::Time when)
     {
         return when.formatted ("%Y-%m-%d %H:%M:%S ") + message.replaceCharacters ("\r\n", "  ") + "\n";
+    }
+
+    // Opened for appending, so that every write lands at the end of the file as it is then, whoever
+    // else writes it; a line goes out in as few writes as the system allows, and a failed one ends it.
+    void writeAtEnd (const juce::File& target, const char* bytes, size_t numBytes)
+    {
+        const int fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, bytes, numBytes);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            bytes += written;
+            numBytes -= (size_t) written;
+        }
+        ::close (fd);
     }
 
     void rotate (const juce::File& dir)
@@ -85,19 +111,18 @@ void append (const juce::String& message)
     if (dir.createDirectory().failed())
         return;
 
+    // Other processes (a second host, a scanner) write the same file: without the folder lock two of
+    // them would rotate at once, losing a rotated file, or write at the same end position.
+    const LogFolderLock folderLock (dir);
+
     const auto target = dir.getChildFile ("quarel.log");
     const auto currentSize = target.existsAsFile() ? target.getSize() : 0;
 
-    // An empty file gains nothing from a rotation, which would only push the oldest copy out.
-    if (currentSize > 0 && currentSize + numBytes > maxFileBytes)
+    // An empty file gains nothing from a rotation, which would only push the oldest copy out. Unlocked
+    // (a folder that cannot be locked), only the append is safe: the file grows past the limit instead.
+    if (folderLock.isLocked() && currentSize > 0 && currentSize + numBytes > maxFileBytes)
         rotate (dir);
 
-    juce::FileOutputStream out (target, 16384);
-    if (! out.openedOk())
-        return;
-
-    for (juce::int64 i = 0; i < numBytes; ++i)
-        if (bytes[i] != '\r' && ! out.writeByte (bytes[i]))
-            break;
+    writeAtEnd (target, bytes, (size_t) numBytes);
 }
 }

@@ -1,0 +1,36 @@
+// One of several processes logging into one folder at once: waits for a start file, so that all begin
+// together, then appends its lines as fast as it can.
+//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes>
+#include "vesk/log/LogFile.h"
+
+#include <cstdio>
+
+int main (int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes>\n");
+        return 2;
+    }
+
+    const juce::File folder (juce::String::fromUTF8 (argv[1]));
+    const juce::File start (juce::String::fromUTF8 (argv[2]));
+    const auto writer = juce::String::fromUTF8 (argv[3]);
+    const int lines = juce::String (argv[4]).getIntValue();
+    const auto padding = juce::String::repeatedString ("-", juce::String (argv[5]).getIntValue());
+
+    vesk::log::setFolderOverride (folder);
+
+    // The parent creates the start file once every writer runs; give up after a minute.
+    for (int waited = 0; ! start.exists(); ++waited)
+    {
+        if (waited > 60000)
+            return 3;
+        juce::Thread::sleep (1);
+    }
+
+    for (int i = 0; i < lines; ++i)
+        vesk::log::append (writer + " " + juce::String (i) + " " + padding);
+
+    return 0;
+}
