@@ -4,6 +4,7 @@
 #include "ClapEntry.h"
 #include "StateStream.h"
 #include "processor/QuarelProcessor.h"
+#include "vesk/log/LogFile.h"
 
 #include <cmath>
 
@@ -136,7 +137,10 @@ bool QuarelClapPlugin::loadState (const clap_istream_t* stream)
 {
     juce::MemoryBlock block;
     if (! StateStream::read (stream, block))
+    {
+        vesk::log::append ("Host state refused, nothing changed: the CLAP state frame is cut short, too long or damaged");
         return false;
+    }
 
     bool accepted = true;
     {

@@ -10,6 +10,8 @@
 #include "UiScale.h"
 #include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
+#include "vesk/log/LogFile.h"
+#include "vesk/log/PathDisplay.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Dialogs.h"
 #include "vesk/ui/GlassStyle.h"
@@ -557,6 +559,8 @@ void QuarelEditor::finishReferenceFile (int jobNumber, const juce::File& file, R
                     : processor.installReferenceSpectrum (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
     if (result.failed())
     {
+        vesk::log::append ("Reference file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " ("
+                           + result.getErrorMessage() + ")");
         showMessage (this, "That file could not be read as audio.\n" + result.getErrorMessage());
         return;
     }

@@ -5,6 +5,8 @@
 #include "editor/GainStep.h"
 #include "editor/QuarelEditor.h"
 #include "editor/SkinImages.h"
+#include "vesk/log/LogFile.h"
+#include "vesk/log/SystemInfo.h"
 
 #include <cmath>
 #include <cstdint>
@@ -113,6 +115,11 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());
     prepared.store (true, std::memory_order_release);
+
+    // Hosts prepare from their own thread, never from the audio callback: one line per prepare.
+    vesk::log::append ("Prepared " + vesk::log::wrapperName (*this) + ": " + juce::String (sampleRate) + " Hz, block "
+                       + juce::String (maximumBlockSize) + ", latency " + juce::String (getLatencySamples()) + " samples"
+                       + (isNonRealtime() ? ", offline render" : ""));
 }
 
 void QuarelProcessor::releaseResources()

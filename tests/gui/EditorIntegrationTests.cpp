@@ -1,5 +1,6 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "vesk/log/LogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,11 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
         { "empty.wav", {} }, { "random.flac", randomBytes }, { "random.ogg", randomBytes }, { "random.aiff", randomBytes },
         { "random.mp3", randomBytes }, { "cut.wav", truncatedWav },
     };
+    // The log keeps the reason after the alert is gone.
+    const auto logs = drops.folder.getChildFile ("logs");
+    vesk::log::setFolderOverride (logs);
+    const juce::ScopeGuard logBack { [] { vesk::log::setFolderOverride ({}); } };
+    int lines = 0;
     for (const auto& row : table)
     {
         const auto file = drops.folder.getChildFile (row.name);
@@ -266,6 +272,12 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
         editor.filesDropped ({ file.getFullPathName() }, 0, 0);
         ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
         EXPECT_TRUE (modalAlert()->getDescription().startsWith ("QUAREL EQ. That file could not be read as audio.\n")) << row.name;
+        juce::StringArray logged;
+        logs.getChildFile ("quarel.log").readLines (logged);
+        logged.removeEmptyStrings();
+        ASSERT_EQ (logged.size(), ++lines) << row.name;
+        EXPECT_EQ (logged[lines - 1].substring (20), "Reference file refused: " + juce::String (row.name) + " ("
+                                                      + modalAlert()->getDescription().fromFirstOccurrenceOf ("\n", false, false) + ")");
         const juce::Component::SafePointer<juce::Component> shown (modalAlert());
         static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpUntilDeleted (shown)) << row.name;

@@ -1,10 +1,13 @@
+#include "LogSandbox.h"
 #include "SettingsSandbox.h"
+#include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
 #include "vesk/log/PathDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -150,6 +153,57 @@ TEST_F (LogFolder, ThreadsLeaveWholeLinesOnly)
     }
 }
 
+// Two hosts logging at once across a rotation: the old file is rotated exactly once (the copy it
+// pushes out stays), and every line of both processes is kept whole, in each writer's order.
+TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
+{
+    constexpr int perWriter = 3000, padding = 230;
+    const juce::String older ("the log before these writers\n");
+    logFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (logFile (vlog::rotatedName (1)).replaceWithData (older.toRawUTF8(), older.getNumBytesAsUTF8()));
+
+    const auto start = sandbox.folder.getChildFile ("start");
+    const juce::StringArray writers { "alpha", "beta" };
+    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+    for (const auto& name : writers)
+    {
+        processes.push_back (std::make_unique<juce::ChildProcess>());
+        const juce::StringArray command { juce::String (QUAREL_LOG_WRITER), logFile().getParentDirectory().getFullPathName(),
+                                          start.getFullPathName(), name, juce::String (perWriter), juce::String (padding) };
+        ASSERT_TRUE (processes.back()->start (command, 0));
+    }
+    ASSERT_TRUE (start.create());
+    for (auto& process : processes)
+    {
+        ASSERT_TRUE (process->waitForProcessToFinish (120000));
+        ASSERT_EQ (process->getExitCode(), 0u);
+    }
+
+    // 6000 lines of about 260 bytes: one rotation, and everything fits in the current and previous file.
+    EXPECT_EQ (logFile (vlog::rotatedName (2)).loadFileAsString(), older) << "rotated once, the oldest copy kept";
+    EXPECT_LE (logFile (vlog::rotatedName (1)).getSize(), vlog::maxFileBytes);
+
+    const auto pad = juce::String::repeatedString ("-", padding);
+    std::vector<int> next ((size_t) writers.size(), 0);
+    for (const auto& name : { vlog::rotatedName (1), juce::String ("quarel.log") })
+    {
+        juce::StringArray lines;
+        logFile (name).readLines (lines);
+        lines.removeEmptyStrings();
+        for (const auto& line : lines)
+        {
+            const auto message = line.substring (20);
+            const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+            ASSERT_GE (writer, 0) << name << ": " << line;
+            auto& expected = next[(size_t) writer];
+            ASSERT_TRUE (isLogLine (line, writers[writer] + " " + juce::String (expected) + " " + pad)) << name << ": " << line;
+            ++expected;
+        }
+    }
+    for (size_t w = 0; w < next.size(); ++w)
+        EXPECT_EQ (next[w], perWriter) << writers[(int) w];
+}
+
 TEST_F (LogFolder, AFileInTheFolderPlaceMeansNothingIsWritten)
 {
     const auto blocker = sandbox.folder.getChildFile ("logs");
@@ -197,4 +251,59 @@ TEST (LogPaths, DocumentsFolderFromTheUserDirsFile)
     }
 
     root.deleteRecursively();
+}
+
+// What the log records for the user: one line per prepare with its figures, and one per refused file
+// saying why; nothing per audio block.
+TEST (LogLines, EachPrepareLeavesOneLineWithItsFigures)
+{
+    const SettingsSandbox sandbox;
+    const LogSandbox log;
+    QuarelProcessor processor;
+
+    processor.prepareToPlay (44100.0, 256);
+    const int naturalLatency = processor.getLatencySamples();
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 50; ++block)
+    {
+        audio.clear();
+        processor.processBlock (audio, midi);
+    }
+    auto* phase = processor.parameters.getParameter ("phase");
+    phase->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (96000.0, 1024);
+    const int linearLatency = processor.getLatencySamples();
+    ASSERT_GT (linearLatency, naturalLatency);
+
+    // The processor outside a wrapper counts as the CLAP deliverable, whose wrapper type JUCE leaves undefined.
+    EXPECT_EQ (log.messages(), juce::StringArray ("Prepared CLAP: 44100 Hz, block 256, latency " + juce::String (naturalLatency) + " samples",
+                                                  "Prepared CLAP: 96000 Hz, block 1024, latency " + juce::String (linearLatency) + " samples"));
+}
+
+TEST (LogLines, ARefusedPresetFileSaysWhy)
+{
+    const SettingsSandbox sandbox;
+    const LogSandbox log;
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+
+    const auto folder = sandbox.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (folder.getChildFile ("a folder.quarel").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("garbled.quarel").replaceWithText ("<?xml version=\"1.0\"?>\n<QUARELPRESET a1Gain=\"3"));
+    ASSERT_TRUE (folder.getChildFile ("foreign.quarel").replaceWithText ("<?xml version=\"1.0\"?>\n<OTHER a1Gain=\"3\"/>"));
+
+    const std::pair<const char*, const char*> refused[] = {
+        { "missing.quarel", "it does not exist" },
+        { "a folder.quarel", "it is not a file" },
+        { "garbled.quarel", "it is not a QUAREL preset, or it is damaged or cut short" },
+        { "foreign.quarel", "it is not a QUAREL preset, or it is damaged or cut short" },
+    };
+    juce::StringArray expected;
+    for (const auto& [name, reason] : refused)
+    {
+        EXPECT_FALSE (platform.loadPresetFile (folder.getChildFile (name))) << name;
+        expected.add ("Preset file refused: " + juce::String (name) + " (" + reason + ")");
+    }
+    EXPECT_EQ (log.messages(), expected);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogSandbox.h"
 #include "PlatformTestSupport.h"
 #include "ostival/platform/Platform.h"
 
@@ -188,18 +189,96 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     const juce::String instruction ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUAREL><??>x</QUAREL>");
     const auto hanging = blockOf (instruction);
 
-    // A parameter named twice: a restore would apply one value and the next save consult the other.
-    const auto param = text.fromFirstOccurrenceOf ("<PARAM id=\"a1Gain\"", true, false).upToFirstOccurrenceOf (">", true, false);
-    ASSERT_TRUE (param.isNotEmpty());
-    const auto twiceNamed = text.replace (param, param + "<PARAM id=\"a1Gain\" value=\"0.0\"/>");
-    const auto named = blockOf (twiceNamed);
+    const juce::String foreignText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER><PARAM id=\"a1Gain\" value=\"1.0\"/></OTHER>");
+    const auto foreign = blockOf (foreignText);
+    const juce::MemoryBlock tooShort ("VC2!", 4);
 
-    for (const auto& block : { badUtf8, repeated, hanging, named })
+    // Each refusal leaves one line saying why, for the user who wonders where the project's settings went.
+    const LogSandbox log;
+    const std::pair<juce::MemoryBlock, const char*> refused[] = {
+        { badUtf8, "not well-formed UTF-8 XML" },
+        { repeated, "an element names an attribute twice" },
+        { hanging, "not well-formed UTF-8 XML" },
+        { foreign, "its root element is <OTHER>, not <QUAREL>" },
+        { tooShort, "(4 bytes)" },
+    };
+    for (const auto& [block, reason] : refused)
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f);
+        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f) << reason;
+        const auto lines = log.messages();
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Host state refused, nothing changed: ")) << lines[lines.size() - 1];
+        EXPECT_TRUE (lines[lines.size() - 1].contains (reason)) << lines[lines.size() - 1];
     }
+    EXPECT_EQ (log.messages().size(), (int) std::size (refused)) << "one line per refusal";
 
     processor.setStateInformation (good.getData(), (int) good.getSize());
     EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), -2.0f);
+    EXPECT_EQ (log.messages().size(), (int) std::size (refused)) << "a state taken leaves no line";
+}
+
+// A chunk that names a parameter more than once (a hand-edited or badly merged project): the first child
+// for that id restores, everything else restores as usual, and what is saved next restores the same again.
+TEST (PlatformRestore, AParameterNamedTwiceRestoresItsFirstValueAndTheRest)
+{
+    const auto good = stateWith (-2.0f, 1.5f);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto named = [&] (const char* id, double value) {
+        auto* child = new juce::XmlElement ("PARAM");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", value);
+        return child;
+    };
+    // Later copies of a1Gain after the chunk's own; a level in front of the chunk's own, which then is the
+    // later copy; and a parameter this build does not know, twice.
+    xml->insertChildElement (named ("unknownParam", 7.0), 0);
+    xml->addChildElement (named ("a1Gain", 9.0));
+    xml->addChildElement (named ("a1Gain", -9.0));
+    xml->insertChildElement (named ("level", 6.0), 3);
+    xml->addChildElement (named ("level", -6.0));
+    xml->addChildElement (named ("unknownParam", 8.0));
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+
+    const LogSandbox log;
+    for (const bool onMessageThread : { true, false })
+    {
+        SCOPED_TRACE (onMessageThread ? "message thread" : "host thread");
+        QuarelProcessor processor;
+        if (onMessageThread)
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        else
+            restoreOnAnotherThread (processor, chunk);
+        ASSERT_TRUE (dispatchUntil ([&] { return ! processor.getPlatform().isRestoreHandOffPending(); }));
+
+        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), -2.0f) << "the first a1Gain";
+        EXPECT_FLOAT_EQ (plainOf (processor, "drive"), 1.5f) << "the rest restores";
+        EXPECT_FLOAT_EQ (plainOf (processor, "level"), 6.0f) << "the first level, wherever it stands";
+        EXPECT_FLOAT_EQ (treeValue (processor, "a1Gain"), -2.0f) << "the parameter state holds the same child";
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (savedXml, nullptr);
+        int unknown = 0, gains = 0;
+        for (const auto* child : savedXml->getChildIterator())
+        {
+            unknown += child->getStringAttribute ("id") == "unknownParam" ? 1 : 0;
+            gains += child->getStringAttribute ("id") == "a1Gain" ? 1 : 0;
+        }
+        EXPECT_EQ (gains, 1);
+        EXPECT_EQ (unknown, 1) << "an unknown parameter travels on once, with its first value";
+        EXPECT_DOUBLE_EQ (savedXml->getChildByAttribute ("id", "unknownParam")->getDoubleAttribute ("value"), 7.0);
+
+        QuarelProcessor again;
+        again.setStateInformation (saved.getData(), (int) saved.getSize());
+        for (int i = 0; i < processor.getParameters().size(); ++i)
+            EXPECT_EQ (again.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue()) << processor.getParameters()[i]->getName (64);
+    }
+
+    const auto lines = log.messages();
+    ASSERT_EQ (lines.size(), 2) << "one line per restore";
+    EXPECT_EQ (lines[0], "Host state names level, a1Gain, unknownParam more than once: the first value of each was restored");
 }

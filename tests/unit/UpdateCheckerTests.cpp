@@ -1,4 +1,5 @@
 #include "SettingsSandbox.h"
+#include "LogSandbox.h"
 #include "UpdateTestServer.h"
 
 #include "vesk/online/EditorLink.h"
@@ -158,6 +159,30 @@ TEST_F (UpdateCheck, EveryFailureKeepsTheLastResult)
     vesk::settings::write (keys::updateUrl, "http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok");
     checker->runCheck (true);
     EXPECT_EQ (checker->state(), UpdateState::failed);
+}
+
+TEST_F (UpdateCheck, EachFailureLeavesOneLineSayingWhy)
+{
+    serveRoutes ({ "tampered", "garbled", "lowercase" });
+    const LogSandbox log;
+    const std::pair<const char*, const char*> failing[] = {
+        { "/status/404/ok", "no answer from the server (no connection, a time-out or an HTTP error)" },
+        { "/missing", "no answer from the server (no connection, a time-out or an HTTP error)" },
+        { "/tampered", "the answer is not a document signed by Vesk DSP" },
+        { "/garbled", "the answer is not a document signed by Vesk DSP" },
+        { "/lowercase", "the signed document does not describe a version of this product" },
+    };
+
+    for (const auto& [path, reason] : failing)
+    {
+        ASSERT_EQ (checkAt (path), UpdateState::failed) << path;
+        const auto lines = log.messages();
+        ASSERT_FALSE (lines.isEmpty()) << path;
+        EXPECT_EQ (lines[lines.size() - 1], "Update check failed: " + juce::String (reason) + " (" + server.url (path) + ")");
+    }
+
+    ASSERT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
+    EXPECT_EQ (log.messages().size(), (int) std::size (failing)) << "one line per failed check, none for a good one";
 }
 
 TEST_F (UpdateCheck, AnyUpdateUrlFailsCleanly)

@@ -6,6 +6,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
+#include "vesk/log/LogFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -552,14 +553,21 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     requestedProgram.exchange (-1);
 
     if (! isXmlBlockWithUtf8Text (data, sizeInBytes))
-        return false;
+        return refuseState ("it is not a " + stateType.toString() + " state block, or its text is not well-formed UTF-8 XML ("
+                            + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)");
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateType) || ! hasNoRepeatedAttributes (*xml) || ! hasNoRepeatedIds (*xml))
-        return false;
+    if (xml == nullptr)
+        return refuseState ("its XML does not parse");
+    if (! xml->hasTagName (stateType))
+        return refuseState ("its root element is <" + xml->getTagName().substring (0, 40) + ">, not <" + stateType.toString() + ">");
+    if (! hasNoRepeatedAttributes (*xml))
+        return refuseState ("an element names an attribute twice");
 
     const ApplyingScope applyingScope (*this);
     auto tree = juce::ValueTree::fromXml (*xml);
+    if (const auto repeated = keepFirstChildPerId (tree); ! repeated.isEmpty())
+        vesk::log::append ("Host state names " + repeated.joinIntoString (", ") + " more than once: the first value of each was restored");
 
     const auto name = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString() : juce::String ("Init");
     const auto source = presetSourceFromText (tree.getProperty ("presetBank").toString());
@@ -577,6 +585,12 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     setPresetIdentity ({ name, source, 0 }, false);
     processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     return true;
+}
+
+bool Platform::refuseState (const juce::String& reason)
+{
+    vesk::log::append ("Host state refused, nothing changed: " + reason);
+    return false;
 }
 
 void Platform::cleanValues (juce::ValueTree& tree) const

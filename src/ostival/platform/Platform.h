@@ -245,6 +245,8 @@ private:
     void flushValuesToTree();
     /** Sets each parameter the tree holds a value for; with removedValueGivesDefault a PARAM without value gives the default. */
     void setParametersFromTree (const juce::ValueTree& tree, bool removedValueGivesDefault);
+    /** Logs why a host state was not taken; returns false, restoreState's answer. */
+    static bool refuseState (const juce::String& reason);
     /** Removes values that are not finite and clamps the others into their parameter's range. */
     void cleanValues (juce::ValueTree& tree) const;
     void replaceStateAndClearUndo (juce::ValueTree tree);

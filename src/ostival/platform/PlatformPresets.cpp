@@ -9,6 +9,8 @@
 #include "presets/PresetNames.h"
 #include "presets/UserPresetFiles.h"
 #include "presets/ValueRule.h"
+#include "vesk/log/LogFile.h"
+#include "vesk/log/PathDisplay.h"
 
 #include <vector>
 
@@ -19,6 +21,15 @@ namespace
     bool isFactoryInit (const Platform::PresetIdentity& identity)
     {
         return identity.source == PresetSource::factory && identity.name == "Init";
+    }
+
+    // The preset reader keeps its reasons to itself; what a user can act on is told apart here.
+    void logRefusedPreset (const juce::File& file)
+    {
+        const auto reason = ! file.exists()        ? "it does not exist"
+                            : ! file.existsAsFile() ? "it is not a file"
+                                                    : "it is not a QUAREL preset, or it is damaged or cut short";
+        vesk::log::append ("Preset file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " (" + reason + ")");
     }
 
     std::vector<Platform::StepEntry> stepList()
@@ -69,9 +80,13 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
     const auto& entry = list[(size_t) (((at + delta) % n + n) % n)];
     if (entry.isUser)
     {
-        const auto record = presets::readPresetFile (presets::userPresetFile (entry.name));
+        const auto file = presets::userPresetFile (entry.name);
+        const auto record = presets::readPresetFile (file);
         if (! record.has_value())
+        {
+            logRefusedPreset (file);
             return std::nullopt;
+        }
         return Target { record->values, entry.name, PresetSource::user };
     }
 
@@ -83,7 +98,10 @@ bool Platform::loadPresetFile (const juce::File& file)
 {
     const auto record = presets::readPresetFile (file);
     if (! record.has_value())
+    {
+        logRefusedPreset (file);
         return false;
+    }
 
     const bool inside = presets::isInPresetsFolder (file);
     const auto stored = record->name.trim();

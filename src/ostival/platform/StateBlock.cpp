@@ -56,12 +56,21 @@ bool hasNoRepeatedAttributes (const juce::XmlElement& xml)
 
 namespace ostival
 {
-bool hasNoRepeatedIds (const juce::XmlElement& xml)
+juce::StringArray keepFirstChildPerId (juce::ValueTree& state)
 {
-    std::set<juce::String> ids;
-    for (const auto* child : xml.getChildIterator())
-        if (child->hasAttribute ("id") && ! ids.insert (child->getStringAttribute ("id")).second)
-            return false;
-    return true;
+    juce::StringArray repeated;
+    std::set<juce::String> seen;
+    for (int i = 0; i < state.getNumChildren();)
+    {
+        const auto child = state.getChild (i);
+        if (child.hasProperty ("id") && ! seen.insert (child.getProperty ("id").toString()).second)
+        {
+            repeated.addIfNotAlreadyThere (child.getProperty ("id").toString());
+            state.removeChild (i, nullptr);
+            continue;
+        }
+        ++i;
+    }
+    return repeated;
 }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace ostival
 {
@@ -19,7 +19,8 @@ bool hasNoRepeatedAttributes (const juce::XmlElement& xml);
 
 namespace ostival
 {
-/** True when no two children of the root carry the same "id": of two values for one parameter, a
-    restore would apply one and the next save consult the other. */
-bool hasNoRepeatedIds (const juce::XmlElement& xml);
+/** Removes every child of the state's root whose "id" an earlier child already carries, and returns
+    those ids. The parameter state binds a parameter to the last child naming it, the rest of the state
+    code to the first: with one child per id, a restore and the next save use the same value. */
+juce::StringArray keepFirstChildPerId (juce::ValueTree& state);
 }

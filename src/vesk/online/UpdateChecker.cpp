@@ -6,6 +6,7 @@
 #include "SignedJson.h"
 #include "UpdateDocument.h"
 #include "Versions.h"
+#include "vesk/log/LogFile.h"
 #include "vesk/settings/Settings.h"
 #include "vesk/settings/SettingsKeys.h"
 
@@ -28,6 +29,15 @@ namespace
 
         juce::WeakReference<UpdateChecker> checker;
     };
+
+    juce::String failureReason (const juce::String& answer, const juce::var& verified)
+    {
+        if (answer.isEmpty())
+            return "no answer from the server (no connection, a time-out or an HTTP error)";
+        if (verified.isVoid())
+            return "the answer is not a document signed by Vesk DSP";
+        return "the signed document does not describe a version of this product";
+    }
 
 }
 
@@ -87,12 +97,14 @@ bool UpdateChecker::runCheck (bool forced)
     // Written before the request, so that a failed request also counts as the day's check.
     vesk::settings::write (keys::lastUpdateCheck, juce::String (now));
 
-    const auto text = transport (juce::URL (updateUrl()), {}, requestTimeoutMs);
+    const auto address = updateUrl();
+    const auto text = transport (juce::URL (address), {}, requestTimeoutMs);
     const auto doc = parseSignedJson (text, key);
     UpdateInfo found;
 
     if (! readUpdateDocument (doc, found))
     {
+        vesk::log::append ("Update check failed: " + failureReason (text, doc) + " (" + address + ")");
         finish (UpdateState::failed);
         return hasUpdate();
     }
