@@ -7,8 +7,9 @@
 #include "vesk/online/JsonLine.h"
 #include "vesk/online/SignedJson.h"
 #include "vesk/online/UpdateDocument.h"
-#include "vesk/text/Utf8.h"
 #include "vesk/online/Versions.h"
+#include "vesk/text/JsonSafety.h"
+#include "vesk/text/Utf8.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ void checkParsedDocument (const juce::String& text)
     using namespace vesk::online;
 
     juce::var document;
-    if (! isNestedWithin (text, maxJsonDepth) || juce::JSON::parse (text, document).failed())
+    if (! vesk::text::isJsonNestedWithin (text, vesk::text::maxJsonDepth) || juce::JSON::parse (text, document).failed())
         return;
 
     UpdateInfo info;

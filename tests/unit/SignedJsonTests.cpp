@@ -6,6 +6,7 @@
 #include "vesk/online/RsaKeyParts.h"
 #include "vesk/online/SignedJson.h"
 #include "vesk/online/Versions.h"
+#include "vesk/text/JsonSafety.h"
 
 using namespace vesk::online;
 
@@ -143,9 +144,9 @@ TEST_F (Verification, NestingDeeperThan32IsRefusedBeforeParsing)
         return updatetest::object ({ { "product", "QUAREL" }, { "deep", v } });
     };
 
-    EXPECT_TRUE (verifies (updatetest::sign (nested (maxJsonDepth))));
-    EXPECT_FALSE (verifies (updatetest::sign (nested (maxJsonDepth + 1))));
-    EXPECT_TRUE (isNestedWithin ("{\"s\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[[\"}", 1));
+    EXPECT_TRUE (verifies (updatetest::sign (nested (vesk::text::maxJsonDepth))));
+    EXPECT_FALSE (verifies (updatetest::sign (nested (vesk::text::maxJsonDepth + 1))));
+    EXPECT_TRUE (vesk::text::isJsonNestedWithin ("{\"s\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[[\"}", 1));
 }
 
 TEST_F (Verification, WeakKeysVerifyNothing)

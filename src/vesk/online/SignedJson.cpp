@@ -2,6 +2,7 @@
 
 #include "JsonLine.h"
 #include "RsaKeyParts.h"
+#include "vesk/text/JsonSafety.h"
 
 namespace vesk::online
 {
@@ -15,7 +16,7 @@ namespace
 
 juce::var parseSignedJson (const juce::String& text, const juce::RSAKey& key)
 {
-    if (! isNestedWithin (text, maxJsonDepth))
+    if (! vesk::text::isJsonNestedWithin (text, vesk::text::maxJsonDepth))
         return {};
 
     juce::var document;
@@ -68,42 +69,5 @@ juce::BigInteger sha256Number (const juce::String& text)
     juce::BigInteger number;
     number.loadFromMemoryBlock (digest.getRawData());
     return number;
-}
-
-bool isNestedWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return true;
 }
 }

@@ -5,9 +5,6 @@
 
 namespace vesk::online
 {
-    /** Deepest nesting of arrays and objects a document may have; deeper text is refused before parsing. */
-    constexpr int maxJsonDepth = 32;
-
     /** The parsed document when the text is a JSON object whose "sig" verifies with the key; otherwise void. */
     juce::var parseSignedJson (const juce::String& text, const juce::RSAKey& key);
 
@@ -22,7 +19,4 @@ namespace vesk::online
 
     /** SHA-256 of the text's UTF-8 bytes, read as an unsigned number whose first byte is the least significant. */
     juce::BigInteger sha256Number (const juce::String& text);
-
-    /** True when no array or object in the text is nested deeper than maxDepth (strings are skipped). */
-    bool isNestedWithin (const juce::String& text, int maxDepth);
 }
