@@ -153,7 +153,7 @@ TEST (FaceplateFinish, InBypassTheSelectedKeyLegendStaysTheBrightest)
         { "phase", 0.0f, "phase0", "phase1" },       // NATURAL, LINEAR
         { "iron", 1.0f, "iron1", "iron0" },          // IRON, CLEAN
     };
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : scales)
     {
         EditorAtScale at (scale);
         for (const auto& k : keys)
@@ -287,7 +287,7 @@ TEST (FaceplateFinish, ReadoutsHideTheGridAndReadAtAGlance)
     const auto screen = ScreenPainter::readGeometry();
     const float gridHz[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
     const float gridDb[] = { -12, -6, 0, 6, 12 };
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : scales)
     {
         EditorAtScale at (scale);
         const auto shot = at.shoot ("screen-readouts");
@@ -326,7 +326,7 @@ TEST (FaceplateFinish, ReadoutsHideTheGridAndReadAtAGlance)
 
 TEST (FaceplateFinish, ValueEditorIsAWarmFieldWithAReadableSelection)
 {
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : scales)
     {
         EditorAtScale at (scale);
         ASSERT_TRUE (GuiRig::bringToFront (at.rig.window()));
