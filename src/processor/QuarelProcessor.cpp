@@ -229,7 +229,7 @@ quarel::BandSettings QuarelProcessor::bandSettings (int channel, int band)
 {
     const int ch = effectiveChannel (channel);
     const int b = juce::jlimit (0, 3, band);
-    const auto knobs = readBand (ch, b, displayTrueGainCache[ch][b]);
+    const auto knobs = readBand (ch, b, displayKnobCache[ch][b]);
     return quarel::designInput (knobs, b);
 }
 
@@ -308,18 +308,25 @@ void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     engine.processBypassed (buffer, n);
 }
 
-EngineSettings::Band QuarelProcessor::readBand (int channel, int b, TrueGainCache& cache) const
+EngineSettings::Band QuarelProcessor::readBand (int channel, int b, BandKnobCache& knob) const
 {
     EngineSettings::Band band;
     const auto* values = bandRaw[channel][b];
     band.on = isOn (values[ParamIds::kindOn]);
     band.shelf = isOn (values[ParamIds::kindShelf]);
     band.bw = values[ParamIds::kindBw]->load (std::memory_order_relaxed);
-    band.freqHz = quarel::snapFrequency (b, values[ParamIds::kindFreq]->load (std::memory_order_relaxed), rounded (stepRaw));
     band.gainDb = quantiseGainStep (values[ParamIds::kindGain]->load (std::memory_order_relaxed), rounded (gainStepRaw));
+
+    // The search for the nearest step runs only when the knob or the step moves.
+    const float knobHz = values[ParamIds::kindFreq]->load (std::memory_order_relaxed);
+    const int step = rounded (stepRaw);
+    if (knobHz != knob.knobFreqHz || step != knob.freqStep)
+        knob = { knob.trueGain, knobHz, step, quarel::snapFrequency (b, knobHz, step) };
+    band.freqHz = knob.snappedFreqHz;
 
     if (isOn (trueGainRaw))
     {
+        auto& cache = knob.trueGain;
         if (! sameBand (cache, band.gainDb, band.shelf, band.bw, band.freqHz))
         {
             const quarel::BandSettings design { b, band.shelf, band.freqHz, 0.0, band.bw, -1 };
@@ -338,7 +345,7 @@ EngineSettings QuarelProcessor::snapshotSettings()
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int b = 0; b < 4; ++b)
-            s.bands[ch][b] = readBand (ch, b, trueGainCache[ch][b]);
+            s.bands[ch][b] = readBand (ch, b, knobCache[ch][b]);
         s.hpf[ch] = rounded (hpfRaw[ch]);
         s.lpf[ch] = rounded (lpfRaw[ch]);
     }

@@ -127,8 +127,17 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    /** What readBand worked out last for one band, so that an unchanged knob costs no search or solve. */
+    struct BandKnobCache
+    {
+        TrueGainCache trueGain;
+        float knobFreqHz = -1.0f; // the frequency knob and step that snappedFreqHz was found for
+        int freqStep = -1;
+        float snappedFreqHz = 0.0f;
+    };
+
     /** A band's knob values as the engine uses them: frequency and gain steps applied, true gain solved through cache. */
-    EngineSettings::Band readBand (int channel, int band, TrueGainCache& cache) const;
+    EngineSettings::Band readBand (int channel, int band, BandKnobCache& cache) const;
     int effectiveChannel (int channel) const;
     void handleAsyncUpdate() override;
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
@@ -163,9 +172,9 @@ private:
     std::atomic<juce::Thread::ThreadID> linkCopyThread { nullptr }; // the thread running the copy, while it runs
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
-    TrueGainCache trueGainCache[2][4];
-    // The message thread's own true gains, so that the readouts never share a cache with the audio thread.
-    TrueGainCache displayTrueGainCache[2][4];
+    BandKnobCache knobCache[2][4];
+    // The message thread's own, so that the readouts never share a cache with the audio thread.
+    BandKnobCache displayKnobCache[2][4];
     ResponseCurves responseCurves;
 
     quarel::MatchAnalyser matchAnalyser;
