@@ -116,6 +116,81 @@ void HalfBandOversampler::snapStatesToZero (Path& path) noexcept
     }
 }
 
+namespace
+{
+    // The designs in use have two or three allpass sections per path: with the counts fixed at compile
+    // time every state stays in a register for the whole block, so that each section's recursion does
+    // not wait on a store and a load every sample. The arithmetic is that of allpassChain, in its order.
+    template <int Direct, int Delayed>
+    struct FixedPath
+    {
+        static constexpr int all = Direct + Delayed;
+        Quad c[(size_t) all], s[(size_t) all];
+
+        FixedPath (const Quad* coefficients, const Quad* states) noexcept
+        {
+            for (int n = 0; n < all; ++n)
+            {
+                c[n] = coefficients[n];
+                s[n] = states[n];
+            }
+        }
+
+        void store (Quad* states) const noexcept
+        {
+            for (int n = 0; n < all; ++n)
+                states[n] = s[n];
+        }
+
+        template <int Begin, int End>
+        Quad run (Quad x) noexcept
+        {
+            for (int n = Begin; n < End; ++n)
+            {
+                const Quad y = c[n] * x + s[n];
+                s[n] = x - c[n] * y;
+                x = y;
+            }
+            return x;
+        }
+
+        Quad direct (Quad x) noexcept { return run<0, Direct> (x); }
+        Quad delayed (Quad x) noexcept { return run<Direct, all> (x); }
+    };
+
+    template <int Direct, int Delayed>
+    void upsampleFixed (const Quad* coefficients, Quad* states, const Quad* in, Quad* out, int numSamples) noexcept
+    {
+        FixedPath<Direct, Delayed> path (coefficients, states);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[2 * i] = path.direct (in[i]);
+            out[2 * i + 1] = path.delayed (in[i]);
+        }
+        path.store (states);
+    }
+
+    template <int Direct, int Delayed>
+    Quad downsampleFixed (const Quad* coefficients, Quad* states, const Quad* in, Quad* out, int numSamples, Quad delay) noexcept
+    {
+        FixedPath<Direct, Delayed> path (coefficients, states);
+        const Quad half = Quad::all (0.5f);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Quad directOut = path.direct (in[2 * i]);
+            const Quad delayedOut = path.delayed (in[2 * i + 1]);
+            out[i] = (delay + directOut) * half;
+            delay = delayedOut;
+        }
+        path.store (states);
+        return delay;
+    }
+
+    // The path shapes of the normal-quality designs: 2x first stage up (3, 2) and down (2, 2), 4x second
+    // stage up (2, 2) and down (2, 1).
+    constexpr int pathKey (int direct, int delayed) { return 10 * direct + delayed; }
+}
+
 void HalfBandOversampler::upsample (Stage& stage, const Quad* in, int numSamples) noexcept
 {
     auto& path = stage.up;
@@ -125,10 +200,17 @@ void HalfBandOversampler::upsample (Stage& stage, const Quad* in, int numSamples
     const int all = (int) path.coefficients.size();
     Quad* out = stage.samples.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    switch (pathKey (direct, all - direct))
     {
-        out[2 * i] = allpassChain (c, s, 0, direct, in[i]);
-        out[2 * i + 1] = allpassChain (c, s, direct, all, in[i]);
+        case pathKey (3, 2): upsampleFixed<3, 2> (c, s, in, out, numSamples); break;
+        case pathKey (2, 2): upsampleFixed<2, 2> (c, s, in, out, numSamples); break;
+        default:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                out[2 * i] = allpassChain (c, s, 0, direct, in[i]);
+                out[2 * i + 1] = allpassChain (c, s, direct, all, in[i]);
+            }
+            break;
     }
     snapStatesToZero (path);
 }
@@ -141,17 +223,26 @@ void HalfBandOversampler::downsample (Stage& stage, Quad* out, int numSamples) n
     const int direct = path.directStages;
     const int all = (int) path.coefficients.size();
     const Quad* in = stage.samples.data();
-    const Quad half = Quad::all (0.5f);
-    Quad delay = stage.delayDown;
 
-    for (int i = 0; i < numSamples; ++i)
+    switch (pathKey (direct, all - direct))
     {
-        const Quad directOut = allpassChain (c, s, 0, direct, in[2 * i]);
-        const Quad delayedOut = allpassChain (c, s, direct, all, in[2 * i + 1]);
-        out[i] = (delay + directOut) * half;
-        delay = delayedOut;
+        case pathKey (2, 2): stage.delayDown = downsampleFixed<2, 2> (c, s, in, out, numSamples, stage.delayDown); break;
+        case pathKey (2, 1): stage.delayDown = downsampleFixed<2, 1> (c, s, in, out, numSamples, stage.delayDown); break;
+        default:
+        {
+            const Quad half = Quad::all (0.5f);
+            Quad delay = stage.delayDown;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const Quad directOut = allpassChain (c, s, 0, direct, in[2 * i]);
+                const Quad delayedOut = allpassChain (c, s, direct, all, in[2 * i + 1]);
+                out[i] = (delay + directOut) * half;
+                delay = delayedOut;
+            }
+            stage.delayDown = delay;
+            break;
+        }
     }
-    stage.delayDown = delay;
     snapStatesToZero (path);
 }
 
