@@ -103,10 +103,146 @@ void NetworkBank::sortByOrder (Group& group) noexcept
         }
 }
 
+// One group's recursion with its sections' orders fixed at compile time, every state in a register
+// for the whole block. The next sample's sum of first states, B1 u + P, is carried forward so that the
+// solve for u waits on one multiply and one subtraction of the previous u, not on every section's update.
+// Sections past the group's count run on zero coefficients and zero states, which adds exact zeros: a
+// group may run padded to a larger shape and give the same samples.
+template <int... Orders>
+struct NetworkBank::GroupRun
+{
+    static constexpr int N = (int) sizeof... (Orders);
+    static constexpr int orders[] = { Orders... };
+    static constexpr int Q = std::max ({ Orders... });
+
+    const Group& group;
+    Lanes (&slotStates)[numSlots][maxOrder];
+    const int count;
+    Lanes s[(size_t) N][(size_t) Q + 1]; // one spare column keeps every index in range for the compiler
+    Lanes beta[(size_t) N][(size_t) Q], alpha[(size_t) N][(size_t) Q];
+    Lanes k, kGamma, sumB0, feedback, carry, uPrevious, gain;
+
+    GroupRun (const Group& g, Lanes (&states)[numSlots][maxOrder], double outputGain) noexcept
+        : group (g), slotStates (states), count (std::min (N, g.count)), gain (Lanes::both (outputGain))
+    {
+        for (int j = 0; j < N; ++j)
+            for (int m = 0; m < Q; ++m)
+            {
+                const bool real = j < count;
+                s[j][m] = real ? slotStates[group.slot[j]][m] : Lanes();
+                beta[j][m] = real ? group.beta[j][m] : Lanes();
+                alpha[j][m] = real ? group.alpha[j][m] : Lanes();
+            }
+
+        k = group.k;
+        kGamma = group.kGamma;
+        sumB0 = group.sumB0;
+        Lanes beta1;
+        for (int j = 0; j < N; ++j)
+            beta1 += beta[j][0];
+        feedback = kGamma * beta1;
+
+        Lanes sumS1 = s[0][0];
+        for (int j = 1; j < N; ++j)
+            sumS1 += s[j][0];
+        carry = Lanes() - kGamma * sumS1;
+    }
+
+    void store() const noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            for (int m = 0; m < Q; ++m)
+                slotStates[group.slot[j]][m] = s[j][m];
+    }
+
+    Lanes step (Lanes x) noexcept
+    {
+        const Lanes u = (k * x + carry) - feedback * uPrevious;
+
+        Lanes s1 = s[0][0];
+        for (int j = 1; j < N; ++j)
+            s1 += s[j][0];
+        const Lanes sum = sumB0 * u + s1;
+
+        Lanes partial;
+        for (int j = 0; j < N; ++j)
+        {
+            const int q = orders[j];
+            const Lanes first = s[j][0];
+            const Lanes p = q > 1 ? s[j][1] - alpha[j][0] * first : Lanes() - alpha[j][0] * first;
+            partial += p;
+            s[j][0] = beta[j][0] * u + p;
+            for (int m = 1; m < q - 1; ++m)
+                s[j][m] = beta[j][m] * u + (s[j][m + 1] - alpha[j][m] * first);
+            if (q > 1)
+                s[j][q - 1] = beta[j][q - 1] * u - alpha[j][q - 1] * first;
+        }
+        carry = Lanes() - kGamma * partial;
+        uPrevious = u;
+        return x + gain * sum;
+    }
+};
+
+namespace
+{
+    // Group 0 adds c S to its input (boost), group 1 subtracts it (cut).
+    constexpr double groupGain (int g) { return g == 0 ? NetworkBank::c : -NetworkBank::c; }
+
+    template <int Q, std::size_t>
+    constexpr int repeat = Q;
+}
+
+template <std::size_t... I>
+constexpr std::array<void (NetworkBank::*) (Lanes*, int), sizeof... (I)> NetworkBank::pairedRuns (std::index_sequence<I...>) noexcept
+{
+    return { &NetworkBank::runPaired<(int) (I / maxOrder) + 1, (int) (I % maxOrder) + 1>... };
+}
+
 void NetworkBank::process (Lanes* data, int numSamples) noexcept
 {
-    runGroup (0, data, numSamples);
-    runGroup (1, data, numSamples);
+    if (! runBothGroups (data, numSamples))
+    {
+        runGroup (0, data, numSamples);
+        runGroup (1, data, numSamples);
+    }
+}
+
+// Both groups in one pass, each padded to the same shape: the cut group's recursion on one sample then
+// overlaps the boost group's on the next, where two passes would wait on each recursion in turn. Worth it
+// while the padding adds little work.
+bool NetworkBank::runBothGroups (Lanes* data, int numSamples) noexcept
+{
+    const auto& boost = groups[0];
+    const auto& cut = groups[1];
+    if (boost.count == 0 || cut.count == 0)
+        return false;
+
+    const int n = std::max (boost.count, cut.count);
+    const int q = std::max (boost.order[boost.count - 1], cut.order[cut.count - 1]);
+    const int work = boost.count * boost.order[boost.count - 1] + cut.count * cut.order[cut.count - 1];
+    if (4 * n * q > 3 * work)
+        return false;
+
+    static constexpr auto table = pairedRuns (std::make_index_sequence<(size_t) (numSlots * maxOrder)>());
+    (this->*table[(size_t) ((n - 1) * maxOrder + (q - 1))]) (data, numSamples);
+    return true;
+}
+
+template <int N, int Q>
+void NetworkBank::runPaired (Lanes* data, int numSamples) noexcept
+{
+    runPairedAs<N, Q> (data, numSamples, std::make_index_sequence<(size_t) N>());
+}
+
+template <int N, int Q, std::size_t... J>
+void NetworkBank::runPairedAs (Lanes* data, int numSamples, std::index_sequence<J...>) noexcept
+{
+    GroupRun<repeat<Q, J>...> boost (groups[0], states[0], groupGain (0));
+    GroupRun<repeat<Q, J>...> cut (groups[1], states[1], groupGain (1));
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = cut.step (boost.step (data[i]));
+    boost.store();
+    cut.store();
 }
 
 void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept
@@ -115,9 +251,8 @@ void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept
     if (group.count == 0)
         return;
 
-    // Group 0 adds c S to its input (boost), group 1 subtracts it (cut).
-    const Lanes gain = Lanes::both (g == 0 ? c : -c);
     auto& slotStates = states[g];
+    const double gain = groupGain (g);
 
     // Groups run with their sections' orders fixed at compile time: one or two sections each at
     // its own order, more at the group's highest order (zero-padded).
@@ -164,68 +299,18 @@ void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept
 #undef QUAREL_GROUP_CASE
 }
 
-// The common sizes, with every state in a register for the whole block. The next sample's sum
-// of first states, B1 u + P, is carried forward so that the solve for u waits on one multiply
-// and one subtraction of the previous u, not on every section's update.
 template <int... Orders>
-void NetworkBank::runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept
+void NetworkBank::runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double gain, Lanes* data, int numSamples) noexcept
 {
-    constexpr int N = (int) sizeof... (Orders);
-    constexpr int orders[] = { Orders... };
-    constexpr int Q = std::max ({ Orders... });
-
-    Lanes s[(size_t) N][(size_t) Q + 1]; // one spare column keeps every index in range for the compiler
-    for (int j = 0; j < N; ++j)
-        for (int m = 0; m < Q; ++m)
-            s[j][m] = slotStates[group.slot[j]][m];
-
-    const Lanes k = group.k, kGamma = group.kGamma, sumB0 = group.sumB0;
-    Lanes beta1;
-    for (int j = 0; j < N; ++j)
-        beta1 += group.beta[j][0];
-    const Lanes feedback = kGamma * beta1;
-
-    Lanes sumS1 = s[0][0];
-    for (int j = 1; j < N; ++j)
-        sumS1 += s[j][0];
-    Lanes carry = Lanes() - kGamma * sumS1;
-    Lanes uPrevious;
-
+    GroupRun<Orders...> run (group, slotStates, gain);
     for (int i = 0; i < numSamples; ++i)
-    {
-        const Lanes x = data[i];
-        const Lanes u = (k * x + carry) - feedback * uPrevious;
-
-        Lanes s1 = s[0][0];
-        for (int j = 1; j < N; ++j)
-            s1 += s[j][0];
-        const Lanes sum = sumB0 * u + s1;
-
-        Lanes partial;
-        for (int j = 0; j < N; ++j)
-        {
-            const int q = orders[j];
-            const Lanes first = s[j][0];
-            const Lanes p = q > 1 ? s[j][1] - group.alpha[j][0] * first : Lanes() - group.alpha[j][0] * first;
-            partial += p;
-            s[j][0] = group.beta[j][0] * u + p;
-            for (int m = 1; m < q - 1; ++m)
-                s[j][m] = group.beta[j][m] * u + (s[j][m + 1] - group.alpha[j][m] * first);
-            if (q > 1)
-                s[j][q - 1] = group.beta[j][q - 1] * u - group.alpha[j][q - 1] * first;
-        }
-        carry = Lanes() - kGamma * partial;
-        uPrevious = u;
-        data[i] = x + gain * sum;
-    }
-
-    for (int j = 0; j < N; ++j)
-        for (int m = 0; m < Q; ++m)
-            slotStates[group.slot[j]][m] = s[j][m];
+        data[i] = run.step (data[i]);
+    run.store();
 }
 
-void NetworkBank::runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept
+void NetworkBank::runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double outputGain, Lanes* data, int numSamples) noexcept
 {
+    const Lanes gain = Lanes::both (outputGain);
     const int n = group.count, q = group.order[n - 1];
     const Lanes k = group.k, kGamma = group.kGamma, sumB0 = group.sumB0;
     for (int i = 0; i < numSamples; ++i)

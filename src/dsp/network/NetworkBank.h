@@ -3,6 +3,9 @@
 #include "dsp/Lanes.h"
 #include "dsp/design/ChannelDesign.h"
 
+#include <array>
+#include <utility>
+
 namespace quarel
 {
 /**
@@ -54,11 +57,18 @@ private:
         int count = 0;
     };
 
+    template <int... Orders> struct GroupRun;
+
     void buildGroup (int g, const ChannelDesign* const designs[2]) noexcept;
     static void sortByOrder (Group& group) noexcept;
+    bool runBothGroups (Lanes* data, int numSamples) noexcept;
+    template <std::size_t... I>
+    static constexpr std::array<void (NetworkBank::*) (Lanes*, int), sizeof... (I)> pairedRuns (std::index_sequence<I...>) noexcept;
+    template <int N, int Q> void runPaired (Lanes* data, int numSamples) noexcept;
+    template <int N, int Q, std::size_t... J> void runPairedAs (Lanes* data, int numSamples, std::index_sequence<J...>) noexcept;
     void runGroup (int g, Lanes* data, int numSamples) noexcept;
-    template <int... Orders> void runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept;
-    void runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], Lanes gain, Lanes* data, int numSamples) noexcept;
+    template <int... Orders> void runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double gain, Lanes* data, int numSamples) noexcept;
+    void runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double gain, Lanes* data, int numSamples) noexcept;
 
     Group groups[2];
     Lanes states[2][numSlots][maxOrder];
