@@ -252,6 +252,24 @@ void processorRows()
               { 27.0 * bellsNatural, "27x four bells natural" });
 }
 
+// The natural-phase goals: the frame alone (every band flat, drive 0, Clean: oversampler, meters,
+// delays) in absolute terms, and four bells against the other maker's equaliser that users compare it
+// with (Calf Equalizer 8 Band with the same four bells: 2.10 ms/s on the machine these goals were set on).
+void naturalRows()
+{
+    constexpr double calfEightBandMs = 2.10;
+    printHeader ("Natural phase, CPU per second of stereo audio (best of 5 runs):");
+    for (int block : { 512, 64 })
+    {
+        Rig frame (neutral, 48000.0, block);
+        printRow ("Frame alone (drive 0, Clean, every band flat)", 48000.0, block, frame.steadyMsPerSecond(),
+                  { block == 512 ? 0.6 : 0.0, "" });
+        Rig bands (fourBells, 48000.0, block);
+        printRow ("Four bells (Link, drive 0, Clean, 1x, Natural)", 48000.0, block, bands.steadyMsPerSecond(),
+                  { block == 512 ? 0.8 * calfEightBandMs : 0.0, "0.8x Calf Equalizer 8 Band" });
+    }
+}
+
 // Natural against Linear with one engine playing and with two while a new kernel comes in, per rate.
 void linearRows()
 {
@@ -585,6 +603,7 @@ struct Section
 
 const Section sections[] = {
     { "processor", "real-time factors per mode, oversampling, phase and block size", processorRows },
+    { "natural", "the natural-phase goals: the frame alone and four bells", naturalRows },
     { "rates", "every host rate", rateRows },
     { "linear", "linear phase per rate", linearRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
