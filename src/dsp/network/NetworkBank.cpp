@@ -1,5 +1,7 @@
 #include "NetworkBank.h"
 
+#include "WideGroups.h"
+
 #include <algorithm>
 
 namespace quarel
@@ -223,6 +225,12 @@ bool NetworkBank::runBothGroups (Lanes* data, int numSamples) noexcept
     if (4 * n * q > 3 * work)
         return false;
 
+    if (wide::available())
+    {
+        wide::runGroups (wideView (0), wideView (1), reinterpret_cast<double*> (data), numSamples, n, q);
+        return true;
+    }
+
     static constexpr auto table = pairedRuns (std::make_index_sequence<(size_t) (numSlots * maxOrder)>());
     (this->*table[(size_t) ((n - 1) * maxOrder + (q - 1))]) (data, numSamples);
     return true;
@@ -243,6 +251,16 @@ void NetworkBank::runPairedAs (Lanes* data, int numSamples, std::index_sequence<
         data[i] = cut.step (boost.step (data[i]));
     boost.store();
     cut.store();
+}
+
+wide::Group NetworkBank::wideView (int g) noexcept
+{
+    static_assert (sizeof (Lanes) == 2 * sizeof (double) && wide::maxOrder == maxOrder && wide::maxSections == numSlots);
+    const auto& group = groups[g];
+    return { reinterpret_cast<const double*> (group.beta), reinterpret_cast<const double*> (group.alpha),
+             reinterpret_cast<const double*> (&group.k), reinterpret_cast<const double*> (&group.kGamma),
+             reinterpret_cast<const double*> (&group.sumB0), reinterpret_cast<double*> (states[g]),
+             group.slot, group.count, groupGain (g) };
 }
 
 void NetworkBank::runGroup (int g, Lanes* data, int numSamples) noexcept

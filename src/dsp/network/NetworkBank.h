@@ -2,6 +2,7 @@
 
 #include "dsp/Lanes.h"
 #include "dsp/design/ChannelDesign.h"
+#include "WideGroups.h"
 
 #include <array>
 #include <utility>
@@ -66,6 +67,7 @@ private:
     static constexpr std::array<void (NetworkBank::*) (Lanes*, int), sizeof... (I)> pairedRuns (std::index_sequence<I...>) noexcept;
     template <int N, int Q> void runPaired (Lanes* data, int numSamples) noexcept;
     template <int N, int Q, std::size_t... J> void runPairedAs (Lanes* data, int numSamples, std::index_sequence<J...>) noexcept;
+    wide::Group wideView (int g) noexcept;
     void runGroup (int g, Lanes* data, int numSamples) noexcept;
     template <int... Orders> void runFixed (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double gain, Lanes* data, int numSamples) noexcept;
     void runAny (Group& group, Lanes (&slotStates)[numSlots][maxOrder], double gain, Lanes* data, int numSamples) noexcept;

@@ -3,6 +3,7 @@
 #include "dsp/design/ChannelDesign.h"
 #include "dsp/design/EqDesign.h"
 #include "dsp/network/NetworkBank.h"
+#include "dsp/network/WideGroups.h"
 
 #include <juce_core/juce_core.h>
 
@@ -154,5 +155,45 @@ TEST (NetworkBank, EveryShapeOfGroupsFollowsTheNetworkAsWrittenDown)
                 }
         }
         EXPECT_LT (worst, 1.0e-12 * peak) << c.name;
+    }
+}
+
+// Where the processor has the wide registers, the groups run side by side in them: the same samples as the
+// two-lane path, bit for bit, for every shape (and the two-lane path is what other processors run).
+TEST (NetworkBank, WideRegistersGiveTheSameSamplesAsTheTwoLanePath)
+{
+    if (! quarel::wide::available())
+        GTEST_SKIP() << "no wide registers on this processor";
+
+    const BandCase fourBells[4] = { { false, 100.0, 4.0, 5.0 }, { false, 500.0, -3.0, 5.0 }, { false, 2000.0, 3.0, 5.0 }, { false, 8000.0, -4.0, 5.0 } };
+    const BandCase mixed[4] = { { true, 60.0, 8.0, 5.0 }, { false, 300.0, -14.0, 0.0 }, { false, 5000.0, 10.0, 10.0 }, { true, 10000.0, -6.0, 5.0 } };
+    const BandCase narrow[4] = { { false, 50.0, -2.0, 0.0 }, { false, 800.0, 2.0, 10.0 }, { false, 3000.0, -1.0, 3.0 }, { false, 16000.0, 12.0, 7.0 } };
+    const BandCase (*designs[][2])[4] = { { &fourBells, &fourBells }, { &mixed, &mixed }, { &fourBells, &mixed }, { &narrow, &fourBells }, { &narrow, &narrow } };
+
+    for (const auto& lanes : designs)
+    {
+        const auto design0 = designOf (*lanes[0]);
+        const auto design1 = designOf (*lanes[1]);
+        quarel::NetworkBank wideBank, narrowBank;
+        wideBank.build (design0, design1);
+        narrowBank.build (design0, design1);
+
+        juce::Random random (3);
+        std::vector<quarel::Lanes> a (128), b (128);
+        int mismatches = 0;
+        const int sizes[] = { 128, 1, 2, 37, 64 };
+        for (int round = 0; round < 50; ++round)
+        {
+            const int n = sizes[round % 5];
+            for (int i = 0; i < n; ++i)
+                a[(size_t) i] = b[(size_t) i] = quarel::Lanes (random.nextDouble() - 0.5, random.nextDouble() - 0.5);
+            wideBank.process (a.data(), n);
+            quarel::wide::allow (false);
+            narrowBank.process (b.data(), n);
+            quarel::wide::allow (true);
+            for (int i = 0; i < n; ++i)
+                mismatches += a[(size_t) i].get (0) != b[(size_t) i].get (0) || a[(size_t) i].get (1) != b[(size_t) i].get (1);
+        }
+        EXPECT_EQ (mismatches, 0);
     }
 }
