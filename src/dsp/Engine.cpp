@@ -171,12 +171,15 @@ void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int leng
 {
     juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) n, (size_t) start, (size_t) length);
 
-    if (eqOversampler != nullptr)
+    if (eqOversampler != nullptr && subBlockSkipped)
+    {
+        // Also for a skipped sub-block, so that the oversampler's delay never changes.
+        eqOversampler->processSamplesUpAndDown (hostBlock);
+    }
+    else if (eqOversampler != nullptr)
     {
         auto eqBlock = eqOversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (hostBlock));
-        if (! subBlockSkipped)
-            processEqBlock (eqBlock, n, { subBlockPosition * designFactor, subBlockSize * designFactor });
-        // Also for a skipped sub-block, so that the oversampler's delay never changes.
+        processEqBlock (eqBlock, n, { subBlockPosition * designFactor, subBlockSize * designFactor });
         eqOversampler->processSamplesDown (hostBlock);
     }
     else if (! subBlockSkipped)

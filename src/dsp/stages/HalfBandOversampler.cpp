@@ -299,17 +299,18 @@ void HalfBandOversampler::scatter (const Quad* in, float* const* channels, int c
     }
 }
 
-juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+void HalfBandOversampler::gatherBase (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept
 {
-    const int numSamples = (int) input.getNumSamples();
-    const int channels = juce::jmin ((int) input.getNumChannels(), numChannels);
     jassert (numSamples <= (int) baseSamples.size());
-
+    const int channels = juce::jmin ((int) input.getNumChannels(), numChannels);
     const float* rows[maxChannels] = {};
     for (int c = 0; c < channels; ++c)
         rows[c] = input.getChannelPointer ((size_t) c);
     gather (rows, channels, baseSamples.data(), numSamples);
+}
 
+void HalfBandOversampler::upsampleAll (int numSamples) noexcept
+{
     const Quad* in = baseSamples.data();
     int length = numSamples;
     for (auto& stage : stages)
@@ -318,29 +319,53 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
         in = stage.samples.data();
         length *= 2;
     }
+}
 
-    scatter (in, planar.getArrayOfWritePointers(), numChannels, length);
+// From the last stage's samples down to baseSamples.
+void HalfBandOversampler::downsampleAll (int numSamples) noexcept
+{
+    const int length = numSamples * getFactor();
+    for (int k = (int) stages.size() - 1; k >= 0; --k)
+    {
+        Quad* out = k > 0 ? stages[(size_t) k - 1].samples.data() : baseSamples.data();
+        downsample (stages[(size_t) k], out, (length >> (stages.size() - (size_t) k)));
+    }
+}
+
+void HalfBandOversampler::scatterBase (juce::dsp::AudioBlock<float>& output, int numSamples) const noexcept
+{
+    const int channels = juce::jmin ((int) output.getNumChannels(), numChannels);
+    float* rows[maxChannels] = {};
+    for (int c = 0; c < channels; ++c)
+        rows[c] = output.getChannelPointer ((size_t) c);
+    scatter (baseSamples.data(), rows, channels, numSamples);
+}
+
+juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const int numSamples = (int) input.getNumSamples();
+    gatherBase (input, numSamples);
+    upsampleAll (numSamples);
+
+    const int length = numSamples * getFactor();
+    scatter (stages.back().samples.data(), planar.getArrayOfWritePointers(), numChannels, length);
     return juce::dsp::AudioBlock<float> (planar).getSubBlock (0, (size_t) length);
 }
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
     const int numSamples = (int) output.getNumSamples();
-    const int length = numSamples * getFactor();
+    gather (planar.getArrayOfReadPointers(), numChannels, stages.back().samples.data(), numSamples * getFactor());
+    downsampleAll (numSamples);
+    scatterBase (output, numSamples);
+}
 
-    auto& last = stages.back();
-    gather (planar.getArrayOfReadPointers(), numChannels, last.samples.data(), length);
-
-    for (int k = (int) stages.size() - 1; k >= 0; --k)
-    {
-        Quad* out = k > 0 ? stages[(size_t) k - 1].samples.data() : baseSamples.data();
-        downsample (stages[(size_t) k], out, (length >> (stages.size() - (size_t) k)));
-    }
-
-    const int channels = juce::jmin ((int) output.getNumChannels(), numChannels);
-    float* rows[maxChannels] = {};
-    for (int c = 0; c < channels; ++c)
-        rows[c] = output.getChannelPointer ((size_t) c);
-    scatter (baseSamples.data(), rows, channels, numSamples);
+void HalfBandOversampler::processSamplesUpAndDown (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int numSamples = (int) block.getNumSamples();
+    gatherBase (block, numSamples);
+    upsampleAll (numSamples);
+    downsampleAll (numSamples);
+    scatterBase (block, numSamples);
 }
 }

@@ -31,6 +31,9 @@ public:
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;
     /** Downsamples the block processSamplesUp returned into output (as many samples as went up). */
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
+    /** Up and straight back down in place, for a block nothing is done to at the high rate: the same
+        samples as processSamplesUp and processSamplesDown, without laying the high rate out per channel. */
+    void processSamplesUpAndDown (juce::dsp::AudioBlock<float>& block) noexcept;
 
 private:
     struct Path
@@ -55,6 +58,10 @@ private:
     // Four channels (missing ones silent) interleaved into quads, and back into the first channels.
     void gather (const float* const* channels, int count, Quad* out, int numSamples) const noexcept;
     static void scatter (const Quad* in, float* const* channels, int count, int numSamples) noexcept;
+    void gatherBase (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept;
+    void upsampleAll (int numSamples) noexcept;
+    void downsampleAll (int numSamples) noexcept;
+    void scatterBase (juce::dsp::AudioBlock<float>& output, int numSamples) const noexcept;
 
     int numChannels;
     std::vector<Stage> stages;

@@ -215,7 +215,8 @@ struct ScalarOversampler
 }
 
 // The vector paths (channels side by side, section counts fixed at compile time) round every value exactly
-// as the structure run one float at a time: equal samples, up and down, whatever the block sizes.
+// as the structure run one float at a time: equal samples, up and down or straight through, whatever the
+// block sizes.
 TEST (HalfBandOversampler, EverySampleEqualsTheStructureRunOneFloatAtATime)
 {
     for (int factorLog2 : { 1, 2 })
@@ -242,6 +243,18 @@ TEST (HalfBandOversampler, EverySampleEqualsTheStructureRunOneFloatAtATime)
                 t += n;
 
                 juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
+                if (round % 4 == 3)
+                {
+                    // Straight up and down, as for a block nothing is done to at the high rate.
+                    ours.processSamplesUpAndDown (block);
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        const auto expectedDown = scalar[(size_t) c].processDown (expectedUp[(size_t) c]);
+                        for (int i = 0; i < n; ++i)
+                            mismatches += buffer.getSample (c, i) != expectedDown[(size_t) i];
+                    }
+                    continue;
+                }
                 auto up = ours.processSamplesUp (block);
                 for (int c = 0; c < channels; ++c)
                     for (size_t i = 0; i < up.getNumSamples(); ++i)
