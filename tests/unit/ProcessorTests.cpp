@@ -61,6 +61,32 @@ TEST_F (ProcessorTest, SnapshotAppliesStepsAndRounding)
     EXPECT_FLOAT_EQ (plain ("a1Gain"), 2.5f) << "the step is applied where the value is used, never stored back";
 }
 
+// The snapped frequency is worked out again whenever the knob or the step moves, and only the knob and the
+// step decide it: each row changes one of them after the last snapshot.
+TEST_F (ProcessorTest, SnapshotFollowsTheFrequencyStepWhicheverOfKnobAndStepMoves)
+{
+    const struct
+    {
+        const char* change;
+        float value;
+        float knobHz;
+        int step;
+    } rows[] = {
+        { "step", 1.0f, 90.0f, 1 },  { "step", 2.0f, 90.0f, 2 },   { "step", 0.0f, 90.0f, 0 },
+        { "a1Freq", 150.0f, 150.0f, 0 }, { "step", 1.0f, 150.0f, 1 }, { "a1Freq", 61.0f, 61.0f, 1 },
+        { "a1Freq", 61.0f, 61.0f, 1 },   { "step", 2.0f, 61.0f, 2 },
+    };
+    set ("a1Freq", 90.0f);
+    for (const auto& row : rows)
+    {
+        set (row.change, row.value);
+        const float knob = plain ("a1Freq");
+        ASSERT_NEAR (knob, row.knobHz, 0.01f) << row.change;
+        EXPECT_EQ (processor.snapshotSettings().bands[0][0].freqHz, quarel::snapFrequency (0, knob, row.step))
+            << row.change << " " << row.value;
+    }
+}
+
 TEST_F (ProcessorTest, LeavingLinkCopiesChannelAToBOnce)
 {
     set ("a2Gain", 6.0f);
