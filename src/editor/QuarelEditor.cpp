@@ -570,9 +570,7 @@ void QuarelEditor::finishReferenceFile (int jobNumber, const juce::File& file, R
 void QuarelEditor::timerCallback()
 {
     ++tickCount;
-    // The armed control's learn mark pulses.
-    if (processor.getPlatform().midiLearn.learnTargetId().isNotEmpty())
-        panel.repaint();
+    // The armed control's learn mark pulses with the panel's own tick, which repaints that control alone.
     if (tickCount % ticksPerTopBarRefresh == 0)
         refreshTopBar();
 }

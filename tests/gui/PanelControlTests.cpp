@@ -1,3 +1,4 @@
+#include "GestureLog.h"
 #include "GuiRig.h"
 #include "ostival/ui/PanelControl.h"
 #include "processor/ParameterLayout.h"
@@ -293,6 +294,53 @@ TEST_F (Panel, ChannelViewRebindsBandAndFilterControls)
     EXPECT_EQ (panel.findControl ("a4Freq"), &control ("b3_freq"));
     EXPECT_EQ (panel.findControl ("b4Freq"), nullptr);
     EXPECT_EQ (panel.findControl ("matchRun"), &control ("match"));
+}
+
+// Link set by the host, a program change or a mapped controller while a knob of channel B is held: the press
+// keeps its parameter to the release, and the next press takes the channel in view.
+TEST_F (Panel, APressKeepsItsParameterUntilReleaseWhenLinkComesMidDrag)
+{
+    const struct { int lamp; const char* part; const char* pressed; const char* other; } table[] = {
+        { 2, "b0_gain", "b1Gain", "a1Gain" }, // L/R, right channel in view
+        { 4, "hpf", "hpfB", "hpfA" },          // M/S, side channel in view
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.part);
+        click (control ("chan" + juce::String (row.lamp)));
+        ASSERT_TRUE (panel.isChannelViewB());
+        auto& knob = control (row.part);
+        const auto pressed = rig.parameter (row.pressed).getParameterIndex();
+        const auto other = rig.parameter (row.other).getParameterIndex();
+        const auto otherBefore = value (row.other);
+        GestureLog gestures (rig.processor);
+
+        press (knob);
+        drag (knob, -20.0f);
+        const auto firstDrag = value (row.pressed);
+        rig.set ("mode", 0.0f);
+        panel.tick (1.0 / 30.0);
+        EXPECT_FALSE (panel.isChannelViewB()) << "Link shows channel A";
+        EXPECT_EQ (knob.parameter->getParameterID(), row.pressed) << "held";
+        drag (knob, -60.0f);
+        release (knob);
+
+        EXPECT_GT (value (row.pressed), firstDrag) << "the later drag reached the pressed parameter";
+        EXPECT_EQ (value (row.other), otherBefore) << "nothing written to the other channel";
+        EXPECT_EQ (gestures.begins[pressed], 1);
+        EXPECT_EQ (gestures.ends[pressed], 1);
+        EXPECT_EQ (gestures.begins[other], 0);
+        EXPECT_EQ (gestures.ends[other], 0);
+
+        EXPECT_EQ (knob.parameter->getParameterID(), row.other) << "released: the control follows the view";
+        press (knob);
+        drag (knob, -20.0f);
+        release (knob);
+        EXPECT_NE (value (row.other), otherBefore);
+        EXPECT_EQ (gestures.begins[other], 1);
+        EXPECT_EQ (gestures.ends[other], 1);
+        EXPECT_EQ (gestures.begins[pressed], 1);
+    }
 }
 
 TEST_F (Panel, GeometryAndLogo)

@@ -121,7 +121,7 @@ void QuarelPanel::Control::setValueSnapped (float v)
 
     if (std::abs (v - parameter->getValue()) > changeThreshold)
         parameter->setValueNotifyingHost (v);
-    panel->repaint();
+    panel->repaintChanges();
 }
 
 void QuarelPanel::Control::setInOneGesture (float normalised)
@@ -134,19 +134,22 @@ void QuarelPanel::Control::setInOneGesture (float normalised)
 void QuarelPanel::Control::mouseEnter (const juce::MouseEvent&)
 {
     hovered = true;
-    panel->repaint();
+    panel->repaintChanges();
 }
 
 void QuarelPanel::Control::mouseExit (const juce::MouseEvent&)
 {
     hovered = false;
-    panel->repaint();
+    panel->repaintChanges();
 }
 
 void QuarelPanel::Control::mouseDown (const juce::MouseEvent& e)
 {
     if (band >= 0)
+    {
         panel->setSelectedBand (band);
+        panel->repaintChanges(); // the screen reads out the band
+    }
 
     if (e.mods.isRightButtonDown())
     {
@@ -158,13 +161,12 @@ void QuarelPanel::Control::mouseDown (const juce::MouseEvent& e)
     {
         if (onClick)
             onClick();
-        panel->repaint();
+        panel->repaintChanges();
         return;
     }
     if (kind == channelView)
     {
         panel->selectChannelView (switchValue);
-        panel->repaint();
         return;
     }
     if (parameter == nullptr)
@@ -227,10 +229,12 @@ void QuarelPanel::Control::mouseUp (const juce::MouseEvent&)
 {
     if (! dragging)
         return;
+    // The press owned its parameter: the gesture ends where it began, then the control follows the view.
     parameter->endChangeGesture();
     dragging = false;
     moved = false;
-    panel->repaint();
+    panel->bindToView (*this);
+    panel->repaintChanges();
 }
 
 void QuarelPanel::Control::mouseDoubleClick (const juce::MouseEvent& e)

@@ -4,6 +4,7 @@
 #include "PanelControl.h"
 #include "PanelDrawing.h"
 #include "PanelPainter.h"
+#include "RepaintTracker.h"
 #include "ScreenPainter.h"
 #include "ValueEditorField.h"
 #include "editor/SkinImages.h"
@@ -38,6 +39,7 @@ QuarelPanel::QuarelPanel (QuarelProcessor& p, const HelpProvider& help)
     addBindings (help);
     addActions (help);
     rebindChannel();
+    repaints = std::make_unique<RepaintTracker> (*this);
     processor.displayEnabled.exchange (true);
     startTimer (33);
 }
@@ -147,19 +149,23 @@ void QuarelPanel::rebindChannel()
         return;
     boundChannelB = channelViewB ? 1 : 0;
 
-    const auto& twins = channelBParameterIds();
     for (auto& control : controls)
-    {
-        if (control->parameterId.isEmpty())
-            continue;
-        auto id = control->parameterId;
-        if (channelViewB)
-            if (const auto it = twins.find (id); it != twins.end())
-                id = it->second;
-        if (auto* parameter = processor.parameters.getParameter (id))
-            control->parameter = parameter;
-    }
-    repaint();
+        if (! control->dragging)
+            bindToView (*control);
+    repaintChanges();
+}
+
+void QuarelPanel::bindToView (Control& control)
+{
+    if (control.parameterId.isEmpty())
+        return;
+
+    const auto& twins = channelBParameterIds();
+    auto id = control.parameterId;
+    if (const auto twin = twins.find (id); channelViewB && twin != twins.end())
+        id = twin->second;
+    if (auto* parameter = processor.parameters.getParameter (id))
+        control.parameter = parameter;
 }
 
 int QuarelPanel::channelViewIndex() const
@@ -190,7 +196,7 @@ void QuarelPanel::selectChannelView (int lamp)
 
     channelViewB = k == 2 || k == 4;
     rebindChannel();
-    repaint();
+    repaintChanges();
 }
 
 void QuarelPanel::startLearning (int which)
@@ -259,7 +265,7 @@ bool QuarelPanel::applyValueText (const juce::String& parameterId, const juce::S
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     parameter->endChangeGesture();
-    repaint();
+    repaintChanges();
     return true;
 }
 
@@ -309,13 +315,23 @@ void QuarelPanel::tick (double dt) noexcept
     const auto bypassed = bypassRaw != nullptr && bypassRaw->load() >= 0.5f;
     const auto target = bypassed ? 0.15f : 1.0f;
     powerLevel = smoothTowards (powerLevel, target, (float) dt, 0.06f);
+    // The fade ends on its target (a step far below one level of alpha), so that a settled panel stops repainting.
+    if (std::abs (powerLevel - target) < 1.0e-4f)
+        powerLevel = target;
 
     rebindChannel();
     spectrum.update (processor);
     const auto peaks = processor.takePeaks();
     meters.update ({ peaks.inputLeft, peaks.inputRight, peaks.outputLeft, peaks.outputRight }, dt);
     ++frameCount;
-    repaint();
+    repaintChanges();
+}
+
+void QuarelPanel::repaintChanges()
+{
+    // The constructor binds its controls before there is a look to compare with; the first paint shows them.
+    if (repaints != nullptr)
+        repaints->repaintChanges();
 }
 
 void QuarelPanel::drawScreen (juce::Graphics& g) { ScreenPainter (*this).drawScreen (g); }

@@ -15,6 +15,8 @@ class QuarelProcessor;
 
 namespace ostival::ui
 {
+class RepaintTracker;
+
 /**
     The faceplate: 1100 x 630 units under the editor's top bar. One control per skin part, bound to a
     parameter, a switch value of one, or an EQ MATCH action; the channel view decides whether the
@@ -42,8 +44,11 @@ public:
     /** A left click on the faceplate's logo. */
     std::function<void()> onLogoClick;
 
-    /** Binds the band and filter controls to the channel in view; Link always shows channel A. */
+    /** Binds the band and filter controls to the channel in view; Link always shows channel A. A control
+        being pressed keeps its parameter until its release (bindToView then). */
     void rebindChannel();
+    /** Binds one control to its parameter of the channel in view. */
+    void bindToView (Control& control);
     /** A channel lamp's click: lamp 0 Link, 1 L, 2 R, 3 M, 4 S. */
     void selectChannelView (int lamp);
     /** The lit channel lamp, 0-4. */
@@ -83,8 +88,12 @@ public:
 
     /** The time a tick covers: 1/30 s on the first, else the time since the last one, never negative, at most 0.1 s. */
     static double tickInterval (double nowSeconds, double lastTickSeconds) noexcept;
-    /** One animation step of dt seconds: power fade, channel view, spectrum, meters, repaint. */
+    /** One animation step of dt seconds: power fade, channel view, spectrum, meters, and a repaint of what moved. */
     void tick (double dt) noexcept;
+    /** Repaints what changed since the last look: the screen, and each control whose value, lamp, hover or mark moved. */
+    void repaintChanges();
+    /** Where the screen draws and where each control's look reaches, in panel units. */
+    const RepaintTracker& getRepaintTracker() const noexcept { return *repaints; }
     const SpectrumAnalyser& getSpectrum() const noexcept { return spectrum; }
     const PanelMeters& getMeters() const noexcept { return meters; }
     int getFrameCount() const noexcept { return frameCount; }
@@ -131,6 +140,7 @@ private:
     juce::Image faceplateCache;
     float faceplateCacheScale = 0.0f;
     PanelMeters meters;
+    std::unique_ptr<RepaintTracker> repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelPanel)
 };

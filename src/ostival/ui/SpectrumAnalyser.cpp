@@ -47,14 +47,19 @@ void SpectrumAnalyser::analyseFrame() noexcept
 
     fft.performFrequencyOnlyForwardTransform (work.data(), true);
 
+    auto changed = spectrumFrames == 0;
     for (int i = 0; i < numBins; ++i)
     {
         const auto m = work[(size_t) i] / fullScaleMagnitude;
         const auto d = std::isfinite (m) && m > 0.0f ? std::max (floorDb, 20.0f * std::log10 (m)) : floorDb;
         auto& s = spectrumDb[(size_t) i];
+        const auto before = s;
         s += (d - s) * (d > s ? 0.6f : 0.25f);
+        changed = changed || s != before;
     }
     ++spectrumFrames;
+    if (changed)
+        ++spectrumRevision;
 }
 
 std::pair<int, int> SpectrumAnalyser::binRange (int k, double f0, double f1, double sampleRate) noexcept

@@ -43,6 +43,8 @@ public:
 
     float binDb (int bin) const noexcept { return spectrumDb[(size_t) bin]; }
     int frames() const noexcept { return spectrumFrames; }
+    /** Counts the frames that changed what the screen shows: the first, and each that moved a bin. */
+    int revision() const noexcept { return spectrumRevision; }
 
 private:
     void analyseFrame() noexcept;
@@ -52,5 +54,6 @@ private:
     int ringWritePos = 0;
     int samplesSinceFrame = 0;
     int spectrumFrames = 0;
+    int spectrumRevision = 0;
 };
 }
