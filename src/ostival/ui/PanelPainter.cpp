@@ -38,6 +38,16 @@ juce::String switchGroup (const juce::String& partName)
     return partName.trimCharactersAtEnd ("0123456789");
 }
 
+/** Whether anything drawn for a control can fall inside the clip: its bounds with room for a lamp's glow, and a
+    knob's shadow. A control outside a partial repaint is not drawn at all. */
+bool reachesClip (const juce::Graphics& g, const Control& control, const juce::var& part)
+{
+    auto area = control.getBounds().toFloat().expanded (20.0f);
+    if (part.hasProperty ("shadowBox"))
+        area = area.getUnion (jsonRect (part["shadowBox"]));
+    return g.clipRegionIntersects (area.getSmallestIntegerContainer());
+}
+
 bool isGainStyle (const juce::String& partName) { return partName.endsWith ("_gain") || partName == "level"; }
 
 bool isToggleStyle (const Control& control)
@@ -53,7 +63,7 @@ void drawSkinControls (juce::Graphics& g, const QuarelPanel& panel, bool highRes
     {
         const auto part = skinPart (control->partName);
         const auto kind = part["kind"].toString();
-        if (kind == "screen")
+        if (kind == "screen" || ! reachesClip (g, *control, part))
             continue;
         const auto strip = skinImage (control->partName, "png", highResolution);
         if (kind == "knob")
@@ -101,7 +111,7 @@ void drawControls (juce::Graphics& g, const QuarelPanel& panel)
     {
         const auto part = skinPart (control->partName);
         const auto kind = part["kind"].toString();
-        if (kind == "screen")
+        if (kind == "screen" || ! reachesClip (g, *control, part))
             continue;
         if (kind == "knob")
         {

@@ -33,7 +33,7 @@ const std::map<juce::String, juce::String>& channelBParameterIds()
 }
 
 QuarelPanel::QuarelPanel (QuarelProcessor& p, const HelpProvider& help)
-    : processor (p), modeRaw (p.rawValue ("mode")), bypassRaw (p.rawValue ("bypass"))
+    : processor (p), modeRaw (p.rawValue ("mode")), bypassRaw (p.rawValue ("bypass")), curves (p)
 {
     setOpaque (true);
     addBindings (help);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveCache.h"
 #include "PanelMeters.h"
 #include "SpectrumAnalyser.h"
 
@@ -95,6 +96,8 @@ public:
     /** Where the screen draws and where each control's look reaches, in panel units. */
     const RepaintTracker& getRepaintTracker() const noexcept { return *repaints; }
     const SpectrumAnalyser& getSpectrum() const noexcept { return spectrum; }
+    /** The screen's response curves, kept while the processor's state stays. */
+    CurveCache& getCurveCache() noexcept { return curves; }
     const PanelMeters& getMeters() const noexcept { return meters; }
     int getFrameCount() const noexcept { return frameCount; }
 
@@ -140,6 +143,7 @@ private:
     juce::Image faceplateCache;
     float faceplateCacheScale = 0.0f;
     PanelMeters meters;
+    CurveCache curves;
     std::unique_ptr<RepaintTracker> repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelPanel)

@@ -196,8 +196,11 @@ juce::String ScreenPainter::phaseAndLatencyText() const
 
 void ScreenPainter::drawScreen (juce::Graphics& g)
 {
-    const juce::Graphics::ScopedSaveState saved (g);
     const auto& r = geo.rect;
+    // A repaint of a control elsewhere: nothing here would reach the clip.
+    if (! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
+        return;
+    const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (juce::roundToInt (r.getX() + 1.0f), juce::roundToInt (r.getY() + 1.0f),
                         juce::roundToInt (std::max (r.getWidth() - 2.0f, 0.0f)), juce::roundToInt (std::max (r.getHeight() - 2.0f, 0.0f)));
 
@@ -230,7 +233,7 @@ void ScreenPainter::drawSpectrum (juce::Graphics& g, float b)
 void ScreenPainter::drawCurves (juce::Graphics& g, float b, int ch)
 {
     const auto colour = channelColour (ch);
-    const auto curve = responsePath (ch);
+    const auto& curve = panel.getCurveCache().curve (ch, [this, ch] { return responsePath (ch); });
 
     auto under = curve;
     under.lineTo (geo.p1, geo.mid);
@@ -243,7 +246,7 @@ void ScreenPainter::drawCurves (juce::Graphics& g, float b, int ch)
     {
         const auto other = 1 - ch;
         g.setColour (channelColour (other).withMultipliedAlpha (0.38f * b));
-        g.strokePath (responsePath (other), roundStroke (1.2f));
+        g.strokePath (panel.getCurveCache().curve (other, [this, other] { return responsePath (other); }), roundStroke (1.2f));
     }
 
     const std::pair<float, float> glow[] = { { 9.0f, 0.05f }, { 5.5f, 0.1f }, { 3.2f, 0.2f } };
@@ -340,6 +343,8 @@ juce::String ScreenPainter::readoutText (const QuarelPanel::Control& control)
 
 void ScreenPainter::drawReadouts (juce::Graphics& g)
 {
+    if (! g.clipRegionIntersects (geo.rect.getSmallestIntegerContainer()))
+        return;
     const auto b = brightness();
     for (const auto& control : panel.getControls())
     {
