@@ -34,14 +34,6 @@ juce::StringArray textsOf (const std::vector<Row>& rows)
     return texts;
 }
 
-const Row* find (const std::vector<Row>& rows, const juce::String& text)
-{
-    for (const auto& row : rows)
-        if (row.text == text)
-            return &row;
-    return nullptr;
-}
-
 /** Runs the action of the row with that text. */
 void choose (const juce::PopupMenu& menu, const juce::String& text)
 {

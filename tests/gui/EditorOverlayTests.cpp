@@ -283,7 +283,9 @@ TEST (EditorOverlays, FirstStartPostsTheQuickStartOnce)
         EXPECT_EQ (editor.getQuickStart() != nullptr, row.shown) << row.seen << row.atStartup;
         EXPECT_TRUE (vesk::settings::readBool (keys::quickStartSeen));
         if (row.shown)
+        {
             EXPECT_EQ (editor.getQuickStart()->getSelected(), tileIndexOf ("Vocal Presence"));
+        }
     }
 
     // An overlay opened before the posted call runs is left alone; an editor closed at once drops it.

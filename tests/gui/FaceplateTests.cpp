@@ -323,7 +323,7 @@ TEST (FaceplateControls, LitKeysFadeWithThePowerLevel)
     // The face is drawn from the lit colour by brightening and darkening, both affine in it: a
     // fade of 1 - powerLevel shows as the same share of the way to the fully faded face.
     const auto full = face (true, 1.0f), bypassed = face (true, 0.15f), gone = face (true, 0.0f);
-    for (const auto [a, b, c] : { std::tuple { full.getRed(), bypassed.getRed(), gone.getRed() },
+    for (const auto& [a, b, c] : { std::tuple { full.getRed(), bypassed.getRed(), gone.getRed() },
                                   std::tuple { full.getGreen(), bypassed.getGreen(), gone.getGreen() },
                                   std::tuple { full.getBlue(), bypassed.getBlue(), gone.getBlue() } })
         EXPECT_NEAR ((float) (a - b) / (float) (a - c), 0.85f, 0.03f);

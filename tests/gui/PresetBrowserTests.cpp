@@ -756,14 +756,14 @@ TEST_F (Browser, DeleteDialog)
         if (row.browserGone)
             browser.reset();
         const juce::Component::SafePointer<juce::Component> shown (alert);
-        const bool closes = juce::String (row.answer) != "return";
+        const bool answerCloses = juce::String (row.answer) != "return";
         if (juce::String (row.answer) == "escape")
             pressKey (*alert, juce::KeyPress::escapeKey);
-        else if (! closes)
+        else if (! answerCloses)
             pressKey (*alert, juce::KeyPress::returnKey); // Delete has no key: nothing is deleted
         else
             alertButton (*alert, row.answer)->triggerClick();
-        pumpUntilDeleted (shown, closes ? 10000 : 300);
+        pumpUntilDeleted (shown, answerCloses ? 10000 : 300);
         if (modalAlert() != nullptr)
             modalAlert()->exitModalState (0);
         ASSERT_TRUE (pumpUntilDeleted (shown));

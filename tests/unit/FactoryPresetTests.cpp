@@ -302,8 +302,8 @@ TEST (FactoryPresets, TagsFromTheTagText)
     const auto tags = factoryTags();
     for (int i = 1; i < tags.size(); ++i)
         EXPECT_LT (tags[i - 1].compare (tags[i]), 0) << "sorted and distinct: " << tags[i - 1] << " " << tags[i];
-    for (const auto& preset : factoryPresets())
-        for (const auto& tag : preset.tags)
+    for (const auto& factory : factoryPresets())
+        for (const auto& tag : factory.tags)
             EXPECT_TRUE (tags.contains (tag)) << tag;
     EXPECT_TRUE (tags.contains ("default"));
     EXPECT_TRUE (tags.contains ("init"));

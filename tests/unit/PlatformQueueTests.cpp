@@ -112,7 +112,9 @@ TEST (PlatformQueue, AudioRunningFollowsTheBlocks)
     audio.stop();
     // Judged only when this thread got here well within the 100 ms: a loaded machine may stall it longer.
     if (ostival::nowMs() - audio.lastBlockStartMs.load() < 60.0)
+    {
         EXPECT_TRUE (platform.audioRunning()) << "a stop is only noticed after 100 ms";
+    }
     std::this_thread::sleep_for (std::chrono::milliseconds (110));
     EXPECT_FALSE (platform.audioRunning());
 }

@@ -186,7 +186,7 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     const auto repeated = blockOf (twice);
 
     // A processing instruction followed by text inside an element: JUCE's reader would never return.
-    const juce::String instruction ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUAREL><??>x</QUAREL>");
+    const juce::String instruction ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUAREL><?\?>x</QUAREL>");
     const auto hanging = blockOf (instruction);
 
     const juce::String foreignText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER><PARAM id=\"a1Gain\" value=\"1.0\"/></OTHER>");

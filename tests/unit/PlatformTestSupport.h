@@ -19,7 +19,7 @@ public:
     static constexpr double rate = 48000.0;
     static constexpr int blockSize = 512;
 
-    explicit PacedAudio (QuarelProcessor& p, double seconds = 4.0) : processor (p), recorded ((size_t) (seconds * rate), 0.0f)
+    explicit PacedAudio (QuarelProcessor& p, double seconds = 4.0) : recorded ((size_t) (seconds * rate), 0.0f), processor (p)
     {
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);

@@ -174,7 +174,9 @@ TEST_F (PresetBridge, HideThroughTheBrowserRemovesTheRowUnlessHiddenOnesShow)
         const auto found = std::find_if (rows.begin(), rows.end(), [&] (const Item& i) { return i.name == name; });
         EXPECT_EQ (found != rows.end(), showHidden);
         if (found != rows.end())
+        {
             EXPECT_TRUE (found->hidden);
+        }
         EXPECT_EQ (presets::hiddenPresets(), juce::StringArray (name));
 
         callbacks.setHidden (item, false);

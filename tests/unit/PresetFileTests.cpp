@@ -153,7 +153,7 @@ TEST (PresetFile, RefusesBrokenAndForeignFiles)
         { "unknown entity", "<QUARELPRESET presetName=\"a&bogus;\"/>" },
         { "cut off declaration", "<?xml version=\"1.0\"" },
         { "another root", "<OTHER a1Gain=\"1.0\"/>" },
-        { "processing instruction in the root", "<QUARELPRESET a1Gain=\"1.0\"><??>x</QUARELPRESET>" },  // JUCE's reader would never return
+        { "processing instruction in the root", "<QUARELPRESET a1Gain=\"1.0\"><?\?>x</QUARELPRESET>" },  // JUCE's reader would never return
         { "reference cut off at the end", "<QUARELPRESET a1Gain=\"1.0\">&#x1" },  // JUCE's reader would step past the end
         { "cut in half", good.substring (0, good.length() / 2) },
     };

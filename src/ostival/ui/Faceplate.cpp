@@ -30,8 +30,6 @@ std::vector<juce::Rectangle<float>> doorRects()
     return doors;
 }
 
-juce::var layoutValue (const char* group, const char* key) { return skinLayout()[group][key]; }
-
 juce::Point<float> centreOf (const juce::String& part) { return jsonPoint (skinPart (part)["centre"]); }
 float radiusOf (const juce::String& part) { return (float) (double) skinPart (part)["radius"]; }
 juce::Rectangle<float> boxOf (const juce::String& part) { return jsonRect (skinPart (part)["box"]); }
