@@ -226,7 +226,6 @@ TEST (PlatformUndo, AControllerSweepIsOneStepAndTheKnobTurnBeforeItStillUndoes)
     QuarelProcessor processor;
     processor.prepareToPlay (48000.0, 64);
     auto& platform = processor.getPlatform();
-    auto& undo = processor.undoManager;
     auto* level = processor.parameters.getParameter ("level");
     const float levelBefore = level->getValue();
 
