@@ -29,6 +29,13 @@ namespace
         return p;
     }
 
+    fftwf_complex* allocateComplex (int count)
+    {
+        fftwf_complex* p = fftwf_alloc_complex ((size_t) count);
+        std::memset (p, 0, sizeof (fftwf_complex) * (size_t) count);
+        return p;
+    }
+
     // Destroyed at exit with FFTW's planner, so that nothing of it outlives the library.
     struct PlanCache
     {
@@ -45,6 +52,9 @@ namespace
         }
     };
 
+    // FFTW's vector code serves interleaved spectra only: its plans for separate real and imaginary
+    // arrays run two to three times slower at the sizes the convolution uses. So the transforms run
+    // interleaved, and the spectrum is split and joined around them.
     std::pair<fftwf_plan, fftwf_plan> plansFor (int size)
     {
         static PlanCache cache;
@@ -55,49 +65,63 @@ namespace
             return found->second;
 
         // Planning by measurement overwrites the arrays, so it gets its own.
-        const int bins = size / 2 + 1;
         float* time = allocate (size);
-        float* re = allocate (bins);
-        float* im = allocate (bins);
-        fftwf_iodim dim { size, 1, 1 };
+        fftwf_complex* spectrum = allocateComplex (size / 2 + 1);
         fftwf_set_timelimit (planningSeconds);
-        const auto pair = std::make_pair (fftwf_plan_guru_split_dft_r2c (1, &dim, 0, nullptr, time, re, im, FFTW_MEASURE),
-                                          fftwf_plan_guru_split_dft_c2r (1, &dim, 0, nullptr, re, im, time, FFTW_MEASURE));
+        const auto pair = std::make_pair (fftwf_plan_dft_r2c_1d (size, time, spectrum, FFTW_MEASURE),
+                                          fftwf_plan_dft_c2r_1d (size, spectrum, time, FFTW_MEASURE));
         fftwf_free (time);
-        fftwf_free (re);
-        fftwf_free (im);
+        fftwf_free (spectrum);
         plans.emplace (size, pair);
         return pair;
     }
 }
 
-RealFft::RealFft (int size) : length (size)
+RealFft::RealFft (int size) : length (size), bins (size / 2 + 1)
 {
     const auto plans = plansFor (size);
     forwardPlan = plans.first;
     inversePlan = plans.second;
     // FFTW's allocator aligns every array alike, as executing a shared plan on new arrays requires.
     timeData = allocate (length);
-    // Whole vectors of four past the last bin, so that callers may run vector loops over the spectrum.
-    const int bins = ((length / 2 + 1) + 3) & ~3;
-    reData = allocate (bins);
-    imData = allocate (bins);
+    spectrumData = allocate (2 * bins);
+    // Whole vectors of eight past the last bin, so that callers may run vector loops over the spectrum.
+    const int paddedBins = (bins + 7) & ~7;
+    reData = allocate (paddedBins);
+    imData = allocate (paddedBins);
 }
 
 RealFft::~RealFft()
 {
     fftwf_free (timeData);
+    fftwf_free (spectrumData);
     fftwf_free (reData);
     fftwf_free (imData);
 }
 
 void RealFft::forward() noexcept
 {
-    fftwf_execute_split_dft_r2c (static_cast<fftwf_plan> (forwardPlan), timeData, reData, imData);
+    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardPlan), timeData, reinterpret_cast<fftwf_complex*> (spectrumData));
+    const float* __restrict pairs = spectrumData;
+    float* __restrict re = reData;
+    float* __restrict im = imData;
+    for (int k = 0; k < bins; ++k)
+    {
+        re[k] = pairs[2 * k];
+        im[k] = pairs[2 * k + 1];
+    }
 }
 
 void RealFft::inverse() noexcept
 {
-    fftwf_execute_split_dft_c2r (static_cast<fftwf_plan> (inversePlan), reData, imData, timeData);
+    float* __restrict pairs = spectrumData;
+    const float* __restrict re = reData;
+    const float* __restrict im = imData;
+    for (int k = 0; k < bins; ++k)
+    {
+        pairs[2 * k] = re[k];
+        pairs[2 * k + 1] = im[k];
+    }
+    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (spectrumData), timeData);
 }
 }

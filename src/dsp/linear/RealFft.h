@@ -5,7 +5,8 @@ namespace quarel
 /**
     A real transform pair of one size on FFTW's single-precision planner, with its own aligned
     buffers and the spectrum kept as separate real and imaginary parts: fill time(), forward() leaves
-    size / 2 + 1 bins in re() and im() (padded with zeros to a multiple of four); fill those, inverse() leaves size samples, unscaled, in time().
+    size / 2 + 1 bins in re() and im() (padded with zeros to a multiple of eight); fill those, inverse() leaves size samples, unscaled,
+    in time().
     Planning happens in the constructor; forward and inverse neither allocate nor lock.
 */
 class RealFft
@@ -24,7 +25,9 @@ public:
 
 private:
     int length;
+    int bins;
     float* timeData = nullptr;
+    float* spectrumData = nullptr; // interleaved, as FFTW's fast plans want it
     float* reData = nullptr;
     float* imData = nullptr;
     void* forwardPlan = nullptr;
