@@ -1,6 +1,5 @@
 #include "PartitionedConvolution.h"
 
-#include "dsp/Quad.h"
 
 #include <algorithm>
 #include <cassert>
@@ -17,46 +16,12 @@ namespace
     constexpr int loadUnitsPerSubBlock = 4;
     // Per running kernel and level partition: multiply-add and inverse transform of each lane.
     constexpr int unitsPerKernel = 4;
-    constexpr int maxPartitionsPerLevel = 64;
+    constexpr int maxPartitionsPerLevel = 128;
 
-    int padded (int bins) { return (bins + 3) & ~3; }
+    // Whole vectors of the widest multiply-add.
+    int padded (int bins) { return (bins + 7) & ~7; }
 
-    enum class Encode { none, mid, side };
-
-    // The complex products of count spectra pairs summed into sum, four bins at a time; the input may be
-    // encoded to mid (0.5 (a + b)) or side (0.5 (a - b)) on the way.
-    template <Encode encode>
-    void multiplyAdd (float* sumRe, float* sumIm, bool add, int paddedBins, const float* const* aRe, const float* const* aIm,
-                      const float* const* bRe, const float* const* bIm, const float* const* hRe, const float* const* hIm, int count) noexcept
-    {
-        const Quad half = Quad::all (0.5f);
-        for (int i = 0; i < paddedBins; i += 4)
-        {
-            Quad re = add ? Quad::load (sumRe + i) : Quad();
-            Quad im = add ? Quad::load (sumIm + i) : Quad();
-            for (int p = 0; p < count; ++p)
-            {
-                Quad xr = Quad::load (aRe[p] + i);
-                Quad xi = Quad::load (aIm[p] + i);
-                if (encode == Encode::mid)
-                {
-                    xr = half * (xr + Quad::load (bRe[p] + i));
-                    xi = half * (xi + Quad::load (bIm[p] + i));
-                }
-                else if (encode == Encode::side)
-                {
-                    xr = half * (xr - Quad::load (bRe[p] + i));
-                    xi = half * (xi - Quad::load (bIm[p] + i));
-                }
-                const Quad hr = Quad::load (hRe[p] + i);
-                const Quad hi = Quad::load (hIm[p] + i);
-                re = re + (xr * hr - xi * hi);
-                im = im + (xr * hi + xi * hr);
-            }
-            re.store (sumRe + i);
-            im.store (sumIm + i);
-        }
-    }
+    using Mac = SpectrumMultiplyAdd;
 }
 
 void PartitionedConvolution::Spectrum::clear() noexcept
@@ -65,24 +30,48 @@ void PartitionedConvolution::Spectrum::clear() noexcept
     std::fill (im.begin(), im.end(), 0.0f);
 }
 
+PartitionedConvolution::Plan PartitionedConvolution::defaultPlan (int length, int subBlock)
+{
+    Plan plan;
+    int partition = subBlock;
+    for (int start = 0; start < length;)
+    {
+        plan.push_back (partition / subBlock);
+        const int next = levelGrowth * partition;
+        start = 2 * next >= length || next > maxPartition ? length : 2 * next;
+        partition = next;
+    }
+    return plan;
+}
+
 void PartitionedConvolution::prepare (int length, int subBlock)
+{
+    prepare (length, subBlock, defaultPlan (length, subBlock));
+}
+
+void PartitionedConvolution::prepare (int length, int subBlock, const Plan& plan)
 {
     kernelLength = length;
     subBlockSize = subBlock;
+    isa = SpectrumMultiplyAdd::best();
     levels.clear();
+    // The first level runs on the sub-block in progress, one sub-block per partition.
+    assert (! plan.empty() && plan.front() == 1);
 
-    int partition = subBlock;
     int start = 0;
-    while (start < kernelLength)
+    for (size_t l = 0; l < plan.size() && start < kernelLength; ++l)
     {
-        const int next = levelGrowth * partition;
-        const bool last = 2 * next >= kernelLength || next > maxPartition;
-        const int end = last ? kernelLength : 2 * next;
+        const int partition = plan[l] * subBlock;
+        assert (partition > 0 && (partition & (partition - 1)) == 0);
+        // A later level computes a partition of output from input complete one partition earlier.
+        assert (l == 0 || start >= 2 * partition);
+        const bool last = l + 1 == plan.size();
+        const int end = last ? kernelLength : std::max (start + partition, 2 * plan[l + 1] * subBlock);
 
         Level level;
         level.partition = partition;
         level.start = start;
-        level.count = (end - start + partition - 1) / partition;
+        level.count = (std::min (end, kernelLength) - start + partition - 1) / partition;
         assert (level.count <= maxPartitionsPerLevel);
         level.bins = partition + 1;
         level.paddedBins = padded (level.bins);
@@ -103,9 +92,9 @@ void PartitionedConvolution::prepare (int length, int subBlock)
         levels.push_back (std::move (level));
 
         longestPartition = partition;
-        start = end;
-        partition = next;
+        start += levels.back().count * partition;
     }
+    assert (start >= kernelLength);
 
     for (auto& kernel : kernels)
     {
@@ -267,12 +256,9 @@ void PartitionedConvolution::accumulate (float* sumRe, float* sumIm, bool add, s
         }
     }
 
-    if (! (kernel.midSide && twoChannels))
-        multiplyAdd<Encode::none> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
-    else if (lane == 0)
-        multiplyAdd<Encode::mid> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
-    else
-        multiplyAdd<Encode::side> (sumRe, sumIm, add, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, count);
+    const bool encode = kernel.midSide && twoChannels;
+    const Mac::Encode how = ! encode ? Mac::Encode::none : (lane == 0 ? Mac::Encode::mid : Mac::Encode::side);
+    Mac::run (isa, how, sumRe, sumIm, add, level.paddedBins, { aRe, aIm, bRe, bIm, hRe, hIm, count });
 }
 
 void PartitionedConvolution::process (const float* left, const float* right, int numSamples, bool twoChannels) noexcept
@@ -336,12 +322,8 @@ void PartitionedConvolution::firstLevelOutput (int done, int take, bool twoChann
             const float* bIm[1] = { b.im.data() };
             const float* hRe[1] = { h.re.data() };
             const float* hIm[1] = { h.im.data() };
-            if (! encode)
-                multiplyAdd<Encode::none> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
-            else if (lane == 0)
-                multiplyAdd<Encode::mid> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
-            else
-                multiplyAdd<Encode::side> (fft.re(), fft.im(), true, level.paddedBins, aRe, aIm, bRe, bIm, hRe, hIm, 1);
+            const Mac::Encode how = ! encode ? Mac::Encode::none : (lane == 0 ? Mac::Encode::mid : Mac::Encode::side);
+            Mac::run (isa, how, fft.re(), fft.im(), true, level.paddedBins, { aRe, aIm, bRe, bIm, hRe, hIm, 1 });
             fft.inverse();
 
             float* out = outputs[(size_t) k][(size_t) lane].data() + done;

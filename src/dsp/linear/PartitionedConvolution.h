@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealFft.h"
+#include "SpectrumMultiplyAdd.h"
 
 #include <array>
 #include <memory>
@@ -27,8 +28,22 @@ class PartitionedConvolution
 public:
     static constexpr int numKernels = 2;
 
+    /**
+        The partition length of each level, in sub-blocks, shortest first (powers of two). A level
+        covers the taps from the end of the one before up to twice the next level's partition (its
+        earliest start), the last level the rest of the kernel.
+    */
+    using Plan = std::vector<int>;
+    /** The plan measured fastest for a kernel length and sub-block. */
+    static Plan defaultPlan (int kernelLength, int subBlock);
+
     /** Allocates for kernels of kernelLength taps fed in sub-blocks of subBlock samples (a power of two). */
     void prepare (int kernelLength, int subBlock);
+    void prepare (int kernelLength, int subBlock, const Plan& plan);
+    int getNumLevels() const noexcept { return (int) levels.size(); }
+
+    /** The multiply-adds' instruction set, by default the fastest this processor has; for comparisons. */
+    void useInstructionSet (SpectrumMultiplyAdd::Isa newIsa) noexcept { isa = newIsa; }
     /** Forgets the input history and every kernel. */
     void reset() noexcept;
 
@@ -116,6 +131,7 @@ private:
 
     int kernelLength = 0;
     int subBlockSize = 0;
+    SpectrumMultiplyAdd::Isa isa = SpectrumMultiplyAdd::Isa::quad;
     int longestPartition = 0;
     std::vector<Level> levels;
     std::array<Kernel, numKernels> kernels;
