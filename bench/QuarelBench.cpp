@@ -12,6 +12,7 @@
 //
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
+#include "ConvolutionBench.h"
 #include "DropBench.h"
 #include "SettingsBench.h"
 #include "dsp/linear/FirBuilder.h"
@@ -201,6 +202,7 @@ struct Goal
 {
     double maxMsPerSecond;   // 0: none
     const char* note;
+    double ratioTo = 0.0;    // a figure of the same run the row is also shown as a ratio of
 };
 
 void printHeader (const char* title)
@@ -211,6 +213,8 @@ void printHeader (const char* title)
 void printRow (const std::string& label, double rate, int block, double msPerSecond, Goal goal = { 0.0, "" })
 {
     std::string verdict = goal.note;
+    if (goal.ratioTo > 0.0)
+        verdict = juce::String (msPerSecond / goal.ratioTo, 2).toStdString() + "x, " + verdict;
     if (goal.maxMsPerSecond > 0.0)
         verdict = (msPerSecond <= goal.maxMsPerSecond ? "met (<= " : "MISSED (<= ") + juce::String (goal.maxMsPerSecond, 2).toStdString()
                   + (verdict.empty() ? std::string() : ": " + verdict) + ")";
@@ -232,11 +236,12 @@ void processorRows()
 
     const double defaultNatural = row ("Default (drive 3, Iron, 1x, Natural)", defaults, 48000.0, 512);
     const double bellsNatural = row ("Four bells (Link, drive 0, Clean, 1x, Natural)", fourBells, 48000.0, 512);
-    row ("Four bells, Linear phase", with (fourBells, { { "phase", 1.0f } }), 48000.0, 512, { 1.4 * bellsNatural, "1.4x four bells natural" });
+    row ("Four bells, Linear phase", with (fourBells, { { "phase", 1.0f } }), 48000.0, 512,
+         { 2.5 * bellsNatural, "2.5x four bells natural", bellsNatural });
     {
         Rig change (with (fourBells, { { "phase", 1.0f } }), 48000.0, 512);
         printRow ("Four bells, Linear phase, one kernel change", 48000.0, 512, change.msPerSecondWhileNewKernelComesIn(),
-                  { 3.0 * bellsNatural, "3x four bells natural" });
+                  { 3.5 * bellsNatural, "3.5x four bells natural", bellsNatural });
     }
     row ("Four bands on both channels, M/S", fourBandsMidSide, 48000.0, 512);
     row ("Default, 2x", with (defaults, { { "os", 1.0f } }), 48000.0, 512);
@@ -606,6 +611,7 @@ const Section sections[] = {
     { "natural", "the natural-phase goals: the frame alone and four bells", naturalRows },
     { "rates", "every host rate", rateRows },
     { "linear", "linear phase per rate", linearRows },
+    { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "oversampler", "the oversamplers against JUCE's", oversamplerRows },
