@@ -14,8 +14,8 @@ namespace
     constexpr int levelGrowth = 4;
     // Kernel transforms per sub-block while a kernel loads.
     constexpr int loadUnitsPerSubBlock = 4;
-    // Per running kernel and level partition: multiply-add and inverse transform of each lane.
-    constexpr int unitsPerKernel = 4;
+    // Per running kernel and level partition: the multiply-add of each lane, and the lanes' inverse transform.
+    constexpr int unitsPerKernel = 3;
     constexpr int maxPartitionsPerLevel = 128;
 
     // Whole vectors of the widest multiply-add.
@@ -30,18 +30,53 @@ void PartitionedConvolution::Spectrum::clear() noexcept
     std::fill (im.begin(), im.end(), 0.0f);
 }
 
+namespace
+{
+    // Levels four times longer than the ones before, up to partitions of 4096.
+    PartitionedConvolution::Plan growthPlan (int length, int subBlock)
+    {
+        PartitionedConvolution::Plan plan;
+        int partition = subBlock;
+        for (int start = 0; start < length;)
+        {
+            plan.push_back (partition / subBlock);
+            const int next = levelGrowth * partition;
+            start = 2 * next >= length || next > maxPartition ? length : 2 * next;
+            partition = next;
+        }
+        return plan;
+    }
+
+    // Partitions per level: each level from the end of the one before to twice the next level's
+    // partition, its earliest start, or further; the last to the end of the kernel.
+    std::vector<int> partitionCounts (int length, int subBlock, const PartitionedConvolution::Plan& plan)
+    {
+        std::vector<int> counts;
+        int start = 0;
+        for (size_t l = 0; l < plan.size() && start < length; ++l)
+        {
+            const int partition = plan[l] * subBlock;
+            // A later level computes a partition of output from input complete one partition earlier.
+            assert (l == 0 || start >= 2 * partition);
+            const bool last = l + 1 == plan.size();
+            const int end = last ? length : std::max (start + partition, 2 * plan[l + 1] * subBlock);
+            counts.push_back ((std::min (end, length) - start + partition - 1) / partition);
+            start += counts.back() * partition;
+        }
+        assert (start >= length);
+        return counts;
+    }
+}
+
 PartitionedConvolution::Plan PartitionedConvolution::defaultPlan (int length, int subBlock)
 {
-    Plan plan;
-    int partition = subBlock;
-    for (int start = 0; start < length;)
-    {
-        plan.push_back (partition / subBlock);
-        const int next = levelGrowth * partition;
-        start = 2 * next >= length || next > maxPartition ? length : 2 * next;
-        partition = next;
-    }
-    return plan;
+    // Measured (quarel-bench convolution) for the engine's kernels: with fast multiply-adds, few long
+    // levels beat many short ones.
+    if (length == 16384 && (subBlock == 128 || subBlock == 64))
+        return { 1, 8 };
+    if (length == 32768 && subBlock == 64)
+        return { 1, 4, 32 };
+    return growthPlan (length, subBlock);
 }
 
 void PartitionedConvolution::prepare (int length, int subBlock)
@@ -58,24 +93,21 @@ void PartitionedConvolution::prepare (int length, int subBlock, const Plan& plan
     // The first level runs on the sub-block in progress, one sub-block per partition.
     assert (! plan.empty() && plan.front() == 1);
 
+    const auto counts = partitionCounts (kernelLength, subBlock, plan);
     int start = 0;
-    for (size_t l = 0; l < plan.size() && start < kernelLength; ++l)
+    for (size_t l = 0; l < counts.size(); ++l)
     {
         const int partition = plan[l] * subBlock;
         assert (partition > 0 && (partition & (partition - 1)) == 0);
-        // A later level computes a partition of output from input complete one partition earlier.
-        assert (l == 0 || start >= 2 * partition);
-        const bool last = l + 1 == plan.size();
-        const int end = last ? kernelLength : std::max (start + partition, 2 * plan[l + 1] * subBlock);
 
         Level level;
         level.partition = partition;
         level.start = start;
-        level.count = (std::min (end, kernelLength) - start + partition - 1) / partition;
+        level.count = counts[l];
         assert (level.count <= maxPartitionsPerLevel);
         level.bins = partition + 1;
         level.paddedBins = padded (level.bins);
-        level.fft = std::make_unique<RealFft> (2 * partition);
+        level.fft = std::make_unique<StereoFft> (2 * partition);
         for (auto& lane : level.history)
         {
             lane.resize ((size_t) level.count);
@@ -92,9 +124,20 @@ void PartitionedConvolution::prepare (int length, int subBlock, const Plan& plan
         levels.push_back (std::move (level));
 
         longestPartition = partition;
-        start += levels.back().count * partition;
+        start += counts[l] * partition;
     }
-    assert (start >= kernelLength);
+
+    // A kernel becomes ready a fixed time after its load, whatever the plan: as long as the transforms of
+    // the growth plan took, two lanes apart, so that the warm-up and crossfade of a new kernel in the
+    // engine start on the same sample as they always have.
+    int growthUnits = 0;
+    for (int count : partitionCounts (kernelLength, subBlock, growthPlan (kernelLength, subBlock)))
+        growthUnits += 2 * count;
+    loadSubBlocks = (growthUnits + loadUnitsPerSubBlock - 1) / loadUnitsPerSubBlock;
+    int units = 0;
+    for (int count : counts)
+        units += count;
+    unitsPerLoadStep = std::max (loadUnitsPerSubBlock, (units + loadSubBlocks - 1) / loadSubBlocks);
 
     for (auto& kernel : kernels)
     {
@@ -106,7 +149,7 @@ void PartitionedConvolution::prepare (int length, int subBlock, const Plan& plan
             for (auto& partitionSpectra : kernel.spectra[l])
                 for (auto& s : partitionSpectra)
                     s.resize (levels[l].paddedBins);
-            kernel.totalUnits += 2 * levels[l].count;
+            kernel.totalUnits += levels[l].count;
         }
     }
 
@@ -170,13 +213,23 @@ void PartitionedConvolution::load (int k, const float* const* taps, bool midSide
     kernel.midSide = midSide;
     kernel.ready = kernel.running = false;
     kernel.transformed = 0;
+    kernel.loadingSubBlocks = 0;
 }
 
 void PartitionedConvolution::finishLoading (int k) noexcept
 {
     auto& kernel = kernels[(size_t) k];
-    while (! kernel.ready && kernel.taps[0] != nullptr)
+    if (kernel.taps[0] == nullptr)
+        return;
+    while (kernel.transformed < kernel.totalUnits)
         transformUnit (kernel);
+    becomeReady (kernel);
+}
+
+void PartitionedConvolution::becomeReady (Kernel& kernel) noexcept
+{
+    kernel.ready = true;
+    kernel.taps[0] = kernel.taps[1] = nullptr;
 }
 
 void PartitionedConvolution::setRunning (int k, bool shouldRun) noexcept
@@ -185,47 +238,54 @@ void PartitionedConvolution::setRunning (int k, bool shouldRun) noexcept
     kernel.running = shouldRun && kernel.ready;
 }
 
-void PartitionedConvolution::copySpectrum (RealFft& fft, Spectrum& destination, int bins) noexcept
+void PartitionedConvolution::copySpectra (StereoFft& fft, std::array<Spectrum, 2>& destination, int bins) noexcept
 {
-    std::memcpy (destination.re.data(), fft.re(), sizeof (float) * (size_t) bins);
-    std::memcpy (destination.im.data(), fft.im(), sizeof (float) * (size_t) bins);
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        std::memcpy (destination[(size_t) lane].re.data(), fft.re (lane), sizeof (float) * (size_t) bins);
+        std::memcpy (destination[(size_t) lane].im.data(), fft.im (lane), sizeof (float) * (size_t) bins);
+    }
 }
 
 void PartitionedConvolution::transformUnit (Kernel& kernel) noexcept
 {
-    // Units run level by level, partition by partition, lane A then B.
+    // Units run level by level, partition by partition, both lanes at once.
     int unit = kernel.transformed;
     size_t l = 0;
-    while (unit >= 2 * levels[l].count)
-        unit -= 2 * levels[l++].count;
+    while (unit >= levels[l].count)
+        unit -= levels[l++].count;
     auto& level = levels[l];
-    const int p = unit / 2;
-    const int lane = unit % 2;
+    const int p = unit;
     const int size = level.partition;
 
-    float* time = level.fft->time();
-    const float* taps = kernel.taps[lane];
     const float gain = 1.0f / (float) (2 * size); // the inverse transform's scale, folded in
     const int first = level.start + p * size;
     const int available = std::clamp (kernelLength - first, 0, size);
-    for (int i = 0; i < available; ++i)
-        time[i] = taps[first + i] * gain;
-    std::fill (time + available, time + 2 * size, 0.0f);
-    level.fft->forward();
-    copySpectrum (*level.fft, kernel.spectra[l][(size_t) p][(size_t) lane], level.bins);
-
-    if (++kernel.transformed == kernel.totalUnits)
+    for (int lane = 0; lane < 2; ++lane)
     {
-        kernel.ready = true;
-        kernel.taps[0] = kernel.taps[1] = nullptr;
+        float* time = level.fft->time (lane);
+        const float* taps = kernel.taps[lane];
+        for (int i = 0; i < available; ++i)
+            time[i] = taps[first + i] * gain;
+        std::fill (time + available, time + 2 * size, 0.0f);
     }
+    level.fft->forward();
+    copySpectra (*level.fft, kernel.spectra[l][(size_t) p], level.bins);
+
+    ++kernel.transformed;
 }
 
 void PartitionedConvolution::advanceLoading() noexcept
 {
     for (auto& kernel : kernels)
-        for (int u = 0; u < loadUnitsPerSubBlock && ! kernel.ready && kernel.taps[0] != nullptr; ++u)
+    {
+        if (kernel.taps[0] == nullptr)
+            continue;
+        for (int u = 0; u < unitsPerLoadStep && kernel.transformed < kernel.totalUnits; ++u)
             transformUnit (kernel);
+        if (++kernel.loadingSubBlocks >= loadSubBlocks && kernel.transformed == kernel.totalUnits)
+            becomeReady (kernel);
+    }
 }
 
 void PartitionedConvolution::accumulate (float* sumRe, float* sumIm, bool add, size_t levelIndex, int newest, int firstPartition,
@@ -267,12 +327,14 @@ void PartitionedConvolution::process (const float* left, const float* right, int
     for (int done = 0; done < numSamples;)
     {
         const int take = std::min (numSamples - done, subBlockSize - position);
-        for (int i = 0; i < take; ++i)
+        const float* input[2] = { left + done, right + done };
+        // The ring's length is a multiple of a sub-block, so a piece wraps at most once.
+        const int beforeWrap = std::min (take, mask + 1 - ringWrite);
+        for (size_t lane = 0; lane < 2; ++lane)
         {
-            currentBlock[0][(size_t) (position + i)] = left[done + i];
-            currentBlock[1][(size_t) (position + i)] = right[done + i];
-            ring[0][(size_t) ((ringWrite + i) & mask)] = left[done + i];
-            ring[1][(size_t) ((ringWrite + i) & mask)] = right[done + i];
+            std::copy (input[lane], input[lane] + take, currentBlock[lane].begin() + position);
+            std::copy (input[lane], input[lane] + beforeWrap, ring[lane].begin() + ringWrite);
+            std::copy (input[lane] + beforeWrap, input[lane] + take, ring[lane].begin());
         }
         ringWrite = (ringWrite + take) & mask;
 
@@ -292,15 +354,16 @@ void PartitionedConvolution::firstLevelOutput (int done, int take, bool twoChann
     const int filled = position + take;
 
     // The current sub-block so far, after the one before: its first partition's input transform.
-    for (size_t lane = 0; lane < 2; ++lane)
+    for (int lane = 0; lane < 2; ++lane)
     {
-        float* time = fft.time();
-        std::copy (previousBlock[lane].begin(), previousBlock[lane].end(), time);
-        std::copy (currentBlock[lane].begin(), currentBlock[lane].begin() + filled, time + size);
+        float* time = fft.time (lane);
+        std::copy (previousBlock[(size_t) lane].begin(), previousBlock[(size_t) lane].end(), time);
+        std::copy (currentBlock[(size_t) lane].begin(), currentBlock[(size_t) lane].begin() + filled, time + size);
         std::fill (time + size + filled, time + 2 * size, 0.0f);
-        fft.forward();
-        copySpectrum (fft, partialInput[lane], level.bins);
     }
+    fft.forward();
+    copySpectra (fft, partialInput, level.bins);
+
     for (int k = 0; k < numKernels; ++k)
     {
         const auto& kernel = kernels[(size_t) k];
@@ -311,8 +374,8 @@ void PartitionedConvolution::firstLevelOutput (int done, int take, bool twoChann
         {
             // The older partitions' sum, plus the first partition on the input so far.
             const auto& older = level.sums[(size_t) k][(size_t) lane];
-            std::memcpy (fft.re(), older.re.data(), sizeof (float) * (size_t) level.paddedBins);
-            std::memcpy (fft.im(), older.im.data(), sizeof (float) * (size_t) level.paddedBins);
+            std::memcpy (fft.re (lane), older.re.data(), sizeof (float) * (size_t) level.paddedBins);
+            std::memcpy (fft.im (lane), older.im.data(), sizeof (float) * (size_t) level.paddedBins);
             const auto& h = kernel.spectra[0][0][(size_t) lane];
             const auto& a = partialInput[encode ? 0 : (size_t) lane];
             const auto& b = partialInput[1];
@@ -323,11 +386,14 @@ void PartitionedConvolution::firstLevelOutput (int done, int take, bool twoChann
             const float* hRe[1] = { h.re.data() };
             const float* hIm[1] = { h.im.data() };
             const Mac::Encode how = ! encode ? Mac::Encode::none : (lane == 0 ? Mac::Encode::mid : Mac::Encode::side);
-            Mac::run (isa, how, fft.re(), fft.im(), true, level.paddedBins, { aRe, aIm, bRe, bIm, hRe, hIm, 1 });
-            fft.inverse();
+            Mac::run (isa, how, fft.re (lane), fft.im (lane), true, level.paddedBins, { aRe, aIm, bRe, bIm, hRe, hIm, 1 });
+        }
+        fft.inverse();
 
+        for (int lane = 0; lane < 2; ++lane)
+        {
             float* out = outputs[(size_t) k][(size_t) lane].data() + done;
-            const float* time = fft.time() + size + position;
+            const float* time = fft.time (lane) + size + position;
             std::copy (time, time + take, out);
             for (size_t l = 1; l < levels.size(); ++l)
             {
@@ -392,7 +458,7 @@ void PartitionedConvolution::advanceLevel (Level& level, bool twoChannels) noexc
             level.computing[(size_t) k] = kernels[(size_t) k].running;
             computing += kernels[(size_t) k].running ? 1 : 0;
         }
-        level.units = 2 + unitsPerKernel * computing;
+        level.units = 1 + unitsPerKernel * computing;
         level.blockStart = ringWrite;
         level.twoChannels = twoChannels;
     }
@@ -405,25 +471,31 @@ void PartitionedConvolution::runLevelUnit (Level& level, int unit) noexcept
 {
     const int size = level.partition;
     auto& fft = *level.fft;
-    if (unit < 2)
+    if (unit == 0)
     {
         // The input transform of the two partitions before this one's start.
-        const size_t lane = (size_t) unit;
-        const int length = (int) ring[lane].size();
-        const int from = (level.blockStart - 2 * size + length) % length;
-        const int firstPart = std::min (2 * size, length - from);
-        std::memcpy (fft.time(), ring[lane].data() + from, sizeof (float) * (size_t) firstPart);
-        std::memcpy (fft.time() + firstPart, ring[lane].data(), sizeof (float) * (size_t) (2 * size - firstPart));
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const auto& input = ring[(size_t) lane];
+            const int length = (int) input.size();
+            const int from = (level.blockStart - 2 * size + length) % length;
+            const int firstPart = std::min (2 * size, length - from);
+            std::memcpy (fft.time (lane), input.data() + from, sizeof (float) * (size_t) firstPart);
+            std::memcpy (fft.time (lane) + firstPart, input.data(), sizeof (float) * (size_t) (2 * size - firstPart));
+        }
         fft.forward();
         const int slot = (level.newest + 1) % level.count;
-        copySpectrum (fft, level.history[lane][(size_t) slot], level.bins);
-        if (lane == 1)
-            level.newest = slot;
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            std::memcpy (level.history[(size_t) lane][(size_t) slot].re.data(), fft.re (lane), sizeof (float) * (size_t) level.bins);
+            std::memcpy (level.history[(size_t) lane][(size_t) slot].im.data(), fft.im (lane), sizeof (float) * (size_t) level.bins);
+        }
+        level.newest = slot;
         return;
     }
 
-    // The running kernels' units in turn: multiply-add lane A, lane B, inverse A, inverse B.
-    int index = (unit - 2) / unitsPerKernel;
+    // The running kernels' units in turn: multiply-add lane A, lane B, then the inverse of both.
+    int index = (unit - 1) / unitsPerKernel;
     int k = 0;
     for (; k < numKernels; ++k)
         if (level.computing[(size_t) k] && index-- == 0)
@@ -431,21 +503,27 @@ void PartitionedConvolution::runLevelUnit (Level& level, int unit) noexcept
     if (k == numKernels)
         return;
     const auto& kernel = kernels[(size_t) k];
-    const int part = (unit - 2) % unitsPerKernel;
-    const int lane = part % 2;
-    auto& sum = level.sums[(size_t) k][(size_t) lane];
+    const int part = (unit - 1) % unitsPerKernel;
 
     if (part < 2)
     {
+        auto& sum = level.sums[(size_t) k][(size_t) part];
         const auto levelIndex = (size_t) (&level - levels.data());
-        accumulate (sum.re.data(), sum.im.data(), false, levelIndex, level.newest, 0, kernel, lane, level.twoChannels);
+        accumulate (sum.re.data(), sum.im.data(), false, levelIndex, level.newest, 0, kernel, part, level.twoChannels);
         return;
     }
 
-    std::memcpy (fft.re(), sum.re.data(), sizeof (float) * (size_t) level.paddedBins);
-    std::memcpy (fft.im(), sum.im.data(), sizeof (float) * (size_t) level.paddedBins);
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto& sum = level.sums[(size_t) k][(size_t) lane];
+        std::memcpy (fft.re (lane), sum.re.data(), sizeof (float) * (size_t) level.paddedBins);
+        std::memcpy (fft.im (lane), sum.im.data(), sizeof (float) * (size_t) level.paddedBins);
+    }
     fft.inverse();
-    auto& out = level.outputs[(size_t) k][(size_t) (1 - level.playing)][(size_t) lane];
-    std::copy (fft.time() + size, fft.time() + 2 * size, out.begin());
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        auto& out = level.outputs[(size_t) k][(size_t) (1 - level.playing)][(size_t) lane];
+        std::copy (fft.time (lane) + size, fft.time (lane) + 2 * size, out.begin());
+    }
 }
 }

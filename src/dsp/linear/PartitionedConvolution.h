@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RealFft.h"
+#include "StereoFft.h"
 #include "SpectrumMultiplyAdd.h"
 
 #include <array>
@@ -13,14 +13,15 @@ namespace quarel
     A stereo FIR of up to two kernels on one shared input, with no added latency and a cost close
     to even from block to block.
 
-    The kernel is cut into levels of uniform partitions, each level four times longer than the one
-    before: the first level's partitions are one sub-block long and run on the current input; a later
-    level starts at twice its partition length, so its output for the next partition is computed
-    from input that is already complete, a slice per sub-block over the whole partition before it.
-    The input's transforms are made once and serve both kernels; a kernel for mid and side reads
-    them encoded in the frequency domain.
+    The kernel is cut into levels of uniform partitions, each level's longer than the one before
+    (the plan): the first level's partitions are one sub-block long and run on the current input; a
+    later level starts at twice its partition length or later, so its output for the next partition
+    is computed from input that is already complete, a slice per sub-block over the whole partition
+    before it. The input's transforms are made once and serve both kernels; a kernel for mid and
+    side reads them encoded in the frequency domain. Both lanes share each transform.
 
-    A kernel is loaded as taps and transformed a few partitions per sub-block; once ready it is
+    A kernel is loaded as taps and transformed a few partitions per sub-block, and is ready a fixed
+    number of sub-blocks after its load, whatever the plan; once ready it is
     switched on to run, and its output is exact from 2 x the longest partition + 2 sub-blocks on.
 */
 class PartitionedConvolution
@@ -88,7 +89,7 @@ private:
         int count = 0;       // partitions
         int bins = 0;        // partition + 1
         int paddedBins = 0;
-        std::unique_ptr<RealFft> fft;
+        std::unique_ptr<StereoFft> fft;
         // Input transforms per lane, a ring of count with the newest at newest.
         std::array<std::vector<Spectrum>, 2> history;
         int newest = 0;
@@ -111,17 +112,19 @@ private:
         bool midSide = false;
         bool ready = false;
         bool running = false;
-        int transformed = 0; // (level, partition, lane) units done
+        int transformed = 0; // (level, partition) units done, both lanes each
         int totalUnits = 0;
+        int loadingSubBlocks = 0;
     };
 
     void transformUnit (Kernel& kernel) noexcept;
     void advanceLoading() noexcept;
+    static void becomeReady (Kernel& kernel) noexcept;
     void firstLevelOutput (int done, int take, bool twoChannels) noexcept;
     void finishSubBlock (bool twoChannels) noexcept;
     void advanceLevel (Level& level, bool twoChannels) noexcept;
     void runLevelUnit (Level& level, int unit) noexcept;
-    static void copySpectrum (RealFft& fft, Spectrum& destination, int bins) noexcept;
+    static void copySpectra (StereoFft& fft, std::array<Spectrum, 2>& destination, int bins) noexcept;
     /**
         sum (+)= the kernel's partitions firstPartition.. of one level times the level's input
         transforms from history slot newest backwards, the input encoded to mid or side for a mid/side kernel.
@@ -133,6 +136,8 @@ private:
     int subBlockSize = 0;
     SpectrumMultiplyAdd::Isa isa = SpectrumMultiplyAdd::Isa::quad;
     int longestPartition = 0;
+    int loadSubBlocks = 0;     // from a load until the kernel is ready
+    int unitsPerLoadStep = 0;  // kernel transforms per sub-block while loading
     std::vector<Level> levels;
     std::array<Kernel, numKernels> kernels;
 

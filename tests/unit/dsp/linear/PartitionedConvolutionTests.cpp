@@ -175,3 +175,62 @@ TEST (PartitionedConvolution, KernelLoadedWhileAnotherPlaysIsExactAfterItsRunIn)
         expectMatchesDirect (out, second, in.left, in.right, runningFrom + again.runInSamples(), "new kernel, load at " + std::to_string (loadAt));
     }
 }
+
+// Plans of one level up to six: each level's start, partition count and output schedule must add up to
+// the whole kernel, with no tap counted twice or missed.
+TEST (PartitionedConvolution, EveryPlanEqualsDirectConvolution)
+{
+    const Input in;
+    const auto h = randomKernel (7);
+    const quarel::PartitionedConvolution::Plan plans[] = { { 1 }, { 1, 8 }, { 1, 4, 32 }, { 1, 2, 4, 8, 16, 32 } };
+    for (const auto& plan : plans)
+    {
+        quarel::PartitionedConvolution conv;
+        conv.prepare (taps, subBlock, plan);
+        const float* p[2] = { h[0].data(), h[1].data() };
+        conv.load (0, p, false);
+        conv.finishLoading (0);
+        conv.setRunning (0, true);
+        expectMatchesDirect (render (conv, in, 0, { 5, subBlock }), h, in.left, in.right, 0, std::to_string (conv.getNumLevels()) + " levels");
+    }
+}
+
+// The engine's own kernel lengths and sub-blocks, with the plans they run, at points past the whole kernel.
+TEST (PartitionedConvolution, EngineKernelsEqualDirectConvolutionWithTheirPlans)
+{
+    for (const auto& [kernelLength, block] : { std::pair<int, int> { 16384, 128 }, { 16384, 64 }, { 32768, 64 } })
+    {
+        juce::Random random (kernelLength + block);
+        std::vector<std::vector<float>> h (2, std::vector<float> ((size_t) kernelLength));
+        for (auto& lane : h)
+            for (auto& t : lane)
+                t = (2.0f * random.nextFloat() - 1.0f) * 0.01f;
+        const int total = kernelLength + 40 * block;
+        std::vector<float> x[2] = { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+        for (auto& lane : x)
+            for (auto& v : lane)
+                v = 2.0f * random.nextFloat() - 1.0f;
+
+        quarel::PartitionedConvolution conv;
+        conv.prepare (kernelLength, block);
+        const float* p[2] = { h[0].data(), h[1].data() };
+        conv.load (0, p, false);
+        conv.finishLoading (0);
+        conv.setRunning (0, true);
+
+        double worst = 0.0;
+        for (int start = 0; start < total; start += block)
+        {
+            conv.process (x[0].data() + start, x[1].data() + start, block, true);
+            for (int lane = 0; lane < 2; ++lane)
+                for (int i = start >= kernelLength ? 0 : block; i < block; i += 13)
+                {
+                    double sum = 0.0;
+                    for (int k = 0; k < kernelLength; ++k)
+                        sum += (double) h[(size_t) lane][(size_t) k] * x[lane][(size_t) (start + i - k)];
+                    worst = std::max (worst, std::abs (conv.output (0, lane)[i] - sum));
+                }
+        }
+        EXPECT_LT (worst, 1.0e-5) << kernelLength << " taps, sub-block " << block << ", " << conv.getNumLevels() << " levels";
+    }
+}
