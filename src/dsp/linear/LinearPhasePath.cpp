@@ -154,6 +154,19 @@ void LinearPhasePath::pushPiece (const float* left, const float* right, int numS
         warmCount += numSamples;
 }
 
+namespace
+{
+    // Calls piece (ringIndex, pieceIndex, count) for the one or two runs of numSamples ring slots from w on.
+    template <typename Piece>
+    void forRingRuns (int length, int w, int numSamples, Piece&& piece)
+    {
+        const int first = juce::jmin (numSamples, length - w);
+        piece (w, 0, first);
+        if (first < numSamples)
+            piece (0, first, numSamples - first);
+    }
+}
+
 void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept
 {
     const int numSamples = (int) work.getNumSamples();
@@ -164,12 +177,12 @@ void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work,
     {
         float* ring = firDelayLines.getWritePointer (line);
         const bool silent = line == 3 && n < 2;
-        int w = firDelayWrite;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            ring[w] = silent ? 0.0f : sources[line][i];
-            w = w + 1 == length ? 0 : w + 1;
-        }
+        forRingRuns (length, firDelayWrite, numSamples, [&] (int r, int i, int count) {
+            if (silent)
+                juce::FloatVectorOperations::clear (ring + r, count);
+            else
+                juce::FloatVectorOperations::copy (ring + r, sources[line] + i, count);
+        });
     }
     firDelayWrite = (firDelayWrite + numSamples) % length;
 }
@@ -242,13 +255,10 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
     {
         float* ring = firDelayLines.getWritePointer (line);
         float* out = delayedLines.getWritePointer (line);
-        int w = firDelayWrite;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            out[i] = ring[w];
-            ring[w] = sources[line][i];
-            w = w + 1 == delay ? 0 : w + 1;
-        }
+        forRingRuns (delay, firDelayWrite, numSamples, [&] (int r, int i, int count) {
+            juce::FloatVectorOperations::copy (out + i, ring + r, count);
+            juce::FloatVectorOperations::copy (ring + r, sources[line] + i, count);
+        });
     }
     firDelayWrite = (firDelayWrite + numSamples) % delay;
 }
