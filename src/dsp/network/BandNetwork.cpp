@@ -329,7 +329,7 @@ void BandNetwork::clearSlots (std::uint8_t mask, int lane) noexcept
 {
     auto& bank = chain.bank (chain.targetBank());
     for (int k = 0; k < 8; ++k)
-        if ((mask >> k) & 1u)
+        if ((static_cast<unsigned> (mask) >> k) & 1u)
             bank.clearSlot (lane, k);
 }
 
