@@ -24,12 +24,14 @@ namespace
         return false;
 #endif
     }
+
+    // Asked once when the library loads, so the audio thread's first block never runs a guarded static's first use.
+    const bool processorHasThem = processorHasWideRegisters();
 }
 
 bool available() noexcept
 {
-    static const bool present = processorHasWideRegisters();
-    return present && allowed.load (std::memory_order_relaxed);
+    return processorHasThem && allowed.load (std::memory_order_relaxed);
 }
 
 void allow (bool value) noexcept { allowed.store (value, std::memory_order_relaxed); }
