@@ -4,6 +4,8 @@
 #include "PlatformTestSupport.h"
 #include "ostival/platform/Platform.h"
 
+#include <cstring>
+
 // A host restores its state on a thread of its choice; the undo history and the state tree belong to the
 // message thread, so off that thread the values apply at once and the rest follows there.
 namespace
@@ -193,6 +195,14 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     const auto foreign = blockOf (foreignText);
     const juce::MemoryBlock tooShort ("VC2!", 4);
 
+    // Cut inside the root's start tag, right after presetBank="factory": JUCE's reader takes it for a whole
+    // document without a single value. As a host cut it, and as a host padded it out to its length again.
+    auto cut = good;
+    cut.setSize (126);
+    ASSERT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (cut.getData()) + 8, 118).endsWith ("presetBank=\"factory\""));
+    auto padded = good;
+    std::memset (static_cast<char*> (padded.getData()) + 126, 0, good.getSize() - 126);
+
     // Each refusal leaves one line saying why, for the user who wonders where the project's settings went.
     const LogSandbox log;
     const std::pair<juce::MemoryBlock, const char*> refused[] = {
@@ -201,6 +211,8 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
         { hanging, "not well-formed UTF-8 XML" },
         { foreign, "its root element is <OTHER>, not <QUAREL>" },
         { tooShort, "(4 bytes)" },
+        { cut, "it is cut short: its header gives " },
+        { padded, "its text ends after 118 of the " },
     };
     for (const auto& [block, reason] : refused)
     {

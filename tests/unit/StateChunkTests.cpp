@@ -3,6 +3,7 @@
 #include "PlatformTestSupport.h"
 #include "ostival/platform/Platform.h"
 
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -172,6 +173,12 @@ TEST (StateChunk, RejectedDataChangesNothing)
         { "length 0", container (good, 0) },
         { "negative length", container (good, -5) },
         { "cut mid-element", container (good.substring (0, good.length() - 14)) },
+        // The header's length against the bytes present: JUCE's reader would take a text that ends inside
+        // the root's start tag for a whole document, and the host would hear that its project loaded.
+        { "length beyond the block", container (good, 100000) },
+        { "cut inside the root's start tag", [&] { auto b = chunk (param ("a1Gain", "5")); b.setSize (8 + 64); return b; }() },
+        { "cut, then padded with zeros to its length", [&] { auto b = chunk (param ("a1Gain", "5")); std::memset (static_cast<char*> (b.getData()) + 8 + 64, 0, b.getSize() - 8 - 64); return b; }() },
+        { "length short of the text", container (good, good.length() - 10) },
         { "not XML", container ("hello there, not a state") },
         { "root FOO", container (header + "<FOO>" + param ("a1Gain", "5") + "</FOO>") },
         { "random", randomBytes },
@@ -203,8 +210,10 @@ TEST (StateChunk, AcceptedDataIsCleanedBeforeItApplies)
     const auto statePrefix = header + "<QUAREL presetName=\"X\">" + param ("a1Gain", "6");
 
     const std::vector<Row> rows {
-        { "length beyond the block", container (statePrefix + "</QUAREL>", 100000), a1 (6.0f) },
         { "trailing garbage", container (statePrefix + "</QUAREL>\x01garbage<<"), a1 (6.0f) },
+        { "the closing zero byte cut off", [&] { auto b = container (statePrefix + "</QUAREL>"); b.setSize (b.getSize() - 1); return b; }(), a1 (6.0f) },
+        // JUCE's VST3 wrapper appends its own data after ours, and hands it on when a cut has damaged it.
+        { "bytes after the closing zero", [&] { auto b = container (statePrefix + "</QUAREL>"); b.append ("\0\0\0\0JUCEPriv", 12); return b; }(), a1 (6.0f) },
         { "nan gives the default", chunk (param ("a1Gain", "nan")), a1 (0.0f) },
         { "inf gives the default", chunk (param ("a1Gain", "inf")), a1 (0.0f) },
         { "1e39 is infinite as a float", chunk (param ("a1Gain", "1e39")), a1 (0.0f) },

@@ -552,6 +552,8 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     // update stays: it also finishes an earlier restore's hand-off, and finds no program to load.
     requestedProgram.exchange (-1);
 
+    if (const auto mismatch = xmlBlockLengthMismatch (data, sizeInBytes); mismatch.isNotEmpty())
+        return refuseState (mismatch);
     if (! isXmlBlockWithUtf8Text (data, sizeInBytes))
         return refuseState ("it is not a " + stateType.toString() + " state block, or its text is not well-formed UTF-8 XML ("
                             + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)");

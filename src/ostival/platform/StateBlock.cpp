@@ -9,25 +9,57 @@
 
 namespace ostival
 {
+namespace
+{
+    constexpr juce::uint32 xmlBlockMagic = 0x21324356;   // "VC2!"
+    constexpr int xmlBlockHeaderSize = 8;
+
+    // The length of the text as the header gives it (read signed, as getXmlFromBinary does), or 0 when
+    // the bytes are no XML block.
+    int statedTextLength (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= xmlBlockHeaderSize || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+            return 0;
+        return juce::jmax (0, (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    }
+}
+
 bool isXmlBlockWithUtf8Text (const void* data, int sizeInBytes)
 {
-    constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
-    constexpr int headerSize = 8;
-
-    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
-        return false;
-
     // The text getXmlFromBinary would take: as long as the header says and the block holds, cut at a NUL.
-    const auto statedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto statedLength = statedTextLength (data, sizeInBytes);
     if (statedLength <= 0)
         return false;
 
-    const auto* text = static_cast<const char*> (data) + headerSize;
-    auto length = (size_t) juce::jmin (sizeInBytes - headerSize, statedLength);
+    const auto* text = static_cast<const char*> (data) + xmlBlockHeaderSize;
+    auto length = (size_t) juce::jmin (sizeInBytes - xmlBlockHeaderSize, statedLength);
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (nul - text);
 
     return vesk::text::isStrictUtf8 (text, length) && vesk::text::isSafeForJuceXml (text, length);
+}
+
+juce::String xmlBlockLengthMismatch (const void* data, int sizeInBytes)
+{
+    const auto statedLength = statedTextLength (data, sizeInBytes);
+    if (statedLength <= 0)
+        return {};
+
+    const auto presentLength = sizeInBytes - xmlBlockHeaderSize;
+    const auto* text = static_cast<const char*> (data) + xmlBlockHeaderSize;
+    const auto stated = juce::String (statedLength) + " bytes of XML text";
+
+    if (presentLength < statedLength)
+        return "it is cut short: its header gives " + stated + ", only " + juce::String (presentLength) + " follow";
+
+    // Zeros where text should be: a block padded out to its length after it was cut.
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, (size_t) statedLength)))
+        return "its text ends after " + juce::String ((int) (nul - text)) + " of the " + stated + " its header gives";
+
+    if (presentLength > statedLength && text[statedLength] != 0)
+        return "its text runs on past the " + stated + " its header gives";
+
+    return {};
 }
 }
 
