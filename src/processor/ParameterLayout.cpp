@@ -78,9 +78,52 @@ juce::String hzText (float v)
     return formatFixed ((juce::int64) std::llrint (100.0 * ((double) v / 1000.0)), 2, false) + " kHz";
 }
 
+namespace
+{
+    bool isWholeNumber (const juce::String& text)
+    {
+        const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+        return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+    }
+
+    /** The faceplate's notation, where the "k" stands for the decimal point: 1k5 is 1.5 kHz, 8K2 8.2 kHz.
+        Empty when the text is not written that way (no digits after the "k", or decimals before it). */
+    juce::String kiloNotationNumber (const juce::String& lower)
+    {
+        const auto k = lower.indexOfChar ('k');
+        const auto whole = lower.substring (0, k).trim();
+        const auto decimals = lower.substring (k + 1).initialSectionContainingOnly ("0123456789");
+        return k >= 0 && decimals.isNotEmpty() && isWholeNumber (whole) ? whole + "." + decimals : juce::String();
+    }
+
+    // The choice that a text names, by its name (any case) or by the frequency of its corner in any of
+    // the frequency notations (the faceplate's 7K5 and 39 as well as 7.5 kHz); -1, which reads as Off,
+    // when it names none.
+    std::function<int (const juce::String&)> cornerChoiceParse (juce::StringArray choices, const float (&corners)[8])
+    {
+        return [choices, &corners] (const juce::String& text)
+        {
+            if (const auto named = choices.indexOf (text.trim(), true); named >= 0)
+                return named;
+            const auto hz = parseHz (text);
+            for (int i = 1; i < (int) std::size (corners); ++i)
+                if (std::abs (hz - corners[i]) <= corners[i] * 1.0e-4f)
+                    return i;
+            return -1;
+        };
+    }
+
+    juce::AudioParameterChoiceAttributes cornerAttr (const juce::StringArray& choices, const float (&corners)[8])
+    {
+        return juce::AudioParameterChoiceAttributes().withValueFromStringFunction (cornerChoiceParse (choices, corners));
+    }
+}
+
 float parseHz (const juce::String& t)
 {
     const auto lower = t.trim().toLowerCase();
+    if (const auto number = kiloNotationNumber (lower); number.isNotEmpty())
+        return (float) (number.getDoubleValue() * 1000.0);
     auto hz = (float) lower.getDoubleValue();
     if (lower.containsChar ('k'))
         hz *= 1000.0f;
@@ -161,9 +204,10 @@ std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, con
 }
 
 std::unique_ptr<juce::AudioParameterChoice> choiceParam (const juce::String& id, const juce::String& name,
-                                                         const juce::StringArray& choices, int defaultIndex)
+                                                         const juce::StringArray& choices, int defaultIndex,
+                                                         const juce::AudioParameterChoiceAttributes& attributes)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex);
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex, attributes);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> floatParam (const juce::String& id, const juce::String& name,
@@ -195,10 +239,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         }
     }
 
-    layout.add (choiceParam (ParamIds::hpfA, "A HPF", hpfChoices, 0));
-    layout.add (choiceParam (ParamIds::lpfA, "A LPF", lpfChoices, 0));
-    layout.add (choiceParam (ParamIds::hpfB, "B HPF", hpfChoices, 0));
-    layout.add (choiceParam (ParamIds::lpfB, "B LPF", lpfChoices, 0));
+    layout.add (choiceParam (ParamIds::hpfA, "A HPF", hpfChoices, 0, cornerAttr (hpfChoices, kHpfCorners)));
+    layout.add (choiceParam (ParamIds::lpfA, "A LPF", lpfChoices, 0, cornerAttr (lpfChoices, kLpfCorners)));
+    layout.add (choiceParam (ParamIds::hpfB, "B HPF", hpfChoices, 0, cornerAttr (hpfChoices, kHpfCorners)));
+    layout.add (choiceParam (ParamIds::lpfB, "B LPF", lpfChoices, 0, cornerAttr (lpfChoices, kLpfCorners)));
     layout.add (choiceParam (ParamIds::mode, "Channel Mode", { "Link", "L/R", "M/S" }, 0));
     layout.add (boolParam (ParamIds::eqIn, "EQ In", true));
     layout.add (boolParam (ParamIds::bypass, "Bypass", false));

@@ -34,13 +34,15 @@ namespace quarel
     juce::AudioParameterFloatAttributes percentAttr();
     juce::AudioParameterFloatAttributes hzAttr();
 
-    /** Value to text and text to value of the frequency parameters, shared with the editor. */
+    /** Value to text and text to value of the frequency parameters, shared with the editor. parseHz reads
+        800, 800 Hz, 1.2k, 1.2 kHz, and the faceplate's 1K5 (1500 Hz) and 27K; a text without a number gives 0. */
     juce::String hzText (float v);
     float parseHz (const juce::String& text);
 
     std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, const juce::String& name, bool defaultValue);
     std::unique_ptr<juce::AudioParameterChoice> choiceParam (const juce::String& id, const juce::String& name,
-                                                             const juce::StringArray& choices, int defaultIndex);
+                                                             const juce::StringArray& choices, int defaultIndex,
+                                                             const juce::AudioParameterChoiceAttributes& attributes = {});
     std::unique_ptr<juce::RangedAudioParameter> floatParam (const juce::String& id, const juce::String& name,
                                                            juce::NormalisableRange<float> range, float defaultValue,
                                                            const juce::AudioParameterFloatAttributes& attributes);

@@ -1,6 +1,7 @@
 // Pixel checks on screenshots of the real editor for what a user reads on the faceplate: bypassed keys,
 // section titles and their rules, crowded labels, screws, the screen's readouts and the value editor.
 #include "GuiRig.h"
+#include "PeerInput.h"
 #include "editor/SkinLayout.h"
 #include "ostival/ui/ControlDrawing.h"
 #include "ostival/ui/Faceplate.h"
@@ -360,5 +361,59 @@ TEST (FaceplateFinish, ValueEditorIsAWarmFieldWithAReadableSelection)
         EXPECT_GE (corner.getRed(), corner.getBlue()) << "warm, not the default blue";
         const auto rim = shot.at (field.getCentreX(), field.getBottom() - 0.5f);
         EXPECT_GT (rim.getRed(), rim.getBlue() + 30) << "a gold rim at " << scale;
+    }
+}
+
+TEST (FaceplateFinish, ValueBoxReadsTheFaceplatesFrequencyNotation)
+{
+    EditorAtScale at (1.0f);
+    ASSERT_TRUE (GuiRig::bringToFront (at.rig.window())); // the box closes when the window loses the focus
+    const auto controlOf = [&] (const juce::String& part) -> QuarelPanel::Control*
+    {
+        for (const auto& c : at.panel.getControls())
+            if (c->partName == part)
+                return c.get();
+        return nullptr;
+    };
+
+    // Typed as a user types: a Ctrl-click on the knob opens the box with its text selected, the keys replace
+    // it and Return sets it. The HPF and LPF knobs read the labels of their own scales the same way. A text
+    // without a number takes a band to its lowest frequency and a filter to OFF, as it always has.
+    const struct { const char* part; const char* id; float before; const char* text; float after; } rows[] = {
+        { "b3_freq", "a4Freq", 8200.0f, "1k5", 1500.0f },   { "b3_freq", "a4Freq", 8200.0f, "1K5", 1500.0f },
+        { "b3_freq", "a4Freq", 1500.0f, "8K2", 8200.0f },   { "b3_freq", "a4Freq", 8200.0f, "27K", 27000.0f },
+        { "b3_freq", "a4Freq", 8200.0f, "1.2k", 1200.0f },  { "b3_freq", "a4Freq", 8200.0f, "1.2 kHz", 1200.0f },
+        { "b3_freq", "a4Freq", 8200.0f, "1.2 KHZ", 1200.0f }, { "b3_freq", "a4Freq", 8200.0f, "800 Hz", 800.0f },
+        { "b3_freq", "a4Freq", 8200.0f, "800", 800.0f },    { "b3_freq", "a4Freq", 8200.0f, "garbage", 560.0f },
+        { "b1_freq", "a2Freq", 560.0f, "2K7", 2700.0f },    { "b1_freq", "a2Freq", 560.0f, "3k9", 3900.0f },
+        { "lpf", "lpfA", 0.0f, "7K5", 6.0f },               { "lpf", "lpfA", 0.0f, "40K", 1.0f },
+        { "lpf", "lpfA", 3.0f, "garbage", 0.0f },           { "hpf", "hpfA", 0.0f, "39", 4.0f },
+        { "hpf", "hpfA", 0.0f, "120", 6.0f },               { "hpf", "hpfA", 3.0f, "OFF", 0.0f },
+    };
+    for (const auto& row : rows)
+    {
+        at.rig.set (row.id, row.before);
+        auto* control = controlOf (row.part);
+        ASSERT_NE (control, nullptr) << row.part;
+        auto& knob = *control;
+        const auto pos = peerinput::onPeer (knob, knob.getLocalBounds().getCentre().toFloat());
+        // The window system reports the Ctrl key through the global modifier state, as X11's events do.
+        const auto ctrl = juce::ModifierKeys::ctrlModifier;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (ctrl);
+        peerinput::mouse (knob, pos, juce::ModifierKeys (ctrl));
+        peerinput::mouse (knob, pos, juce::ModifierKeys (ctrl | juce::ModifierKeys::leftButtonModifier));
+        peerinput::mouse (knob, pos, juce::ModifierKeys (ctrl));
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (ctrl);
+        GuiRig::runPosted();
+        ASSERT_NE (at.panel.getValueEditor(), nullptr) << row.part;
+        ASSERT_TRUE (at.panel.getValueEditor()->hasKeyboardFocus (true)) << row.part;
+        peerinput::type (knob, row.text);
+        if (juce::String (row.text) == "1k5")
+            at.shoot ("faceplate-value-box-typed");
+        peerinput::key (knob, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (GuiRig::pumpUntil ([&] { return at.panel.getValueEditor() == nullptr; })) << row.text;
+
+        auto& p = at.rig.parameter (row.id);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), row.after, row.after * 1e-5f) << row.part << " '" << row.text << "'";
     }
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "editor/GainStep.h"
+#include "ostival/ui/PanelDrawing.h"
 #include "processor/ParameterLayout.h"
 #include "processor/QuarelProcessor.h"
 
@@ -57,6 +58,70 @@ TEST_F (ParameterTexts, TextToValue)
         auto& p = param (c.id);
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), p.getNormalisableRange().snapToLegalValue (c.value), 1e-2f)
             << c.id << " '" << c.text << "'";
+    }
+}
+
+TEST_F (ParameterTexts, FrequencyTextsInEveryNotation)
+{
+    // The faceplate's scales print 1K5 and 8K2: the digits after the "k" are the decimals. Texts with
+    // nothing after the "k" read as they always did, and a text without a number gives 0 Hz, which the
+    // range takes to the band's lowest frequency.
+    const struct { const char* text; float hz; } cases[] = {
+        { "1k5", 1500.0f },     { "1K5", 1500.0f },     { "8K2", 8200.0f },      { "27K", 27000.0f },
+        { "1.2k", 1200.0f },    { "1.2 kHz", 1200.0f }, { "1.2 KHZ", 1200.0f },  { "800 Hz", 800.0f },
+        { "800", 800.0f },      { "garbage", 560.0f },  { " 2K7 ", 2700.0f },    { "3k9 Hz", 3900.0f },
+        { "1k55", 1550.0f },    { "12K", 12000.0f },    { "1.20 kHz", 1200.0f }, { "1.2k5", 1200.0f },
+        { "k5", 560.0f },       { "", 560.0f },
+    };
+    auto& air = param ("a4Freq"); // 560 Hz to 27 kHz: every case lies inside its range
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (air.convertFrom0to1 (air.getValueForText (c.text)), c.hz) << "'" << c.text << "'";
+    EXPECT_FLOAT_EQ (quarel::parseHz ("garbage"), 0.0f);
+}
+
+TEST_F (ParameterTexts, EveryFrequencyTheFaceplatePrintsReadsBack)
+{
+    // The FREQ scales' labels and the host's own texts, typed back into the band's parameter.
+    for (int band = 0; band < 4; ++band)
+        for (const auto hz : quarel::kFreqDetents[band])
+        {
+            auto& p = param (quarel::bandParamId (0, band, ParamIds::kindFreq).toRawUTF8());
+            const auto value = p.convertTo0to1 (hz);
+            for (const auto& text : { ostival::ui::knobFrequencyLabel (hz), p.getText (value, 64) })
+                EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (text)), hz, hz * 1e-5f) << "band " << band << " '" << text << "'";
+        }
+}
+
+TEST_F (ParameterTexts, FilterPositionsFromTheirNamesAndTheFaceplatesLabels)
+{
+    // A text that names no position reads as Off, as it always has.
+    const struct { const char* id; const char* text; int index; } cases[] = {
+        { "lpfA", "7K5", 6 },      { "lpfA", "7.5 kHz", 6 }, { "lpfA", "7.5 KHZ", 6 }, { "lpfB", "40K", 1 },
+        { "lpfA", "27k", 2 },      { "lpfA", "18K", 3 },     { "lpfA", "12K", 4 },     { "lpfA", "9K", 5 },
+        { "lpfA", "6K", 7 },       { "lpfA", "6000", 7 },    { "lpfA", "OFF", 0 },     { "lpfA", "7k", 0 },
+        { "lpfA", "garbage", 0 },  { "hpfA", "39", 4 },      { "hpfB", "39 Hz", 4 },   { "hpfA", "12", 1 },
+        { "hpfA", "220", 7 },      { "hpfA", " 120 hz ", 6 }, { "hpfA", "Off", 0 },    { "hpfA", "40", 0 },
+        { "hpfA", "garbage", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        EXPECT_EQ (juce::roundToInt (p.convertFrom0to1 (p.getValueForText (c.text))), c.index) << c.id << " '" << c.text << "'";
+    }
+
+    // Every label of the two scales, and every position's own name, reads back to its position.
+    const char* const hpfLabels[] = { "OFF", "12", "16", "22", "39", "68", "120", "220" };
+    const char* const lpfLabels[] = { "OFF", "40K", "27K", "18K", "12K", "9K", "7K5", "6K" };
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& hpf = param ("hpfA");
+        auto& lpf = param ("lpfB");
+        const auto at = [] (juce::RangedAudioParameter& p, const juce::String& text)
+        { return juce::roundToInt (p.convertFrom0to1 (p.getValueForText (text))); };
+        EXPECT_EQ (at (hpf, hpfLabels[i]), i);
+        EXPECT_EQ (at (lpf, lpfLabels[i]), i);
+        EXPECT_EQ (at (hpf, hpf.getText (hpf.convertTo0to1 ((float) i), 64)), i);
+        EXPECT_EQ (at (lpf, lpf.getText (lpf.convertTo0to1 ((float) i), 64)), i);
     }
 }
 
