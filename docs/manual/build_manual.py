@@ -10,13 +10,18 @@ manual.md is a small subset of Markdown:
   > a tip             (a shaded box)
   ![Caption](picture.png)          a picture of the shots folder, as wide as the text
   ![Caption](picture.png){50%}     the same at a share of the text width
+  ![Caption](name.plot)            a response plot drawn from the data quarel-manual-shots wrote
+  <<parameters>>                   the parameter reference, a table set from the shots folder's parameters.txt
   <<pagebreak>>
 
 Every picture a page names must exist: a missing one stops the build, so the manual never ships a hole.
+A picture keeps to the paragraph that leads into it, tables are set in columns as wide as their content asks and
+never leave a single row alone on a page, and text in `backticks` (paths, commands) never breaks inside.
 """
 
 import argparse
 import html
+import math
 import os
 import re
 import sys
@@ -27,9 +32,11 @@ from reportlab.lib.pagesizes import A4
 from reportlab.lib.styles import ParagraphStyle
 from reportlab.lib.units import mm
 from reportlab.lib.utils import ImageReader
+from reportlab.graphics import shapes
+from reportlab.graphics.shapes import Drawing, Group, Line, PolyLine, Rect, String
 from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
-from reportlab.platypus import (BaseDocTemplate, Frame, Image, KeepTogether, ListFlowable, ListItem, PageBreak,
+from reportlab.platypus import (BaseDocTemplate, Frame, HRFlowable, Image, KeepTogether, ListFlowable, ListItem, PageBreak,
                                 PageTemplate, Paragraph, Spacer, Table, TableStyle)
 from reportlab.platypus.tableofcontents import TableOfContents
 
@@ -59,6 +66,8 @@ class Fonts:
         for name, file in faces.items():
             pdfmetrics.registerFont(TTFont(name, os.path.join(font_dir, file)))
         pdfmetrics.registerFont(TTFont("Symbols", symbol_font))
+        # Drawings start in the text face too: no font but the embedded ones is named in the file.
+        shapes.STATE_DEFAULTS["fontName"] = "Body"
         pdfmetrics.registerFontFamily("Body", normal="Body", bold="BodyBold", italic="Body", boldItalic="BodyBold")
         self.covered = set(TTFont("probe", os.path.join(font_dir, faces["Body"])).face.charToGlyph.keys())
 
@@ -76,6 +85,7 @@ def styles():
     return {
         "body": ParagraphStyle("body", spaceAfter=6, **base),
         "cell": ParagraphStyle("cell", fontName="Body", fontSize=9, leading=12, textColor=INK),
+        "cellSmall": ParagraphStyle("cellSmall", fontName="Body", fontSize=8.5, leading=10.5, textColor=INK),
         "cellHead": ParagraphStyle("cellHead", fontName="CondBold", fontSize=9.5, leading=12, textColor=colors.white),
         "item": ParagraphStyle("item", spaceAfter=2, **base),
         "tip": ParagraphStyle("tip", fontName="Body", fontSize=9.5, leading=13, textColor=INK),
@@ -86,8 +96,9 @@ def styles():
                              spaceAfter=6),
         "h3": ParagraphStyle("h3", fontName="CondBold", fontSize=12.5, leading=16, textColor=ACCENT, spaceBefore=8,
                              spaceAfter=3),
-        "toc1": ParagraphStyle("toc1", fontName="CondBold", fontSize=12, leading=18, textColor=INK),
-        "toc2": ParagraphStyle("toc2", fontName="Body", fontSize=9.5, leading=13, leftIndent=14, textColor=INK),
+        "tocTitle": ParagraphStyle("tocTitle", fontName="CondBlack", fontSize=26, leading=28, textColor=INK, spaceAfter=4),
+        "toc1": ParagraphStyle("toc1", fontName="CondBold", fontSize=11, leading=12.5, spaceBefore=0, textColor=INK),
+        "toc2": ParagraphStyle("toc2", fontName="Body", fontSize=8.5, leading=9.2, leftIndent=14, textColor=INK),
         "title": ParagraphStyle("title", fontName="CondBlack", fontSize=46, leading=50, textColor=INK),
         "subtitle": ParagraphStyle("subtitle", fontName="CondBold", fontSize=15, leading=20, textColor=ACCENT),
         "titleNote": ParagraphStyle("titleNote", fontName="Body", fontSize=10, leading=14, textColor=MUTED),
@@ -98,8 +109,9 @@ class ManualDoc(BaseDocTemplate):
     """Pages with a running footer; chapters and sections feed the contents."""
 
     def __init__(self, path, product, version, **kw):
+        # The canvas starts in the text face, so that no font but the embedded ones is named in the file.
         super().__init__(path, pagesize=A4, leftMargin=MARGIN_X, rightMargin=MARGIN_X, topMargin=18 * mm,
-                         bottomMargin=20 * mm, title=f"{product} User Manual", author="Vesk DSP",
+                         bottomMargin=20 * mm, initialFontName="Body", title=f"{product} User Manual", author="Vesk DSP",
                          subject=f"{product} {version} user manual", **kw)
         self.product, self.version = product, version
         frame = Frame(self.leftMargin, self.bottomMargin, self.width, self.height, id="text")
@@ -134,6 +146,205 @@ def sized_image(path, width, max_height):
     return Image(path, width=width, height=height)
 
 
+CELL_PADDING = 12  # a cell's left and right padding, with a little air
+
+
+def plain_runs(text):
+    """(text, font) runs of a cell as inline() sets them: `code` in the condensed face, the rest in the text face."""
+    for part in re.split(r"(`[^`]+`)", text):
+        if part.startswith("`") and part.endswith("`") and len(part) > 2:
+            yield part[1:-1].replace(" ", "\u00a0"), "CondBold"
+        elif part:
+            yield part.replace("**", "").replace("*", ""), "BodyBold" if "**" in part else "Body"
+
+
+def text_widths(text, size):
+    """The width of the whole text on one line, and of its longest piece that cannot be broken."""
+    whole, longest = 0.0, 0.0
+    for run, font in plain_runs(text):
+        whole += pdfmetrics.stringWidth(run, font, size)
+        for word in run.split(" "):
+            longest = max(longest, pdfmetrics.stringWidth(word, font, size))
+    return whole, longest
+
+
+def column_widths(cells, style):
+    """Columns as wide as their content asks: each at least its longest unbreakable word, the room left shared
+    by how much more each would need to set its cells on one line, and no wider than that unless there is
+    room to spare, which then goes to the widest."""
+    columns = len(cells[0])
+    wanted, least = [0.0] * columns, [0.0] * columns
+    for i, row in enumerate(cells):
+        size = 9.5 if i == 0 else style.fontSize
+        for c, text in enumerate(row):
+            whole, longest = text_widths(text, size)
+            wanted[c] = max(wanted[c], whole + CELL_PADDING)
+            least[c] = max(least[c], longest + CELL_PADDING)
+    if sum(wanted) <= TEXT_W:
+        widest = wanted.index(max(wanted))
+        wanted[widest] += TEXT_W - sum(wanted)
+        return wanted
+    room = TEXT_W - sum(least)
+    if room <= 0:
+        return [TEXT_W * w / sum(least) for w in least]
+    extra = [w - l for w, l in zip(wanted, least)]
+    # Shared in rounds, so that a column never gets more than it asks for.
+    widths = least[:]
+    while room > 0.5:
+        asking = [c for c in range(columns) if widths[c] < wanted[c] - 0.01]
+        if not asking:
+            break
+        total = sum(extra[c] for c in asking)
+        given = 0.0
+        for c in asking:
+            share = min(room * extra[c] / total, wanted[c] - widths[c])
+            widths[c] += share
+            given += share
+        room -= given
+    return widths
+
+
+class KeptRowsTable(Table):
+    """A table that never leaves a single row alone at the foot of a page or carries one alone onto the next."""
+
+    def split(self, availWidth, availHeight):
+        parts = Table.split(self, availWidth, availHeight)
+        while len(parts) == 2:
+            first, rest = len(parts[0]._cellvalues) - self.repeatRows, len(parts[1]._cellvalues) - self.repeatRows
+            if first < 2:
+                return []
+            if rest >= 2:
+                break
+            availHeight -= parts[0]._rowHeights[-1]
+            parts = Table.split(self, availWidth, availHeight)
+        return parts
+
+
+class KeepWithFirstRows(KeepTogether):
+    """What leads into a table (a heading, a paragraph) kept with the table's header and first rows: the table goes
+    to the next page only when not even those fit here; otherwise it starts here and splits as it must."""
+
+    def __init__(self, lead, table):
+        super().__init__(lead + [table])
+        self.lead, self.table = lead, table
+
+    def split(self, aW, aH):
+        needed = 0.0
+        for f in self.lead:
+            needed += f.wrap(aW, aH)[1] + f.getSpaceBefore() + f.getSpaceAfter()
+        self.table.wrap(aW, aH)
+        needed += sum(self.table._rowHeights[:self.table.repeatRows + 2])
+        if needed <= aH:
+            return self.lead + [self.table]
+        return KeepTogether.split(self, aW, aH)
+
+
+PLOT_COLOURS = [colors.HexColor("#b8862f"), colors.HexColor("#3b6e8f"), colors.HexColor("#8f3b3b"),
+                colors.HexColor("#4f7f3a"), colors.HexColor("#6b4f8f"), colors.HexColor("#1d1b18"),
+                colors.HexColor("#c0622a")]
+
+
+def read_plot(path):
+    """The header (low, high, curve names) and the rows (frequency, then each curve's level) of a plot file."""
+    header, curves, rows = {}, [], []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("curve="):
+                curves.append(line[6:])
+            elif "=" in line:
+                key, value = line.split("=", 1)
+                header[key] = float(value)
+            elif line:
+                rows.append([float(v) for v in line.split()])
+    return header, curves, rows
+
+
+def runs_above(rows, column, bottom):
+    """The stretches of a curve at or above bottom, each as (frequency, level) points; a stretch that leaves the
+    plot ends, and one that enters starts, on the bottom edge."""
+    runs, run, previous = [], [], None
+    for row in rows:
+        point = (row[0], row[column])
+        inside = point[1] >= bottom
+        if inside and not run and previous is not None:
+            run.append((previous[0], bottom))
+        if inside:
+            run.append(point)
+        elif run:
+            run.append((point[0], bottom))
+            runs.append(run)
+            run = []
+        previous = point
+    if run:
+        runs.append(run)
+    return [r for r in runs if len(r) > 1]
+
+
+def frequency_label(hz):
+    return f"{hz / 1000:g}k" if hz >= 1000 else f"{hz:g}"
+
+
+def response_plot(path, width):
+    """A response plot: level in dB over frequency in Hz on a logarithmic axis, one line per curve, with a key."""
+    header, names, rows = read_plot(path)
+    low, high = header["low"], header["high"]
+    levels = [v for row in rows for v in row[1:]]
+    top = 6 * math.ceil(max(levels) / 6 + 0.01)
+    bottom = max(-36, 6 * math.floor(min(levels) / 6 - 0.01))
+    if top - bottom < 12:
+        bottom = top - 12
+    height = width * 0.46
+    left, right, foot, head = 34, 8, 30, 8 + 13 * math.ceil(len(names) / 4)
+    plot_w, plot_h = width - left - right, height - foot - head
+    drawing = Drawing(width, height)
+
+    def x_of(hz):
+        return left + plot_w * math.log(hz / low) / math.log(high / low)
+
+    def y_of(db):
+        return foot + plot_h * (min(max(db, bottom), top) - bottom) / (top - bottom)
+
+    drawing.add(Rect(left, foot, plot_w, plot_h, fillColor=colors.white, strokeColor=RULE, strokeWidth=0.6))
+    decade = 10 ** math.floor(math.log10(low))
+    while decade <= high:
+        for m in range(1, 10):
+            hz = decade * m
+            if low <= hz <= high:
+                major = m in (1, 2, 5)
+                drawing.add(Line(x_of(hz), foot, x_of(hz), foot + plot_h, strokeColor=RULE,
+                                 strokeWidth=0.6 if major else 0.25))
+                if major or hz == high:
+                    drawing.add(String(x_of(hz), foot - 10, frequency_label(hz), fontName="Body", fontSize=7,
+                                       fillColor=MUTED, textAnchor="middle"))
+        decade *= 10
+    step = 6 if top - bottom <= 36 else 12
+    for db in range(int(bottom), int(top) + 1, step):
+        drawing.add(Line(left, y_of(db), left + plot_w, y_of(db), strokeColor=INK if db == 0 else RULE,
+                         strokeWidth=0.6 if db == 0 else 0.3))
+        drawing.add(String(left - 4, y_of(db) - 2.5, f"{db:+d}" if db else "0", fontName="Body", fontSize=7,
+                           fillColor=MUTED, textAnchor="end"))
+    drawing.add(String(left + plot_w / 2, 3, "Frequency (Hz)", fontName="Cond", fontSize=8, fillColor=INK,
+                       textAnchor="middle"))
+    label = String(0, 0, "Level (dB)", fontName="Cond", fontSize=8, fillColor=INK, textAnchor="middle")
+    turned = Group(label)
+    turned.transform = (0, 1, -1, 0, 8, foot + plot_h / 2)
+    drawing.add(turned)
+    for c, name in enumerate(names):
+        colour = PLOT_COLOURS[c % len(PLOT_COLOURS)]
+        # A curve ends where it leaves the plot at the bottom, rather than running along its floor.
+        for run in runs_above(rows, c + 1, bottom):
+            points = []
+            for hz, db in run:
+                points += [x_of(hz), y_of(db)]
+            drawing.add(PolyLine(points, strokeColor=colour, strokeWidth=1.3, strokeLineJoin=1))
+        key_x = left + (c % 4) * plot_w / 4
+        key_y = height - 10 - 13 * (c // 4)
+        drawing.add(Line(key_x, key_y + 2.5, key_x + 14, key_y + 2.5, strokeColor=colour, strokeWidth=2))
+        drawing.add(String(key_x + 18, key_y, name, fontName="Cond", fontSize=8, fillColor=INK))
+    return drawing
+
+
 class Builder:
     def __init__(self, fonts, shots_dir):
         self.fonts, self.shots_dir, self.st = fonts, shots_dir, styles()
@@ -144,8 +355,13 @@ class Builder:
         """Appends to the story; a section heading waits for what follows it, so the two share a page."""
         if self.heading_waiting is not None and not isinstance(flowable, Spacer):
             # One level of KeepTogether: reportlab moves a nested one to the next page even when it fits.
-            following = list(flowable._content) if isinstance(flowable, KeepTogether) else [flowable]
-            flowable = KeepTogether([self.heading_waiting] + following)
+            if isinstance(flowable, KeepWithFirstRows):
+                flowable = KeepWithFirstRows([self.heading_waiting] + flowable.lead, flowable.table)
+            elif isinstance(flowable, KeptRowsTable):
+                flowable = KeepWithFirstRows([self.heading_waiting], flowable)
+            else:
+                following = list(flowable._content) if isinstance(flowable, KeepTogether) else [flowable]
+                flowable = KeepTogether([self.heading_waiting] + following)
             self.heading_waiting = None
         self.story.append(flowable)
 
@@ -157,7 +373,8 @@ class Builder:
             if p.startswith("**") and p.endswith("**") and len(p) > 4:
                 out.append(f'<font name="BodyBold">{self.fonts.markup(p[2:-2])}</font>')
             elif p.startswith("`") and p.endswith("`") and len(p) > 2:
-                out.append(f'<font name="CondBold" color="#8a5f17">{self.fonts.markup(p[1:-1])}</font>')
+                code = p[1:-1].replace(" ", "\u00a0")
+                out.append(f'<font name="CondBold" color="#8a5f17">{self.fonts.markup(code)}</font>')
             elif p.startswith("*") and p.endswith("*") and len(p) > 2:
                 out.append(f'<font name="BodySemi" color="#4a433b">{self.fonts.markup(p[1:-1])}</font>')
             else:
@@ -172,9 +389,7 @@ class Builder:
         if level == 1:
             self.add(PageBreak())
             self.add(para)
-            self.add(Table([[""]], colWidths=[TEXT_W], rowHeights=[2],
-                                    style=[("LINEABOVE", (0, 0), (-1, -1), 1.5, ACCENT)]))
-            self.add(Spacer(1, 8))
+            self.add(HRFlowable(width="100%", thickness=1.5, color=ACCENT, spaceBefore=0, spaceAfter=9))
         else:
             self.heading_waiting = para
 
@@ -182,22 +397,35 @@ class Builder:
         path = os.path.join(self.shots_dir, name)
         if not os.path.isfile(path):
             raise SystemExit(f"build_manual: the picture {name} was not rendered into {self.shots_dir}")
-        self.pictures.append(name)
-        self.add(KeepTogether([sized_image(path, TEXT_W * share, 150 * mm),
-                                        Paragraph(self.inline(caption), self.st["caption"])]))
+        if name.endswith(".plot"):
+            shown = response_plot(path, TEXT_W * share)
+        else:
+            self.pictures.append(name)
+            shown = sized_image(path, TEXT_W * share, 150 * mm)
+        together = [shown, Paragraph(self.inline(caption), self.st["caption"])]
+        # The paragraph that leads into a picture (with its heading, when it opens a section) goes with it to the
+        # next page, so the two are never apart.
+        last = self.story[-1] if self.heading_waiting is None and self.story else None
+        if isinstance(last, Paragraph) and last.style.name == "body":
+            together.insert(0, self.story.pop())
+        elif isinstance(last, KeepTogether) and isinstance(last._content[-1], Paragraph) \
+                and last._content[-1].style.name == "body":
+            together = list(self.story.pop()._content) + together
+        self.add(KeepTogether(together))
 
     def table(self, rows):
         cells = [[c.strip() for c in r.strip().strip("|").split("|")] for r in rows]
         cells = [r for r in cells if not all(re.fullmatch(r":?-{3,}:?", c) for c in r)]
+        self.set_table(cells)
+
+    def set_table(self, cells, cell_style="cell"):
         columns = max(len(r) for r in cells)
-        data = []
-        for i, r in enumerate(cells):
-            r = r + [""] * (columns - len(r))
-            data.append([Paragraph(self.inline(c), self.st["cellHead" if i == 0 else "cell"]) for c in r])
-        first = 0.26 if columns > 2 else 0.3
-        widths = [TEXT_W * first] + [TEXT_W * (1 - first) / (columns - 1)] * (columns - 1)
-        t = Table(data, colWidths=widths, repeatRows=1)
+        cells = [r + [""] * (columns - len(r)) for r in cells]
+        data = [[Paragraph(self.inline(c), self.st["cellHead" if i == 0 else cell_style]) for c in r]
+                for i, r in enumerate(cells)]
+        t = KeptRowsTable(data, colWidths=column_widths(cells, self.st[cell_style]), repeatRows=1)
         t.setStyle(TableStyle([
+            ("FONTNAME", (0, 0), (-1, -1), "Body"),  # a table sets its cells' font first, even for Paragraphs
             ("BACKGROUND", (0, 0), (-1, 0), INK),
             ("ROWBACKGROUNDS", (0, 1), (-1, -1), [colors.white, TINT]),
             ("LINEBELOW", (0, 0), (-1, -1), 0.4, RULE),
@@ -205,8 +433,23 @@ class Builder:
             ("TOPPADDING", (0, 0), (-1, -1), 3),
             ("BOTTOMPADDING", (0, 0), (-1, -1), 4),
         ]))
-        self.add(t)
+        # A paragraph that leads into the table with a colon stays with its first rows.
+        lead = []
+        if self.heading_waiting is None and self.story and isinstance(self.story[-1], Paragraph) \
+                and self.story[-1].style.name == "body" and self.story[-1].getPlainText().rstrip().endswith(":"):
+            lead.append(self.story.pop())
+        self.add(KeepWithFirstRows(lead, t) if lead else t)
         self.add(Spacer(1, 8))
+
+    def parameters(self):
+        path = os.path.join(self.shots_dir, "parameters.txt")
+        if not os.path.isfile(path):
+            raise SystemExit(f"build_manual: no parameter list {path}")
+        with open(path, encoding="utf-8") as f:
+            rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        # Backticks keep a value such as "0.5 dB" or "-20.0" on one line.
+        rows = [[name] + [f"`{v}`" if v not in ("-", "") else v for v in rest[:3]] + rest[3:] for name, *rest in rows]
+        self.set_table([["Parameter", "Range", "Unit", "Default", "Step"]] + rows, "cellSmall")
 
     def listing(self, items, numbered):
         flow = [ListItem(Paragraph(self.inline(text), self.st["item"]), leftIndent=14) for text in items]
@@ -217,7 +460,7 @@ class Builder:
 
     def tip(self, text):
         t = Table([[Paragraph(self.inline(text), self.st["tip"])]], colWidths=[TEXT_W])
-        t.setStyle(TableStyle([("BACKGROUND", (0, 0), (-1, -1), TINT),
+        t.setStyle(TableStyle([("FONTNAME", (0, 0), (-1, -1), "Body"), ("BACKGROUND", (0, 0), (-1, -1), TINT),
                                ("LINEBEFORE", (0, 0), (0, -1), 2.5, ACCENT),
                                ("LEFTPADDING", (0, 0), (-1, -1), 9), ("TOPPADDING", (0, 0), (-1, -1), 6),
                                ("BOTTOMPADDING", (0, 0), (-1, -1), 7)]))
@@ -246,6 +489,9 @@ class Builder:
                 flush()
                 share = int(picture.group(4)) / 100 if picture.group(4) else 1.0
                 self.picture(picture.group(1), picture.group(2), share)
+            elif stripped == "<<parameters>>":
+                flush()
+                self.parameters()
             elif stripped == "<<pagebreak>>":
                 flush()
                 self.add(PageBreak())
@@ -332,10 +578,14 @@ def main():
     with open(args.source, encoding="utf-8") as f:
         builder.parse(fill_figures(f.read(), args.figures).splitlines(keepends=True))
 
-    toc = TableOfContents(levelStyles=[builder.st["toc1"], builder.st["toc2"]], dotsMinLevel=0)
+    # The contents' first pass holds a placeholder string, set in the table's font: the text face, not Helvetica.
+    toc = TableOfContents(levelStyles=[builder.st["toc1"], builder.st["toc2"]], dotsMinLevel=0,
+                          tableStyle=TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("FONTNAME", (0, 0), (-1, -1), "Body"),
+                                                 ("LEFTPADDING", (0, 0), (-1, -1), 0),
+                                                 ("RIGHTPADDING", (0, 0), (-1, -1), 0)]))
     from reportlab.platypus.doctemplate import NextPageTemplate
     story = title_page(builder, product, tagline, args.version)
-    story += [NextPageTemplate("page"), PageBreak(), Paragraph("Contents", builder.st["h1"]), toc]
+    story += [NextPageTemplate("page"), PageBreak(), Paragraph("Contents", builder.st["tocTitle"]), toc]
     story += builder.story
 
     partial = args.output + ".part"

@@ -8,7 +8,12 @@
 - every picture the source shows is embedded, pixel for pixel as quarel-manual-shots rendered it;
 - every name the faceplate shows for its controls and keys (faceplate-names.txt), and every key of the top bar and
   row of the main menu (menu-names.txt), both written by quarel-manual-shots from the real editor, appears in the
-  text: a control added or renamed in the code fails here until the manual explains it.
+  text: a control added or renamed in the code fails here until the manual explains it;
+- every font the PDF uses is embedded, so that it reads the same on every viewer and printer;
+- the parameter reference lists every parameter the plug-in reports to a host, under the host's name, with the
+  range, unit, default and step the processor gives (parameters.txt, written by quarel-manual-shots);
+- the latency table gives, for every PHASE and OS setting at 44.1, 48 and 96 kHz, the latency the built processor
+  reports when prepared in that setting (figures.txt, measured by quarel-manual-shots).
 """
 
 import io
@@ -27,6 +32,52 @@ def words_present(text, name):
     """The name as a whole (not inside a longer word), with any run of white space between its words."""
     pattern = r"(?<![A-Za-z0-9])" + r"\s+".join(re.escape(w) for w in name.split()) + r"(?![A-Za-z0-9])"
     return re.search(pattern, text) is not None
+
+
+def flat(text):
+    """The text with every run of white space as one space."""
+    return " ".join(text.split())
+
+
+def fonts_of(reader):
+    """(name, embedded) of every font that a page, or a form or pattern a page draws, refers to."""
+    found = {}
+
+    def resolved(obj):
+        return obj.get_object() if obj is not None else {}
+
+    def visit(resources, seen):
+        resources = resolved(resources)
+        for font in resolved(resources.get("/Font")).values():
+            font = font.get_object()
+            descendants = font.get("/DescendantFonts")
+            for f in [font] + ([d.get_object() for d in descendants] if descendants else []):
+                descriptor = f.get("/FontDescriptor")
+                descriptor = descriptor.get_object() if descriptor is not None else {}
+                embedded = any(k in descriptor for k in ("/FontFile", "/FontFile2", "/FontFile3"))
+                if f.get("/Subtype") != "/Type0":
+                    found[str(f.get("/BaseFont"))] = found.get(str(f.get("/BaseFont")), True) and embedded
+        for key in ("/XObject", "/Pattern"):
+            for obj in resolved(resources.get(key)).values():
+                obj = obj.get_object()
+                if id(obj) not in seen and obj.get("/Resources") is not None:
+                    seen.add(id(obj))
+                    visit(obj["/Resources"], seen)
+
+    for page in reader.pages:
+        visit(page.get("/Resources"), set())
+    return found
+
+
+def latency_figures(path):
+    """{(phase, os, rate): text} of the latency lines of figures.txt, e.g. ("natural", "2x", "48000")."""
+    figures = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            match = re.fullmatch(r"(natural|linear)-(\dx)-(\d+)=(.+)", line.strip())
+            if match:
+                figures[match.group(1, 2, 3)] = match.group(4)
+    return figures
 
 
 def embedded_images(reader):
@@ -48,6 +99,8 @@ class UserManual(unittest.TestCase):
     def setUpClass(cls):
         cls.reader = PdfReader(PDF)
         cls.text = "\n".join(page.extract_text() or "" for page in cls.reader.pages)
+        # Tables, paths and values are set with non-breaking spaces; the reader compares plain ones.
+        cls.text = cls.text.replace("\u00a0", " ")
         with open(SOURCE, encoding="utf-8") as f:
             cls.source = f.read()
 
@@ -70,7 +123,7 @@ class UserManual(unittest.TestCase):
                 self.assertIn(entry.title, page.extract_text().splitlines()[:4])
 
     def test_every_picture_is_embedded_as_rendered(self):
-        shown = ["editor.png"] + re.findall(r"^!\[[^\]]*\]\(([^)]+)\)", self.source, re.MULTILINE)
+        shown = ["editor.png"] + re.findall(r"^!\[[^\]]*\]\(([^)]+\.png)\)", self.source, re.MULTILINE)
         self.assertGreaterEqual(len(set(shown)), 8, "the manual shows too few pictures of the editor")
         images = embedded_images(self.reader)
         for name in sorted(set(shown)):
@@ -81,6 +134,19 @@ class UserManual(unittest.TestCase):
                 pixels = rendered.tobytes()
                 self.assertTrue(any(data == pixels for data in same_size), f"{name} is in the PDF with other pixels")
 
+    def test_every_response_plot_is_drawn_with_its_axes_and_key(self):
+        plots = re.findall(r"^!\[[^\]]*\]\(([^)]+\.plot)\)", self.source, re.MULTILINE)
+        self.assertGreaterEqual(len(plots), 4, "the bell, the shelf, HPF and LPF")
+        self.assertGreaterEqual(self.text.count("Frequency (Hz)"), len(plots))
+        self.assertGreaterEqual(self.text.count("Level (dB)"), len(plots))
+        for name in plots:
+            with open(os.path.join(SHOTS, name), encoding="utf-8") as f:
+                curves = [line.strip()[len("curve="):] for line in f if line.startswith("curve=")]
+            with self.subTest(plot=name):
+                self.assertTrue(curves, f"{name} has no curves")
+                for curve in curves:
+                    self.assertTrue(flat(curve) in flat(self.text), f"{name}: the key does not name {curve!r}")
+
     def test_every_control_name_is_explained(self):
         for file in ("faceplate-names.txt", "menu-names.txt"):
             names = self.lines_of(file)
@@ -88,6 +154,35 @@ class UserManual(unittest.TestCase):
             for name in names:
                 with self.subTest(file=file, name=name):
                     self.assertTrue(words_present(self.text, name), f"the manual never names {name!r}")
+
+    def test_every_font_is_embedded(self):
+        fonts = fonts_of(self.reader)
+        self.assertTrue(fonts, "the PDF names no fonts")
+        self.assertEqual([name for name, embedded in sorted(fonts.items()) if not embedded], [],
+                         "fonts the PDF uses without carrying them")
+
+    def test_every_parameter_the_host_sees_is_in_the_reference(self):
+        rows = [line.split("\t") for line in self.lines_of("parameters.txt")]
+        self.assertEqual(len(rows), 61, "parameters.txt does not list the plug-in's 61 parameters")
+        self.assertTrue(all(len(row) == 5 for row in rows), "parameters.txt rows are name, range, unit, default, step")
+        chapter = flat(self.text[self.text.rindex("Parameter reference"):])
+        for row in rows:
+            with self.subTest(parameter=row[0]):
+                # The reader reads a table row by row, cell by cell: a row is its cells in order.
+                self.assertTrue(flat(" ".join(row)) in chapter, f"the reference has no row {row}")
+
+    def test_the_latency_table_gives_what_the_processor_reports(self):
+        figures = latency_figures(os.path.join(SHOTS, "figures.txt"))
+        phases, oversampling, rates = ("natural", "linear"), ("1x", "2x", "4x"), ("44100", "48000", "96000")
+        self.assertEqual(set(figures), {(p, o, r) for p in phases for o in oversampling for r in rates},
+                         "figures.txt lacks a PHASE, OS and rate setting")
+        text = flat(self.text)
+        for phase in phases:
+            for os_choice in oversampling:
+                with self.subTest(phase=phase, os=os_choice):
+                    setting = f"{phase.upper()}, OS {os_choice}"
+                    row = flat(" ".join([setting] + [figures[(phase, os_choice, rate)] for rate in rates]))
+                    self.assertTrue(row in text, f"the latency table has no row {row!r}")
 
     def test_the_paths_a_user_needs_are_given(self):
         for path in ("~/.vst3/QUAREL EQ.vst3", "~/.clap/QUAREL EQ.clap", "~/.config/Vesk DSP/QUAREL EQ/",

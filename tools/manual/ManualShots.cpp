@@ -1,6 +1,7 @@
 // quarel-manual-shots <folder>: renders the pictures of the user manual from the real editor on a real processor,
 // so that they always show the interface as built. No display is needed: every picture is painted into an image.
-// Also writes faceplate-names.txt, the names the faceplate shows for its controls, which the manual must explain.
+// Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
+// parameter for the reference; figures.txt, the latencies and slopes it quotes; and the response curves it plots.
 #include "editor/QuarelEditor.h"
 #include "editor/SkinLayout.h"
 #include "vesk/ui/PresetMetaPlate.h"
@@ -9,10 +10,12 @@
 #include "processor/QuarelProcessor.h"
 #include "vesk/online/UpdateChecker.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "dsp/BandTables.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -173,26 +176,198 @@ juce::StringArray faceplateNames (ostival::ui::QuarelPanel& panel)
     return list;
 }
 
-/** The latency a host is told for each setting the manual's table lists, as "key=text" lines. */
+/** The latency a host is told for every PHASE and OS setting at the rates the manual's table lists, as "key=text"
+    lines: the processor is prepared in each setting, as a host prepares it. */
 juce::String latencyFigures()
 {
     juce::String lines;
-    const struct { const char* name; float phase, os; } settings[] = { { "natural-1x", 0, 0 }, { "natural-4x", 0, 2 }, { "linear-1x", 1, 0 } };
-    for (const auto& s : settings)
-        for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
-        {
-            QuarelProcessor p;
-            set (p, "phase", s.phase);
-            set (p, "os", s.os);
-            p.setRateAndBufferSizeDetails (hostRate, blockSize);
-            p.prepareToPlay (hostRate, blockSize);
-            const auto samples = p.getLatencySamples();
-            const auto ms = 1000.0 * samples / hostRate;
-            lines << s.name << "-" << juce::roundToInt (hostRate) << "=" << samples << " samples ("
-                  << juce::String (ms, ms < 10.0 ? 2 : 1) << " ms)\n";
-            p.releaseResources();
-        }
+    const struct { const char* name; float phase; } phases[] = { { "natural", 0.0f }, { "linear", 1.0f } };
+    const char* oversampling[] = { "1x", "2x", "4x" };
+    for (const auto& phase : phases)
+        for (int os = 0; os < 3; ++os)
+            for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+            {
+                QuarelProcessor p;
+                set (p, "phase", phase.phase);
+                set (p, "os", (float) os);
+                p.setRateAndBufferSizeDetails (hostRate, blockSize);
+                p.prepareToPlay (hostRate, blockSize);
+                const auto samples = p.getLatencySamples();
+                const auto ms = 1000.0 * samples / hostRate;
+                lines << phase.name << "-" << oversampling[os] << "-" << juce::roundToInt (hostRate) << "=" << samples
+                      << (samples == 1 ? " sample (" : " samples (") << juce::String (ms, ms < 10.0 ? 2 : 1) << " ms)\n";
+                p.releaseResources();
+            }
     return lines;
+}
+
+/** One row of the parameter reference: the name the host shows, the range, the unit, the default and the step,
+    each as the parameter itself writes its values. */
+juce::String parameterRow (juce::RangedAudioParameter& parameter)
+{
+    const auto id = parameter.getParameterID();
+    const auto& range = parameter.getNormalisableRange();
+    auto unit = parameter.getLabel();
+    juce::String values, defaultText, step;
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        values = choice->choices.joinIntoString (", ");
+        defaultText = parameter.getText (parameter.getDefaultValue(), 40);
+        step = juce::String (choice->choices.size()) + " positions";
+    }
+    else if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        // The band's shape is a switch to the host: off is BELL, on is SHELF.
+        const auto shape = id.endsWith ("Shelf");
+        values = shape ? "Off (BELL), On (SHELF)" : "Off, On";
+        defaultText = parameter.getText (parameter.getDefaultValue(), 40);
+        step = "switch";
+    }
+    else
+    {
+        // Frequencies in plain hertz, so that one unit serves the whole row; other values as the host writes
+        // them, less the unit, which has a column of its own.
+        const auto text = [&parameter, &range, &unit] (float normalised)
+        {
+            if (unit == "Hz")
+                return juce::String (juce::roundToInt (range.convertFrom0to1 (normalised)));
+            return parameter.getText (normalised, 40).upToLastOccurrenceOf (" " + unit, false, false);
+        };
+        values = text (0.0f) + " to " + text (1.0f);
+        defaultText = text (parameter.getDefaultValue());
+        step = id.endsWith ("Freq") ? "continuous, held to the STEP (HW, HALF)"
+             : id.endsWith ("Gain") && id.length() == 6 ? "continuous, held to the GAIN STEP"
+             : "continuous";
+    }
+    return parameter.getName (100) + "\t" + values + "\t" + (unit.isNotEmpty() ? unit : juce::String ("-")) + "\t"
+           + defaultText + "\t" + step;
+}
+
+/** Every parameter the plug-in reports to a host, in the host's order, one tab-separated row each. */
+juce::String parameterReference (QuarelProcessor& processor)
+{
+    juce::String lines;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            lines << parameterRow (*ranged) << "\n";
+    return lines;
+}
+
+/** A response plot's data: the frequencies and, per curve, the channel's response in dB from the processor's own
+    model of the bands and filters (the one the engine is designed from). Written as "key=value" header lines,
+    then one line per frequency: the frequency and each curve's level. */
+struct ResponsePlot
+{
+    explicit ResponsePlot (juce::String fileName, double low = 20.0, double high = 20000.0)
+        : name (std::move (fileName)), lowHz (low), highHz (high) {}
+
+    juce::String name;
+    double lowHz, highHz;
+    juce::StringArray curveNames;
+    std::vector<std::vector<float>> curves;
+
+    void add (const juce::String& curveName, QuarelProcessor& processor)
+    {
+        curveNames.add (curveName);
+        std::vector<float> levels;
+        for (int i = 0; i < points; ++i)
+            levels.push_back (processor.responseDb (0, frequency (i)));
+        curves.push_back (std::move (levels));
+    }
+
+    double frequency (int i) const { return lowHz * std::pow (highHz / lowHz, (double) i / (points - 1)); }
+
+    void write (const juce::File& folder) const
+    {
+        juce::String text;
+        text << "low=" << lowHz << "\nhigh=" << highHz << "\n";
+        for (const auto& c : curveNames)
+            text << "curve=" << c << "\n";
+        for (int i = 0; i < points; ++i)
+        {
+            text << juce::String (frequency (i), 2);
+            for (const auto& c : curves)
+                text << " " << juce::String (c[(size_t) i], 3);
+            text << "\n";
+        }
+        folder.getChildFile (name + ".plot").replaceWithText (text);
+    }
+
+    static constexpr int points = 241;
+};
+
+/** A fresh processor at the manual's rate, every band flat, for one response picture. */
+std::unique_ptr<QuarelProcessor> flatProcessor()
+{
+    auto p = std::make_unique<QuarelProcessor>();
+    p->setRateAndBufferSizeDetails (rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+
+/** The drop in dB over the second octave past a filter's corner (from twice to four times the corner for a
+    low-pass, from a half to a quarter for a high-pass), where the slope has left the knee; 0 when that octave
+    reaches past the highest frequency the plots show. */
+double secondOctaveSlope (QuarelProcessor& p, double corner, bool highPass, double highestHz)
+{
+    const auto near = highPass ? corner / 2.0 : corner * 2.0;
+    const auto far = highPass ? corner / 4.0 : corner * 4.0;
+    return far > highestHz ? 0.0 : p.responseDb (0, near) - p.responseDb (0, far);
+}
+
+/** The highest level of the curve added last: a bell's real peak or a shelf's plateau. */
+float highestLevel (const ResponsePlot& plot)
+{
+    const auto& levels = plot.curves.back();
+    return *std::max_element (levels.begin(), levels.end());
+}
+
+/** The bell at three bandwidths, the shelf with its dip, and the filters' slopes, drawn from the processor's own
+    response; the bell's peaks, the shelf's plateaus and the filters' slopes go into the figures. */
+juce::String responsePlots (const juce::File& folder)
+{
+    juce::String figures;
+    const struct { const char* name; const char* band; float freq; } shapes[] = {
+        { "bell", "a3", 1000.0f }, { "shelf", "a1", 100.0f },
+    };
+    for (const auto& shape : shapes)
+    {
+        ResponsePlot plot (juce::String ("response-") + shape.name);
+        auto p = flatProcessor();
+        const juce::String band (shape.band);
+        set (*p, band + "Shelf", juce::String (shape.name) == "shelf" ? 1.0f : 0.0f);
+        set (*p, band + "Freq", shape.freq);
+        set (*p, band + "Gain", 10.0f);
+        for (const auto bw : { 0, 5, 10 })
+        {
+            set (*p, band + "Bw", (float) bw);
+            plot.add ("BANDWIDTH " + juce::String (bw), *p);
+            figures << shape.name << "-top-" << bw << "=" << juce::String (highestLevel (plot), 1) << "\n";
+        }
+        plot.write (folder);
+    }
+
+    const struct { const char* id; const char* label; const float* corners; bool highPass; double low, high; } filters[] = {
+        { "hpfA", "hpf", quarel::kHpfCorners, true, 5.0, 20000.0 },
+        { "lpfA", "lpf", quarel::kLpfCorners, false, 200.0, 40000.0 },
+    };
+    for (const auto& f : filters)
+    {
+        ResponsePlot plot (juce::String ("response-") + f.label, f.low, f.high);
+        auto p = flatProcessor();
+        auto* parameter = p->parameters.getParameter (f.id);
+        for (int position = 1; position < 8; ++position)
+        {
+            set (*p, f.id, (float) position);
+            const auto slope = secondOctaveSlope (*p, (double) f.corners[position], f.highPass, f.high);
+            const auto slopeText = juce::String (slope, 1);
+            plot.add (parameter->getCurrentValueAsText() + (slope > 0.0 ? ": " + slopeText + " dB/oct" : juce::String()), *p);
+            figures << f.label << "-slope-" << juce::roundToInt (f.corners[position]) << "="
+                    << (slope > 0.0 ? slopeText : juce::String ("-")) << "\n";
+        }
+        plot.write (folder);
+    }
+    return figures;
 }
 
 /** The top bar's keys by their labels, and the main menu's rows and section headers by their texts. */
@@ -245,7 +420,9 @@ int render (const juce::File& folder)
     const auto& sections = layout["sections"];
     const auto whole = shots.editorImage (editor);
     shots.save (whole, "editor");
-    shots.save (whole, "topbar", { 0.0f, 0.0f, 1100.0f, (float) topBarHeight });
+    // The top bar in two halves, each set large enough in print to read its keys.
+    shots.save (whole, "topbar-presets", { 0.0f, 0.0f, 660.0f, (float) topBarHeight });
+    shots.save (whole, "topbar-slots", { 925.0f, 0.0f, 175.0f, (float) topBarHeight });
     shots.save (whole, "screen", panelArea (layout["screen"]["rect"]), 8.0f);
     const auto bands = panelArea (sections["bands"][0]).getUnion (panelArea (sections["bands"][3]));
     shots.save (whole, "bands", bands.getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
@@ -293,7 +470,8 @@ int render (const juce::File& folder)
     shots.save (shots.editorImage (editor), "screen-learning", panelArea (layout["screen"]["rect"]), 8.0f);
     panel.startLearning (1);
 
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures());
+    folder.getChildFile ("parameters.txt").replaceWithText (parameterReference (processor));
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder));
     const auto namesFile = folder.getChildFile ("faceplate-names.txt");
     namesFile.replaceWithText (faceplateNames (panel).joinIntoString ("\n") + "\n");
     folder.getChildFile ("menu-names.txt").replaceWithText (topBarAndMenuNames (editor).joinIntoString ("\n") + "\n");
