@@ -5,8 +5,12 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAREL_BUILD_TESTS=OFF -DQUAREL_BUILD_BENCH=ON
-cmake --build build-release --parallel "$(nproc)"
+# The build folder and the compiler cache are shared with ./test.sh (same folder, same options): its Release
+# pass then compiles only the tests.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+scripts/configure-release.sh
+cmake --build build-release --parallel "$(nproc)" --target QuarelEQ_VST3 QuarelEQ_CLAP quarel-manual \
+    quarel-bench quarel-design-bench quarel-ui-bench quarel-sign
 
 vst3="build-release/QuarelEQ_artefacts/Release/VST3/QUAREL EQ.vst3"
 mkdir -p "$HOME/.vst3"

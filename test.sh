@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Installs the packages the build needs, then builds and runs the test suite twice: first with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize), then the plain Release build.
-# QUAREL_SKIP_SANITIZE=1 skips the sanitizer pass. ctest runs on a virtual X display (Xvfb) large enough
-# for the editor at 200 %, for the interface tests.
+# Installs the packages the build needs, then builds and runs the test suite twice: with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-sanitize), then the plain Release build (build-release, shared with
+# ./build.sh), whose summary ends the output. QUAREL_SKIP_SANITIZE=1 skips the sanitizer pass. ctest runs on a
+# virtual X display (Xvfb) large enough for the editor at 200 %, for the interface tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
-# Paths inside this checkout reach ccache relative to it, so every clone, wherever it lies, shares the cache.
+# Paths inside this checkout reach ccache relative to it, so every clone, wherever it lies, and both build
+# folders share the compiler cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 jobs="$(nproc)"
 on_display=(xvfb-run -a -s "-screen 0 2560x1600x24")
 
+# The Release build comes first: the sanitizer build compiles JUCE's modules with the same options, so they
+# come from the compiler cache there.
+release_dir="${QUAREL_TEST_BUILD_DIR:-build-release}"
+QUAREL_RELEASE_BUILD_DIR="$release_dir" scripts/configure-release.sh ${QUAREL_CMAKE_ARGS:-}
+cmake --build "$release_dir" --parallel "$jobs"
+
 if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
     sanitize_dir="${QUAREL_SANITIZE_BUILD_DIR:-build-sanitize}"
+    # The manual is built and checked once, by the Release build.
     cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAREL_SANITIZE=ON \
-        -DQUAREL_BUILD_TESTS=ON -DQUAREL_BUILD_BENCH=OFF ${QUAREL_CMAKE_ARGS:-}
+        -DQUAREL_BUILD_TESTS=ON -DQUAREL_BUILD_BENCH=OFF -DQUAREL_BUILD_MANUAL=OFF ${QUAREL_CMAKE_ARGS:-}
     cmake --build "$sanitize_dir" --parallel "$jobs"
     (
         cd "$sanitize_dir"
@@ -27,9 +35,5 @@ if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
     )
 fi
 
-build_dir="${QUAREL_TEST_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAREL_BUILD_TESTS=ON -DQUAREL_BUILD_BENCH=ON ${QUAREL_CMAKE_ARGS:-}
-cmake --build "$build_dir" --parallel "$jobs"
-
-cd "$build_dir"
+cd "$release_dir"
 "${on_display[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 600

@@ -215,6 +215,11 @@ struct Format
     double rate;
 };
 
+std::string nameOf (const Format& format) { return std::string (format.name) + "_" + std::to_string ((int) format.rate); }
+
+// gtest prints a parameter it cannot name as its raw bytes, which would put memory into the test's name.
+void PrintTo (const Format& format, std::ostream* out) { *out << nameOf (format); }
+
 class LinearRouting : public testing::TestWithParam<Format>
 {
 };
@@ -267,6 +272,4 @@ TEST_P (LinearRouting, ModeChangeCrossfadesToTheNewRoutingWithoutAClick)
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, LinearRouting,
                           testing::Values (Format { "VST3", false, 44100.0 }, Format { "VST3", false, 48000.0 }, Format { "VST3", false, 96000.0 },
                                            Format { "CLAP", true, 44100.0 }, Format { "CLAP", true, 48000.0 }, Format { "CLAP", true, 96000.0 }),
-                          [] (const testing::TestParamInfo<Format>& info) {
-                              return std::string (info.param.name) + "_" + std::to_string ((int) info.param.rate);
-                          });
+                          [] (const testing::TestParamInfo<Format>& info) { return nameOf (info.param); });
