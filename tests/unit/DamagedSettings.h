@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostileXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -27,7 +29,7 @@ inline std::vector<DamagedSettings> damagedSettingsFiles()
     for (auto& b : binary)
         b = (char) random.nextInt (256);
 
-    return {
+    std::vector<DamagedSettings> files {
         { "processing instruction in an element", declaration + "<PROPERTIES><?\?>x</PROPERTIES>" },  // JUCE's reader spins for ever
         { "deep nesting", deep },                                                                  // JUCE's reader recurses per level
         { "NUL bytes", good.substr (0, 60) + std::string (3, '\0') + good.substr (60) },
@@ -37,4 +39,7 @@ inline std::vector<DamagedSettings> damagedSettingsFiles()
         { "another root", "<OTHER><VALUE name=\"tooltips\" val=\"0\"/></OTHER>" },
         { "binary", binary },
     };
+    for (const auto& hostile : hostileXmlDocuments ("PROPERTIES", good.substr (declaration.size())))
+        files.push_back ({ hostile.name, declaration + hostile.text });
+    return files;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "HostileXml.h"
 #include "LogSandbox.h"
 #include "PlatformTestSupport.h"
 #include "ostival/platform/Platform.h"
 
 #include <cstring>
+#include <pthread.h>
 
 // A host restores its state on a thread of its choice; the undo history and the state tree belong to the
 // message thread, so off that thread the values apply at once and the rest follows there.
@@ -24,6 +26,29 @@ void restoreOnAnotherThread (QuarelProcessor& p, const juce::MemoryBlock& block)
 {
     std::thread host ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
     host.join();
+}
+
+// As a host with a small stack for its loading thread does.
+void restoreOnASmallStack (QuarelProcessor& p, const juce::MemoryBlock& block)
+{
+    struct Call
+    {
+        QuarelProcessor& processor;
+        const juce::MemoryBlock& block;
+    } call { p, block };
+
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ (pthread_create (&thread, &attributes, [] (void* arg) -> void*
+    {
+        auto& c = *static_cast<Call*> (arg);
+        c.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        return nullptr;
+    }, &call), 0);
+    pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
 }
 
 float treeValue (QuarelProcessor& p, const char* id)
@@ -228,6 +253,33 @@ TEST (PlatformRestore, DamagedChunksAreRefusedAndChangeNothing)
     processor.setStateInformation (good.getData(), (int) good.getSize());
     EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), -2.0f);
     EXPECT_EQ (log.messages().size(), (int) std::size (refused)) << "a state taken leaves no line";
+}
+
+// XML that crashes JUCE's reader (entities that expand without end, an unclosed quote before deep nesting)
+// is refused before the reader sees it, on a host thread with a small stack too.
+TEST (PlatformRestore, HostileXmlIsRefusedOnASmallStack)
+{
+    QuarelProcessor processor;
+    setPlain (processor, "a1Gain", 3.0f);
+    const auto good = stateWith (-2.0f, 1.0f);
+    const std::string text (static_cast<const char*> (good.getData()) + 8);
+    const auto cases = hostileXmlDocuments ("QUAREL", text.substr (text.find ("<QUAREL")));
+
+    const LogSandbox log;
+    for (const auto& hostile : cases)
+    {
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) hostile.text.size());
+        block.write (hostile.text.data(), hostile.text.size() + 1);
+        restoreOnASmallStack (processor, block.getMemoryBlock());
+
+        EXPECT_FLOAT_EQ (plainOf (processor, "a1Gain"), 3.0f) << hostile.name;
+        const auto lines = log.messages();
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Host state refused, nothing changed: ")) << lines[lines.size() - 1];
+    }
+    EXPECT_EQ (log.messages().size(), (int) cases.size()) << "one line per refusal";
 }
 
 // A chunk that names a parameter more than once (a hand-edited or badly merged project): the first child

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostileXml.h"
 #include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
 #include "presets/PresetFile.h"
@@ -163,6 +164,13 @@ TEST (PresetFile, RefusesBrokenAndForeignFiles)
         const auto file = folder.getChildFile ("case.quarel");
         put (file, text);
         EXPECT_FALSE (readPresetFile (file).has_value()) << label;
+    }
+
+    for (const auto& hostile : hostileXmlDocuments ("QUARELPRESET", good.fromFirstOccurrenceOf ("?>", false, false).trim().toStdString()))
+    {
+        const auto file = folder.getChildFile ("shared.quarel");
+        ASSERT_TRUE (file.replaceWithData (hostile.text.data(), hostile.text.size()));
+        EXPECT_FALSE (readPresetFile (file).has_value()) << hostile.name;
     }
 
     juce::MemoryBlock withNul;

@@ -1,3 +1,5 @@
+#include "HostileXml.h"
+
 #include "vesk/text/Utf8.h"
 #include "vesk/text/XmlSafety.h"
 #include "vesk/text/XmlText.h"
@@ -64,6 +66,27 @@ TEST (TextGuard, HazardsOfJucesReaderAreFoundAndOurDocumentsPass)
         { "<x>&amp</x>", false },
         { "<x a=\"&\"/>", false },
         { "<?xml version=\"1.0\"", false },
+        { "<!-- a --><?pi?>\n<x a = 'b'\tc=\"&#233;&#x1F600;&QUOT;\"/><!DOCTYPE after the root: never read", true },
+        { "<x><y/>t&gt;ext<y></y ><!--c--></x>", true },
+        { "<x a=\"&#xD800;\"/>", false },                           // a surrogate: no character
+        { "<x a=\"&#0;\"/>", false },
+        { "<x a=\"&#x110000;\"/>", false },
+        { "<x a=\"&#x123456789;\"/>", false },                      // more digits than the reader takes
+        { "<x a=\"&#1a;\"/>", false },                              // the reader adds any character as a digit
+        { "<x a=\"&bogus;\"/>", false },                            // looked up in a document type
+        { "<x a=\"1\"b=\"2\"/>", false },
+        { "< x/>", false },
+        { "<x a=1/>", false },                                       // the reader stops there without an error
+        { "<x><y></x></y>", false },
+        { "<x><!ENTITY e \"x\"></x>", false },
+        { "<!-- x --><!DOCTYPE x><x/>", false },
+        { "<x>", false },
+        { "<x><y/>", false },
+        { "<x></x", false },
+        { "<x a=\"1", false },
+        { "<x><![CDATA[<y>", false },
+        { "<x><!-- </x>", false },
+        { "<x\xc2\xa0" "a=\"1\"/>", false },                       // white space only to some locales
     };
 
     for (const auto& [bytes, safe] : cases)
@@ -89,8 +112,12 @@ TEST (TextGuard, ReadXmlGivesTheWholeDocumentOrAReason)
         { "<ROOT a=\"1\"", "no complete root element" },
         { "<ROOT a=\"1\" $/>", "no complete root element" },
         { "just text", "no complete root element" },
-        { good.substr (0, good.size() - 12), "not well-formed XML" },
-        { "<ROOT><c></ROOT>", "not well-formed XML" },
+        { good.substr (0, good.size() - 12), "the root element is not closed" },
+        { "<ROOT><c></ROOT>", "an end tag that does not match its element" },
+        { "<!DOCTYPE r [<!ENTITY e \"x&e;\">]><ROOT a=\"&e;\"/>", "a document type or entity declaration" },
+        { "<ROOT a=\"&e;\"/>", "a reference to an entity other than" },
+        { "<ROOT a=\"&#xDFFF;\"/>", "a reference to a character that does not exist" },
+        { "<ROOT><c a='1'b='2'/></ROOT>", "a malformed tag" },
     };
 
     for (const auto& [bytes, reason] : refused)
@@ -98,5 +125,45 @@ TEST (TextGuard, ReadXmlGivesTheWholeDocumentOrAReason)
         const auto result = read (bytes);
         EXPECT_EQ (result.root, nullptr) << bytes;
         EXPECT_TRUE (result.problem.startsWith (reason)) << bytes << ": " << result.problem;
+    }
+}
+
+// Each document that crashes JUCE's reader is refused, for the reason a log line then gives.
+TEST (TextGuard, DocumentsThatCrashJucesReaderAreRefused)
+{
+    const auto whole = std::string ("<QUAREL presetName=\"Init\"><PARAM id=\"a1Gain\" value=\"0.0\"/></QUAREL>");
+    for (const auto& hostile : hostileXmlDocuments ("QUAREL", whole))
+    {
+        const auto* hazard = text::juceXmlHazard (hostile.text.data(), hostile.text.size());
+        ASSERT_NE (hazard, nullptr) << hostile.name;
+        EXPECT_TRUE (juce::String (hazard) == "a document type or entity declaration" || juce::String (hazard) == "a malformed tag")
+            << hostile.name << ": " << hazard;
+        EXPECT_EQ (read (hostile.text).root, nullptr) << hostile.name;
+    }
+}
+
+// What the guard lets through, JUCE's reader reads without an error and as deep as the guard counted; a
+// document cut anywhere before its root's end tag never gets through (the reader would return a root cut
+// inside its start tag as if it were whole).
+TEST (TextGuard, WhatPassesIsReadWholeAndEveryCutBeforeTheRootsEndIsRefused)
+{
+    const std::string documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"favourites\" val=\"F:Kick&#10;U:Mine &amp; &quot;his&quot;\"/>\n</PROPERTIES>\n",
+        "<QUARELPRESET a1Gain=\"1.5\" presetName=\"Caf&#233; &lt;1&gt;\" presetTags='a;b'/>",
+        "<!-- c --><QUAREL stateVersion=\"3\"><PARAM id=\"a\" value=\"0.5\"/><MIDI><CC n=\"1\" id=\"a\"/></MIDI>text<![CDATA[<x>]]></QUAREL>",
+        nested (text::maxXmlDepth, "<b c=\"d\"/>"),
+    };
+
+    for (const auto& document : documents)
+    {
+        ASSERT_TRUE (text::isSafeForJuceXml (document.data(), document.size())) << document;
+        juce::XmlDocument reader (juce::String::fromUTF8 (document.data(), (int) document.size()));
+        const auto root = reader.getDocumentElement();
+        ASSERT_NE (root, nullptr) << document;
+        EXPECT_TRUE (reader.getLastParseError().isEmpty()) << document << ": " << reader.getLastParseError();
+
+        const auto end = document.rfind ('>') + 1;
+        for (size_t cut = 0; cut < end; ++cut)
+            EXPECT_FALSE (text::isSafeForJuceXml (document.data(), cut)) << document.substr (0, cut);
     }
 }

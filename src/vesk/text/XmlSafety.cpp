@@ -1,122 +1,329 @@
 #include "XmlSafety.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace vesk::text
 {
 namespace
 {
-    bool startsWith (const char* p, const char* end, const char* prefix)
+    const char* const notUtf8 = "not UTF-8 text";
+    const char* const noRoot = "no complete root element";
+    const char* const rootNotClosed = "the root element is not closed";
+    const char* const malformedTag = "a malformed tag";
+    const char* const unmatchedEndTag = "an end tag that does not match its element";
+    const char* const declaration = "a document type or entity declaration";
+    const char* const instruction = "a processing instruction inside the document";
+    const char* const unfinishedInstruction = "an unfinished processing instruction";
+    const char* const unfinishedReference = "an unfinished character reference";
+    const char* const entityReference = "a reference to an entity other than &amp; &lt; &gt; &quot; &apos;";
+    const char* const noCharacter = "a reference to a character that does not exist";
+    const char* const tooDeep = "elements nested too deeply";
+
+    // The white space our writers put between tags. JUCE's reader takes more (any iswspace character),
+    // so anything else there is refused rather than guessed at.
+    bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The ASCII characters JUCE's reader takes in a name; beyond ASCII its answer depends on the locale.
+    bool isNameChar (char c)
     {
-        const auto length = std::strlen (prefix);
-        return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
-    const char* skipPast (const char* p, const char* end, const char* marker)
+    int digitValue (char c, bool hex)
     {
-        const auto* found = std::search (p, end, marker, marker + std::strlen (marker));
-        return found == end ? end : found + std::strlen (marker);
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (hex && c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (hex && c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
     }
 
-    bool hasNoLaterProcessingInstruction (const char* p, const char* end)
-    {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
-            ++p;
+    char lowerAscii (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
 
-        if (startsWith (p, end, "<?"))
+    // Steps through the text as JUCE's XmlDocument does and stops at the first place where the two could
+    // part. Each step returns why it stopped, or nullptr.
+    struct Scan
+    {
+        const char* p;
+        const char* end;
+
+        bool atEnd() const { return p == end; }
+
+        bool startsWith (const char* prefix) const
         {
-            const auto* close = std::search (p + 2, end, "?>", "?>" + 2);
-            if (close == end)
-                return false;
-            p = close + 2;
+            const auto length = std::strlen (prefix);
+            return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
         }
 
-        return std::search (p, end, "<?", "<?" + 2) == end;
-    }
-
-    bool hasOnlyWholeReferences (const char* p, const char* end)
-    {
-        for (p = std::find (p, end, '&'); p != end; p = std::find (p, end, '&'))
+        bool startsWithIgnoringCase (const char* prefix) const
         {
-            ++p;
-            const auto* name = p;
-            while (p < end && (std::isalnum ((unsigned char) *p) || *p == '#'))
+            const auto length = std::strlen (prefix);
+            return (size_t) (end - p) >= length
+                && std::equal (prefix, prefix + length, p, [] (char a, char b) { return a == lowerAscii (b); });
+        }
+
+        // Past the next marker, as the reader finds the end of a comment, section or instruction.
+        bool skipPast (const char* marker)
+        {
+            const auto length = std::strlen (marker);
+            const auto* found = std::search (p, end, marker, marker + length);
+            p = found == end ? end : found + length;
+            return found != end;
+        }
+
+        // Past a comment, section or instruction: its opening, then up to and past its closing marker.
+        bool skipSection (size_t openingLength, const char* closing)
+        {
+            p += openingLength;
+            return skipPast (closing);
+        }
+
+        void skipSpace()
+        {
+            while (p < end && isSpace (*p))
                 ++p;
-            if (p == name || p == end || *p != ';')
-                return false;
         }
-        return true;
-    }
 
-    // The end of a start tag: its ">", stepping over quoted attribute values; end when there is none.
-    const char* endOfStartTag (const char* p, const char* end)
-    {
-        char quote = 0;
-        for (; p < end; ++p)
+        std::string_view name()
         {
-            if (quote != 0)
-            {
-                if (*p == quote)
-                    quote = 0;
-            }
-            else if (*p == '"' || *p == '\'')
-            {
-                quote = *p;
-            }
-            else if (*p == '>')
-            {
-                return p;
-            }
+            const auto* start = p;
+            while (p < end && isNameChar (*p))
+                ++p;
+            return { start, (size_t) (p - start) };
         }
-        return end;
-    }
 
-    // Counts open elements as JUCE's reader would descend into them. A tag the reader would refuse stops
-    // the reader there, so counting it either way only matters for text the reader never reaches.
-    bool isNestedWithin (const char* p, const char* end, int maxDepth)
+        const char* prolog();
+        const char* reference();
+        const char* characterReference();
+        const char* quotedValue();
+        const char* startTag (std::vector<std::string_view>& open);
+        const char* endTag (std::vector<std::string_view>& open);
+        const char* content (std::vector<std::string_view>& open);
+    };
+
+    // Before the root the reader passes over white space, comments and processing instructions, and
+    // reads a document type.
+    const char* Scan::prolog()
     {
-        int depth = 0;
-        for (p = std::find (p, end, '<'); p != end; p = std::find (p, end, '<'))
+        for (;;)
         {
-            if (startsWith (p, end, "<!--"))         p = skipPast (p + 4, end, "-->");
-            else if (startsWith (p, end, "<![CDATA[")) p = skipPast (p + 9, end, "]]>");
-            else if (startsWith (p, end, "<?"))      p = skipPast (p + 2, end, "?>");
-            else if (startsWith (p, end, "<!"))      p = skipPast (p + 2, end, ">");
-            else if (startsWith (p, end, "</"))
+            skipSpace();
+            if (startsWith ("<!--"))
             {
-                --depth;
-                p = skipPast (p + 2, end, ">");
+                if (! skipSection (4, "-->"))
+                    return noRoot;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipSection (2, "?>"))
+                    return unfinishedInstruction;
+            }
+            else if (startsWith ("<!"))
+            {
+                return declaration;
             }
             else
             {
-                const auto* close = endOfStartTag (p + 1, end);
-                if (close == end)
-                    return true;
-                if (close[-1] != '/' && ++depth > maxDepth)
-                    return false;
-                p = close + 1;
+                return nullptr;
             }
         }
-        return true;
+    }
+
+    // At "&": one of the five entities the reader knows by name (in any case, as it compares them) or a
+    // character; any other name it would look up in a document type.
+    const char* Scan::reference()
+    {
+        ++p;
+        for (const char* known : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (known))
+            {
+                p += std::strlen (known);
+                return nullptr;
+            }
+        }
+
+        if (p < end && *p == '#')
+            return characterReference();
+
+        const auto entity = name();
+        return ! entity.empty() && p < end && *p == ';' ? entityReference : unfinishedReference;
+    }
+
+    // At "#": digits up to the reader's own limits (8 hex, 12 decimal), then ";", naming a character a
+    // string can hold.
+    const char* Scan::characterReference()
+    {
+        ++p;
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        if (hex)
+            ++p;
+
+        const auto maxDigits = hex ? 8 : 12;
+        const auto* digits = p;
+        std::uint64_t code = 0;
+        for (; p < end && p - digits < maxDigits && digitValue (*p, hex) >= 0; ++p)
+            code = code * (hex ? 16 : 10) + (std::uint64_t) digitValue (*p, hex);
+
+        if (p == digits || p == end || *p != ';')
+            return unfinishedReference;
+        ++p;
+
+        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return noCharacter;
+        return nullptr;
+    }
+
+    // At the opening quote: the reader takes everything up to the same quote, references expanded.
+    const char* Scan::quotedValue()
+    {
+        const auto quote = *p;
+        if (quote != '"' && quote != '\'')
+            return malformedTag;
+        ++p;
+
+        for (;;)
+        {
+            while (p < end && *p != quote && *p != '&')
+                ++p;
+            if (atEnd())
+                return rootNotClosed;
+            if (*p == quote)
+            {
+                ++p;
+                return nullptr;
+            }
+            if (const auto* hazard = reference())
+                return hazard;
+        }
+    }
+
+    // At "<": a name right after it, attributes each after white space, then "/>" or ">". An element left
+    // open joins the list of open ones.
+    const char* Scan::startTag (std::vector<std::string_view>& open)
+    {
+        ++p;
+        const auto tagName = name();
+        if (atEnd())
+            return rootNotClosed;
+        if (tagName.empty())
+            return malformedTag;
+
+        for (;;)
+        {
+            const auto* beforeSpace = p;
+            skipSpace();
+            if (atEnd())
+                return rootNotClosed;
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                return nullptr;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                if (open.size() >= (size_t) maxXmlDepth)
+                    return tooDeep;
+                open.push_back (tagName);
+                return nullptr;
+            }
+
+            if (p == beforeSpace || name().empty())
+                return malformedTag;
+            skipSpace();
+            if (atEnd())
+                return rootNotClosed;
+            if (*p != '=')
+                return malformedTag;
+            ++p;
+            skipSpace();
+            if (atEnd())
+                return rootNotClosed;
+            if (const auto* hazard = quotedValue())
+                return hazard;
+        }
+    }
+
+    // At "</": the reader closes the innermost open element whatever the tag names; only the name of that
+    // element is taken here.
+    const char* Scan::endTag (std::vector<std::string_view>& open)
+    {
+        p += 2;
+        const auto tagName = name();
+        skipSpace();
+        if (atEnd())
+            return rootNotClosed;
+        if (tagName != open.back())
+            return unmatchedEndTag;
+        if (*p != '>')
+            return malformedTag;
+        ++p;
+        open.pop_back();
+        return nullptr;
+    }
+
+    // Inside the root, up to its end tag: text, references, comments, CDATA sections and elements.
+    const char* Scan::content (std::vector<std::string_view>& open)
+    {
+        while (! open.empty())
+        {
+            p = std::find_if (p, end, [] (char c) { return c == '<' || c == '&'; });
+            if (atEnd())
+                return rootNotClosed;
+
+            const char* hazard = nullptr;
+            if (*p == '&')
+                hazard = reference();
+            else if (startsWith ("<!--"))
+                hazard = skipSection (4, "-->") ? nullptr : rootNotClosed;
+            else if (startsWith ("<![CDATA["))
+                hazard = skipSection (9, "]]>") ? nullptr : rootNotClosed;
+            else if (startsWith ("<?"))
+                hazard = instruction;
+            else if (startsWith ("<!"))
+                hazard = declaration;
+            else if (startsWith ("</"))
+                hazard = endTag (open);
+            else
+                hazard = startTag (open);
+
+            if (hazard != nullptr)
+                return hazard;
+        }
+        return nullptr;
     }
 }
 
 const char* juceXmlHazard (const char* text, size_t size)
 {
-    const char* const end = text + size;
-    const char* p = text;
-    if (size >= 3 && std::memcmp (p, "\xef\xbb\xbf", 3) == 0)
-        p += 3;
+    Scan scan { text, text + size };
+    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+        scan.p += 3;
 
-    if (! hasNoLaterProcessingInstruction (p, end))
-        return "a processing instruction inside the document";
-    if (! hasOnlyWholeReferences (p, end))
-        return "an unfinished character reference";
-    if (! isNestedWithin (p, end, maxXmlDepth))
-        return "elements nested too deeply";
-    return nullptr;
+    if (! isStrictUtf8 (scan.p, (size_t) (scan.end - scan.p)))
+        return notUtf8;
+
+    if (const auto* hazard = scan.prolog())
+        return hazard;
+    if (! scan.startsWith ("<"))
+        return noRoot;
+
+    // What follows the root's end the reader never reads.
+    std::vector<std::string_view> open;
+    open.reserve ((size_t) maxXmlDepth);
+    if (const auto* hazard = scan.startTag (open))
+        return hazard == rootNotClosed || hazard == malformedTag ? noRoot : hazard;
+    return scan.content (open);
 }
 
 bool isSafeForJuceXml (const char* text, size_t size)

@@ -14,8 +14,8 @@ struct XmlReading
     juce::String problem;
 };
 
-/** Reads an XML document that must be whole: strict UTF-8 (a byte order mark allowed), free of what
-    JUCE's reader can't be trusted with (see juceXmlHazard), a complete root start tag and no parse error.
+/** Reads an XML document that must be whole and free of what JUCE's reader can't be trusted with (see
+    juceXmlHazard: strict UTF-8, a byte order mark allowed, a closed root element), with no parse error.
     Never hands back the part of a damaged document that JUCE's reader would. */
 XmlReading readXml (const void* data, size_t size);
 }

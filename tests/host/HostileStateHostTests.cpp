@@ -1,0 +1,154 @@
+#include "ClapTestHost.h"
+#include "Vst3Loading.h"
+#include "../unit/HostileXml.h"
+
+#include <cstdlib>
+
+// A project whose saved state holds XML that crashes JUCE's reader (a document type whose entity names
+// itself, an unclosed quote in front of deep nesting): both plug-ins, as a DAW loads them, refuse each
+// state, keep what they had, say why in the log, and the host lives on.
+namespace
+{
+// The plug-ins write their log under HOME: a fresh one for the test, read back at the end.
+class FreshHome
+{
+public:
+    FreshHome() : saved (std::getenv ("HOME"))
+    {
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~FreshHome()
+    {
+        ::setenv ("HOME", saved.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::StringArray logLines() const
+    {
+        const auto log = folder.getChildFile (".config/Vesk DSP/QUAREL EQ/logs/quarel.log");
+        return juce::StringArray::fromLines (log.loadFileAsString().trim());
+    }
+
+    int refusals() const
+    {
+        int n = 0;
+        for (const auto& line : logLines())
+            n += line.contains ("Host state refused, nothing changed: ") ? 1 : 0;
+        return n;
+    }
+
+private:
+    const juce::String saved;
+    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-home-" + juce::Uuid().toString()) };
+};
+
+// JUCE's state block (as copyXmlToBinary writes it) around the text.
+juce::MemoryBlock xmlBlock (const std::string& text)
+{
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);   // "VC2!"
+    block.writeInt ((int) text.size());
+    block.write (text.data(), text.size());
+    block.writeByte (0);
+    return block.getMemoryBlock();
+}
+
+std::string textOfBlock (const void* data, size_t size)
+{
+    EXPECT_GT (size, 9u);
+    const auto* text = static_cast<const char*> (data) + 8;
+    return std::string (text, ::strnlen (text, size - 8));
+}
+
+// Each case as a whole state: the XML text in the block the plug-ins save.
+std::vector<HostileXml> hostileStates (const std::string& savedText)
+{
+    const auto start = savedText.find ("<QUAREL");
+    EXPECT_NE (start, std::string::npos);
+    return hostileXmlDocuments ("QUAREL", savedText.substr (start));
+}
+}
+
+TEST (HostileStates, Vst3RefusesEachAndKeepsItsState)
+{
+    const FreshHome home;
+    auto plugin = vst3loading::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto params = vst3loading::ownParameters (*plugin);
+    params[2]->setValueNotifyingHost (0.8f);
+
+    // The host keeps the plug-in's own bytes (its IComponent state) in an XML block of its own.
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (head, nullptr);
+    auto* component = head->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock own;
+    ASSERT_TRUE (own.fromBase64Encoding (component->getAllSubText()));
+
+    const auto cases = hostileStates (textOfBlock (own.getData(), own.getSize()));
+    for (const auto& hostile : cases)
+    {
+        component->deleteAllTextElements();
+        component->addTextElement (xmlBlock (hostile.text).toBase64Encoding());
+        juce::MemoryBlock project;
+        juce::AudioProcessor::copyXmlToBinary (*head, project);
+        plugin->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_NEAR (params[2]->getValue(), 0.8f, 1e-5f) << hostile.name;
+    }
+    EXPECT_EQ (home.refusals(), (int) cases.size()) << home.logLines().joinIntoString ("\n");
+
+    // The host's own state still loads.
+    params[2]->setValueNotifyingHost (0.1f);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    EXPECT_NEAR (params[2]->getValue(), 0.8f, 1e-5f);
+}
+
+TEST (HostileStates, ClapRefusesEachAndKeepsItsState)
+{
+    using namespace claptest;
+    const FreshHome home;
+    Module module;
+    Host host;
+    Instance clap (module, host);
+    ASSERT_NE (clap.plugin, nullptr);
+    ASSERT_TRUE (clap.plugin->init (clap.plugin));
+
+    InputEvents events;
+    events.param (clap.idOf ("A Low Gain"), 0.9);
+    clap.flush (events);
+    const auto good = savedState (clap);
+    const auto before = clap.allValues();
+
+    // The plug-in's frame: "QREL", format 1, the payload's length and its FNV-1a checksum, the payload.
+    constexpr size_t frameHeader = 20;
+    ASSERT_GT (good.size(), frameHeader + 9);
+    const auto frameAround = [&] (const juce::MemoryBlock& payload)
+    {
+        std::vector<uint8_t> frame (good.begin(), good.begin() + (long) frameHeader);
+        std::uint32_t sum = 2166136261u;
+        for (size_t i = 0; i < payload.getSize(); ++i)
+            sum = (sum ^ (uint8_t) payload[i]) * 16777619u;
+        for (int i = 0; i < 8; ++i)
+            frame[8 + (size_t) i] = (uint8_t) ((std::uint64_t) payload.getSize() >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            frame[16 + (size_t) i] = (uint8_t) (sum >> (8 * i));
+        frame.insert (frame.end(), static_cast<const uint8_t*> (payload.getData()), static_cast<const uint8_t*> (payload.getData()) + payload.getSize());
+        return frame;
+    };
+    ASSERT_EQ (frameAround (juce::MemoryBlock (good.data() + frameHeader, good.size() - frameHeader)), good) << "the frame as the plug-in writes it";
+
+    const auto cases = hostileStates (textOfBlock (good.data() + frameHeader, good.size() - frameHeader));
+    for (const auto& hostile : cases)
+    {
+        EXPECT_FALSE (loadState (clap, frameAround (xmlBlock (hostile.text)))) << hostile.name;
+        EXPECT_EQ (clap.allValues(), before) << hostile.name;
+    }
+    EXPECT_EQ (home.refusals(), (int) cases.size()) << home.logLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (loadState (clap, good));
+    EXPECT_NEAR (clap.value (clap.idOf ("A Low Gain")), 0.9, 1e-6);
+}
