@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace ostival::presets;
+    quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data, size);
 
     const auto record = readPresetBytes (juce::MemoryBlock (data, size), "Fuzz");
     if (! record.has_value())

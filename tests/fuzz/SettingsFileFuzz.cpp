@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using vesk::settings::DiskSettings;
+    quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data, size);
 
     const auto read = vesk::settings::readSettingsBytes (data, size);
     if (read.state == DiskSettings::State::damaged)

@@ -5,6 +5,7 @@
 #include "processor/QuarelProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -53,6 +54,10 @@ void processOneBlock (QuarelProcessor& processor)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // The text of a state block, after its magic number and length, up to its NUL.
+    if (size > 8)
+        quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data + 8, ::strnlen (reinterpret_cast<const char*> (data) + 8, size - 8));
+
     quarel::fuzz::keepJuceUp();
     static auto& rig = *new StateRig();
     auto& processor = rig.processor;
