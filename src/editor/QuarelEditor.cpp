@@ -27,6 +27,7 @@ const juce::String productName { "QUAREL EQ" };
 
 const juce::String presetFileFilter { "*.quarel" };
 const juce::String folderNotWritable { "The preset could not be saved: the presets folder is not writable." };
+const juce::String diskFull { "The preset could not be saved: the disk is full." };
 // The plate is drawn larger than the faceplate's units, so its fields read like the browser's.
 constexpr float plateScale = 11.0f / 9.0f;
 
@@ -440,6 +441,7 @@ void QuarelEditor::quickSavePreset()
         case ostival::presets::SaveStatus::saved: refreshBrowser(); break;
         case ostival::presets::SaveStatus::noName: showSaveAs(); break;
         case ostival::presets::SaveStatus::notWritable: showMessage (this, folderNotWritable); break;
+        case ostival::presets::SaveStatus::diskFull: showMessage (this, diskFull); break;
         case ostival::presets::SaveStatus::exists: break; // an overwrite is never refused for an existing file
     }
 }
@@ -485,6 +487,9 @@ void QuarelEditor::saveAsWith (const juce::String& name, const juce::String& cat
             break;
         case ostival::presets::SaveStatus::noName:
             showMessage (this, "Please give the preset a name a file can have.", typedAgain);
+            break;
+        case ostival::presets::SaveStatus::diskFull:
+            showMessage (this, diskFull, typedAgain);
             break;
         case ostival::presets::SaveStatus::notWritable:
         default:

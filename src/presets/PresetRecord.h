@@ -26,6 +26,7 @@ enum class SaveStatus
     saved = 0,
     exists = 1,       // a file of that name exists and overwriting was not asked
     noName = 2,       // no usable name
-    notWritable = 3   // the folder or the file can't be written
+    notWritable = 3,  // the folder or the file can't be written
+    diskFull = 4      // the disk, or the user's share of it, had no room for the file
 };
 }

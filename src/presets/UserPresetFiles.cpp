@@ -34,6 +34,11 @@ namespace
     }
 }
 
+SaveStatus failedWriteStatus()
+{
+    return vesk::text::failedForLackOfSpace() ? SaveStatus::diskFull : SaveStatus::notWritable;
+}
+
 bool updatePresetMeta (const juce::String& name, const PresetMeta& meta)
 {
     const auto file = userPresetFile (name);
@@ -62,7 +67,10 @@ SaveStatus saveUserPresetFile (const PresetRecord& record, bool overwrite, juce:
     auto named = record;
     named.name = name;
     if (! writeFileAtomically (file, presetFileBytes (named), overwrite))
-        return file.exists() && ! overwrite ? SaveStatus::exists : SaveStatus::notWritable;
+    {
+        const auto failure = failedWriteStatus();
+        return file.exists() && ! overwrite ? SaveStatus::exists : failure;
+    }
 
     savedName = name;
     return SaveStatus::saved;

@@ -7,6 +7,10 @@ namespace ostival::presets
 /** Rewrites a user preset with new metadata (tags split again), keeping its name and values. */
 bool updatePresetMeta (const juce::String& name, const PresetMeta& meta);
 
+/** Why the preset file write that has just failed failed: diskFull when the disk had no room for it, else
+    notWritable. Ask straight after the failed write, before anything else touches a file. */
+SaveStatus failedWriteStatus();
+
 /** Saves the record as the user preset of its name made legal; savedName receives that name. */
 SaveStatus saveUserPresetFile (const PresetRecord& record, bool overwrite, juce::String& savedName);
 

@@ -1,6 +1,7 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
 #include "PeerInput.h"
+#include "../unit/FullDisk.h"
 #include "../unit/SettingsSandbox.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
@@ -219,6 +220,47 @@ TEST_F (PresetSave, NamesNoFileCanHaveAndAnUnwritableFolderAreReported)
         expectCurrent ("Init", PresetSource::factory);
     }
     EXPECT_EQ (folder.loadFileAsString(), "a file where the folder should be");
+}
+
+TEST_F (PresetSave, AFullDiskIsSaidSo)
+{
+    const auto folder = ostival::presets::presetsFolder();
+    const FullDiskAt disk (folder, 2);
+    if (! disk.isMounted())
+        GTEST_SKIP() << "mounting a small file system needs root or CAP_SYS_ADMIN";
+
+    rig.set ("a1Gain", 3.0f);
+    ASSERT_EQ (platform.saveUserPreset ("Bass", { "Bass", {}, "Deep." }, false), SaveStatus::saved);
+    ASSERT_TRUE (disk.fill());
+    rig.set ("a1Gain", 7.0f);
+
+    // SAVE over the current user preset, then SAVE AS under a new name: both find no room.
+    const juce::String message = "QUAREL EQ. The preset could not be saved: the disk is full.";
+    press (TopBar::save);
+    auto* notice = waitForAlert();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getDescription(), message);
+    rig.snapshot ("preset-save-disk-full");
+    answer (*notice, juce::KeyPress::returnKey);
+    EXPECT_EQ (plate(), nullptr) << "SAVE asks for no name";
+
+    editor.showSaveAs();
+    auto* p = waitForPlate();
+    ASSERT_NE (p, nullptr);
+    saveAs (*p, "Lead");
+    notice = waitForAlert();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getDescription(), message);
+    answer (*notice, juce::KeyPress::returnKey);
+    auto* back = waitForPlate();
+    ASSERT_NE (back, nullptr) << "the plate comes back with the name typed";
+    EXPECT_EQ (back->getNameBox().getText(), "Lead");
+    peerinput::press (*back, back->cancelBounds().getCentre());
+    GuiRig::pumpUntil ([this] { return plate() == nullptr; });
+
+    EXPECT_EQ (storedGain ("Bass"), 3.0) << "the stored preset stays whole";
+    EXPECT_EQ (ostival::presets::listUserPresetFiles().size(), 1);
+    expectCurrent ("Bass", PresetSource::user);
 }
 
 TEST_F (PresetSave, ARefusedSaveAsBringsBackEverythingTyped)

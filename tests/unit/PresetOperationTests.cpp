@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FullDisk.h"
 #include "PlatformTestSupport.h"
 #include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
@@ -341,4 +342,28 @@ TEST_F (PresetOperations, SaveToAChosenPlace)
     expectIdentity ("Mine", PresetSource::user);
 
     EXPECT_FALSE (platform.savePresetFile (elsewhere.getChildFile ("missing/x.quarel")));
+}
+
+TEST_F (PresetOperations, AFullDiskIsToldApartFromAFolderThatCannotBeWritten)
+{
+    const auto folder = presetFile ("x").getParentDirectory();
+    const FullDiskAt disk (folder, 2);
+    if (! disk.isMounted())
+        GTEST_SKIP() << "mounting a small file system needs root or CAP_SYS_ADMIN";
+
+    saveWithGain ("Bass", 3.0f);
+    ASSERT_TRUE (disk.fill());
+    setPlain (processor, "a1Gain", 7.0f);
+
+    EXPECT_EQ (platform.saveUserPreset ("Lead", {}, false), presets::SaveStatus::diskFull);
+    EXPECT_EQ (platform.resaveCurrentUserPreset(), presets::SaveStatus::diskFull);
+    expectIdentity ("Bass", PresetSource::user);
+    EXPECT_EQ ((double) presets::readPresetFile (presetFile ("Bass"))->values["a1Gain"], 3.0) << "the old file stays whole";
+    EXPECT_EQ (allNamesIn (folder), juce::StringArray ({ ".filler", "Bass.quarel" })) << "no temporary file is left";
+
+    // The other reasons keep their own answers on the full disk.
+    EXPECT_EQ (platform.saveUserPreset ("Bass", {}, false), presets::SaveStatus::exists);
+    EXPECT_EQ (platform.saveUserPreset ("...", {}, false), presets::SaveStatus::noName);
+    ASSERT_TRUE (folder.getChildFile ("Taken.quarel").createDirectory());
+    EXPECT_EQ (platform.saveUserPreset ("Taken", {}, true), presets::SaveStatus::notWritable);
 }

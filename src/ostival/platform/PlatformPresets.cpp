@@ -217,7 +217,7 @@ presets::SaveStatus Platform::resaveCurrentUserPreset()
 
     // Written to the very file that was read: making "Bass." a legal name again would overwrite "Bass".
     if (! presets::writePresetFile (file, { current.name, stored->meta, presets::captureValues (parameters) }))
-        return presets::SaveStatus::notWritable;
+        return presets::failedWriteStatus();
 
     setPresetIdentity ({ current.name, PresetSource::user, currentSlot() }, true);
     return presets::SaveStatus::saved;

@@ -56,10 +56,14 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode))
             ::fchmod (fd, old.st_mode & 07777);
 
-        bool ok = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize());
-        ok = (! flushToDisk || ::fsync (fd) == 0) && ok;
-        ok = ::close (fd) == 0 && ok;
-        return ok;
+        // The first failure's errno is the one kept: a full disk may show at the write, the flush or the close.
+        int error = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize()) ? 0 : errno;
+        if (flushToDisk && ::fsync (fd) != 0 && error == 0)
+            error = errno;
+        if (::close (fd) != 0 && error == 0)
+            error = errno;
+        errno = error;
+        return error == 0;
     }
 
     bool linkThenUnlink (const char* from, const char* to)
@@ -142,7 +146,10 @@ namespace
 bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting, bool flushToDisk)
 {
     if (target == juce::File() || target.isDirectory())
+    {
+        errno = target == juce::File() ? EINVAL : EISDIR;
         return false;
+    }
 
     const auto temp = temporarySibling (target);
     const auto tempPath = temp.getFullPathName();
@@ -153,7 +160,9 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& byt
                                         : renameWithoutReplacing (temp, target));
     if (! moved)
     {
+        const int error = errno;
         ::unlink (tempPath.toRawUTF8());
+        errno = error;
         return false;
     }
 
@@ -218,6 +227,11 @@ bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
     if (ok)
         syncFolder (target.getParentDirectory());
     return ok;
+}
+
+bool failedForLackOfSpace()
+{
+    return errno == ENOSPC || errno == EDQUOT;
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

@@ -9,9 +9,14 @@ namespace vesk::text
 /** Writes the bytes to a hidden temporary file beside the target, flushes it to the disk and renames
     it over the target in one step; on any failure the temporary file goes and the target is untouched.
     Without replaceExisting an existing target makes it fail. Without flushToDisk the rename still replaces
-    the whole file at once, but a power cut may lose the change (the disk flush can take a loaded disk long). */
+    the whole file at once, but a power cut may lose the change (the disk flush can take a loaded disk long).
+    A failure leaves errno as the failed step set it. */
 bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting = true,
                           bool flushToDisk = true);
+
+/** Straight after a failed writeFileAtomically: whether the disk, or the user's share of it, was full.
+    It reads errno, so nothing may run in between. */
+bool failedForLackOfSpace();
 
 /** The whole content of a regular file of at most maxBytes; nothing for anything else. */
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t maxBytes);
