@@ -4,6 +4,7 @@
 #include "PresetFile.h"
 #include "PresetFolder.h"
 #include "PresetLists.h"
+#include "UnreadablePresets.h"
 #include "ValueRule.h"
 #include "processor/ParameterLayout.h"
 
@@ -88,12 +89,15 @@ std::vector<PresetEntry> presetEntries (const juce::AudioProcessorValueTreeState
         entries.push_back (std::move (entry));
     }
 
-    // An unreadable file gives no row but keeps its place in the numbering.
+    // An unreadable file gives no row but keeps its place in the numbering, and the log says why it is missing.
     for (int j = 0; j < files.size(); ++j)
     {
         const auto record = readPresetFile (files.getReference (j));
         if (! record)
+        {
+            reportSkippedPreset (files.getReference (j));
             continue;
+        }
 
         PresetEntry entry;
         entry.isUser = true;

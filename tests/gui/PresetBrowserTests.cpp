@@ -1,10 +1,12 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
 #include "PeerInput.h"
+#include "../unit/LogSandbox.h"
 #include "../unit/SettingsSandbox.h"
 #include "ostival/ui/PresetCallbacks.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLists.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetNames.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -1021,4 +1023,56 @@ TEST (PresetBrowserInTheEditor, ARefusedRenameSaysWhyAndKeepsTheName)
         pumpUntilDeleted (said);
     }
     EXPECT_TRUE (ostival::presets::userPresetFile ("Bass").existsAsFile());
+}
+
+TEST (PresetBrowserInTheEditor, ADamagedUserPresetIsSteppedOverAndLoggedOnce)
+{
+    const QuietEditorSettings settings;
+    const LogSandbox log;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    ASSERT_EQ (platform.saveUserPreset ("Good A", { "User", {}, {} }, false), ostival::presets::SaveStatus::saved);
+    ASSERT_TRUE (ostival::presets::userPresetFile ("Zz bad").replaceWithText ("<QUARELPRESET a1Gain=\"3"));
+    platform.loadInit();
+
+    // The arrows of the top bar, as the window system delivers a click.
+    const auto press = [&editor] (vesk::TopBar::Key key)
+    {
+        auto& button = editor.getTopBar().getKey (key);
+        peerinput::press (button, button.getLocalBounds().toFloat().getCentre());
+    };
+    const auto& lastFactory = ostival::presets::factoryPresets().back().name;
+    const struct { vesk::TopBar::Key key; juce::String lands; } steps[] = {
+        { vesk::TopBar::previous, "Good A" },   // from Init round the end, past Zz bad
+        { vesk::TopBar::previous, lastFactory },
+        { vesk::TopBar::next, "Good A" },
+        { vesk::TopBar::next, "Init" },         // past Zz bad, round to the start
+    };
+    for (const auto& step : steps)
+    {
+        press (step.key);
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return platform.presetName() == step.lands; })) << step.lands;
+    }
+
+    const auto presetLines = [&log]
+    {
+        juce::StringArray lines;
+        for (const auto& line : log.messages())
+            if (line.startsWith ("Preset file"))
+                lines.add (line);
+        return lines;
+    };
+    const juce::StringArray told ("Preset file skipped: Zz bad.quarel (it is not a QUAREL preset, or it is damaged or cut short)");
+    EXPECT_EQ (presetLines(), told) << "once, for four steps over it";
+
+    // The browser leaves the file out; the log says why, once, however often the list is read.
+    editor.showPresetBrowser (true);
+    auto* browser = editor.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->setFilter ("User");
+    EXPECT_EQ (namesOf (browser->currentRows()), juce::StringArray ("Good A"));
+    browser->refresh();
+    browser->refresh();
+    EXPECT_EQ (presetLines(), told) << "stepping over it told it already";
 }

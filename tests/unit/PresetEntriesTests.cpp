@@ -1,3 +1,4 @@
+#include "LogSandbox.h"
 #include "SettingsSandbox.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
@@ -141,4 +142,40 @@ TEST (PresetEntries, UserFilesByFileNameWithUnreadableOnesSkipped)
     ASSERT_EQ (items.size(), entries.size());
     EXPECT_EQ (items[61].summary, "LOW +20.0 " + juce::String::fromUTF8 ("\xc2\xb7") + " DRIVE 7.0");
     EXPECT_TRUE (items[61].isUser);
+}
+
+TEST (PresetEntries, EachDamagedFileIsLoggedOnceUntilItChanges)
+{
+    SettingsSandbox sandbox;
+    const LogSandbox log;
+    QuarelProcessor processor;
+    const auto folder = presetsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("Good.quarel"), PresetRecord { "Good", {}, {} }));
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("Fine.quarel"), PresetRecord { "Fine", {}, {} }));
+    ASSERT_TRUE (folder.getChildFile ("Cut.quarel").replaceWithText ("<QUARELPRESET drive=\"1\""));
+    ASSERT_TRUE (folder.getChildFile ("Foreign.quarel").replaceWithText ("<OTHER/>"));
+
+    const juce::String why = " (it is not a QUAREL preset, or it is damaged or cut short)";
+    const auto skipped = [&why] (const juce::String& name) { return "Preset file skipped: " + name + ".quarel" + why; };
+    const auto userRows = [&processor]
+    {
+        juce::StringArray names;
+        for (const auto& entry : presetEntries (processor.parameters))
+            if (entry.isUser)
+                names.add (entry.name);
+        return names;
+    };
+
+    EXPECT_EQ (userRows(), juce::StringArray ({ "Fine", "Good" }));
+    EXPECT_EQ (log.messages(), juce::StringArray (skipped ("Cut"), skipped ("Foreign"))) << "one line per damaged file";
+    userRows();
+    EXPECT_EQ (log.messages().size(), 2) << "a second read of the list logs nothing new";
+
+    // A file damaged later, and a damaged file replaced by another damaged one, are each told again, once.
+    ASSERT_TRUE (folder.getChildFile ("Good.quarel").replaceWithText ("garbage"));
+    ASSERT_TRUE (folder.getChildFile ("Cut.quarel").replaceWithText ("<QUARELPRESET drive=\"2\" mix=\"5\""));
+    EXPECT_EQ (userRows(), juce::StringArray ("Fine"));
+    userRows();
+    EXPECT_EQ (log.messages(), juce::StringArray (skipped ("Cut"), skipped ("Foreign"), skipped ("Cut"), skipped ("Good")));
 }

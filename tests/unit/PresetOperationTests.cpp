@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FullDisk.h"
+#include "LogSandbox.h"
 #include "PlatformTestSupport.h"
 #include "PresetTestSupport.h"
 #include "SettingsSandbox.h"
@@ -9,6 +10,7 @@
 #include "presets/PresetFolder.h"
 #include "presets/PresetLists.h"
 #include "presets/ValueRule.h"
+#include "vesk/settings/SettingsKeys.h"
 
 
 using ostival::Platform;
@@ -220,12 +222,65 @@ TEST_F (PresetOperations, StepWalksFactoryThenUserPresetsAndWraps)
     platform.step (1);
     expectIdentity (list[6].name, PresetSource::factory);
 
-    // An unreadable user file is a step that does nothing.
+    // An unreadable user file is stepped over: past the last file the list starts again at Init.
     platform.loadInit();
     presetFile ("b").replaceWithText ("garbage");
     platform.loadUserPreset ("A");
     platform.step (1);
-    expectIdentity ("A", PresetSource::user);
+    expectIdentity ("Init", PresetSource::factory);
+}
+
+TEST_F (PresetOperations, StepsPassOverDamagedPresetsAndLogThemOnce)
+{
+    const LogSandbox log;
+    saveWithGain ("Good A", 1.0f);
+    saveWithGain ("Good B", 2.0f);
+    presetFile ("Mid bad").replaceWithText ("<QUARELPRESET a1Gain=\"9.0\"");
+    presetFile ("Zz bad").replaceWithText ("garbage");
+    platform.loadInit();
+
+    // The user files run Good A, Mid bad, Good B, Zz bad: the damaged last one sits at the wrap-around point.
+    const auto lastFactory = presets::factoryPresets().back().name;
+    const struct { int delta; juce::String name; PresetSource source; float gain; } steps[] = {
+        { -1, "Good B", PresetSource::user, 2.0f },          // back from Init, round past Zz bad
+        { -1, "Good A", PresetSource::user, 1.0f },          // past Mid bad
+        { -1, lastFactory, PresetSource::factory, 0.0f },
+        { +1, "Good A", PresetSource::user, 1.0f },
+        { +1, "Good B", PresetSource::user, 2.0f },          // past Mid bad
+        { +1, "Init", PresetSource::factory, 0.0f },         // past Zz bad, round to the start
+        { -1, "Good B", PresetSource::user, 2.0f },
+        { -1, "Good A", PresetSource::user, 1.0f },
+    };
+    for (const auto& s : steps)
+    {
+        const auto from = platform.presetName();
+        platform.step (s.delta);
+        SCOPED_TRACE (from + " " + juce::String (s.delta));
+        expectIdentity (s.name, s.source);
+        EXPECT_EQ (plainOf (processor, "a1Gain"), s.gain);
+    }
+    EXPECT_FALSE (presets::recentPresets().joinIntoString ("|").contains ("bad"));
+
+    // Each damaged file is told once, however often it is stepped over.
+    const juce::String why = " (it is not a QUAREL preset, or it is damaged or cut short)";
+    EXPECT_EQ (log.messages(), juce::StringArray ("Preset file skipped: Zz bad.quarel" + why,
+                                                 "Preset file skipped: Mid bad.quarel" + why));
+
+    // Nothing left that reads: every factory preset hidden, as a hand-edited settings file can say, and
+    // every user file damaged. A step then finds nothing and changes nothing.
+    juce::StringArray everyFactoryName;
+    for (const auto& preset : presets::factoryPresets())
+        everyFactoryName.add (preset.name);
+    vesk::settings::write (vesk::settings::keys::hiddenPresets, vesk::settings::joinList (everyFactoryName));
+    presetFile ("Good A").replaceWithText ("");
+    presetFile ("Good B").replaceWithText ("<QUARELPRESET");
+    for (const int delta : { -1, +1, +3 })
+    {
+        EXPECT_FALSE (platform.stepTarget (delta).has_value()) << delta;
+        platform.step (delta);
+        expectIdentity ("Good A", PresetSource::user);
+        EXPECT_EQ (plainOf (processor, "a1Gain"), 1.0f);
+    }
 }
 
 TEST_F (PresetOperations, RenameFollowsTheIdentityAndBothSlots)

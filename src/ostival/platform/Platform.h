@@ -146,9 +146,10 @@ public:
         juce::String name;
     };
 
-    /** Moves by delta places through the visible factory presets, then the user presets, wrapping round. */
+    /** Moves by delta places through the visible factory presets, then the user presets, wrapping round;
+        a user preset that can't be read is stepped over (and logged once). */
     void step (int delta);
-    /** What such a move would load now; nothing when the list is empty, delta is 0 or the file unreadable. */
+    /** What such a move would load now; nothing when the list is empty, delta is 0 or nothing in it reads. */
     std::optional<Target> stepTarget (int delta) const;
 
     /** Loads a preset file from anywhere; false, with nothing changed, when it is no readable preset. */

@@ -7,6 +7,7 @@
 #include "presets/PresetFolder.h"
 #include "presets/PresetLists.h"
 #include "presets/PresetNames.h"
+#include "presets/UnreadablePresets.h"
 #include "presets/UserPresetFiles.h"
 #include "presets/ValueRule.h"
 #include "vesk/log/LogFile.h"
@@ -23,13 +24,10 @@ namespace
         return identity.source == PresetSource::factory && identity.name == "Init";
     }
 
-    // The preset reader keeps its reasons to itself; what a user can act on is told apart here.
     void logRefusedPreset (const juce::File& file)
     {
-        const auto reason = ! file.exists()        ? "it does not exist"
-                            : ! file.existsAsFile() ? "it is not a file"
-                                                    : "it is not a QUAREL preset, or it is damaged or cut short";
-        vesk::log::append ("Preset file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " (" + reason + ")");
+        vesk::log::append ("Preset file refused: " + vesk::log::shortenPath (file.getFullPathName())
+                           + " (" + presets::refusalReason (file) + ")");
     }
 
     std::vector<Platform::StepEntry> stepList()
@@ -45,6 +43,24 @@ namespace
         for (const auto& file : presets::listUserPresetFiles())
             list.push_back ({ true, file.getFileNameWithoutExtension() });
         return list;
+    }
+
+    std::optional<Platform::Target> targetOf (const Platform::StepEntry& entry)
+    {
+        if (entry.isUser)
+        {
+            const auto file = presets::userPresetFile (entry.name);
+            const auto record = presets::readPresetFile (file);
+            if (! record.has_value())
+            {
+                presets::reportSkippedPreset (file);
+                return std::nullopt;
+            }
+            return Platform::Target { record->values, entry.name, PresetSource::user };
+        }
+
+        const auto& preset = presets::factoryPresets()[(size_t) presets::factoryIndexOf (entry.name)];
+        return Platform::Target { presets::factoryValues (preset), entry.name, PresetSource::factory };
     }
 }
 
@@ -77,21 +93,14 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
     if (at < 0)
         at = delta > 0 ? -1 : 0;
 
-    const auto& entry = list[(size_t) (((at + delta) % n + n) % n)];
-    if (entry.isUser)
-    {
-        const auto file = presets::userPresetFile (entry.name);
-        const auto record = presets::readPresetFile (file);
-        if (! record.has_value())
-        {
-            logRefusedPreset (file);
-            return std::nullopt;
-        }
-        return Target { record->values, entry.name, PresetSource::user };
-    }
-
-    const auto& preset = presets::factoryPresets()[(size_t) presets::factoryIndexOf (entry.name)];
-    return Target { presets::factoryValues (preset), entry.name, PresetSource::factory };
+    // A preset that can't be read is stepped over in the step's direction, so that it never walls off the
+    // presets beyond it; each entry is tried at most once, so a list of unreadable files ends the search.
+    const juce::int64 direction = delta > 0 ? 1 : -1;
+    auto index = ((at + delta) % n + n) % n;
+    for (juce::int64 tried = 0; tried < n; ++tried, index = (index + direction + n) % n)
+        if (auto target = targetOf (list[(size_t) index]))
+            return target;
+    return std::nullopt;
 }
 
 bool Platform::loadPresetFile (const juce::File& file)
