@@ -240,7 +240,7 @@ TEST_F (PresetSave, AFullDiskIsSaidSo)
     auto* notice = waitForAlert();
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getDescription(), message);
-    rig.snapshot ("preset-save-disk-full");
+    GuiRig::saveScreenshot (notice->createComponentSnapshot (notice->getLocalBounds()), "preset-save-disk-full");
     answer (*notice, juce::KeyPress::returnKey);
     EXPECT_EQ (plate(), nullptr) << "SAVE asks for no name";
 
