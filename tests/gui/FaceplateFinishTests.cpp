@@ -179,40 +179,127 @@ TEST (FaceplateFinish, InBypassTheSelectedKeyLegendStaysTheBrightest)
     }
 }
 
-TEST (FaceplateFinish, SectionTitlesKeepAClearGapToTheirRule)
+/** What the pixels show along a section frame's top rule: the title's letters, the rule's two ends and the
+    legends beneath the title, in pixels of the screenshot. */
+struct TitleInk
 {
-    const struct { const char* title; juce::Rectangle<float> area; } sections[] = {
-        { "LOW", sectionOf ("bands", 0) },      { "WARMTH", sectionOf ("bands", 1) }, { "PRESENCE", sectionOf ("bands", 2) },
-        { "AIR", sectionOf ("bands", 3) },      { "FILTER", sectionOf ("filter") },   { "OUTPUT", sectionOf ("output") },
+    juce::Rectangle<int> title;          // its letters' ink, from the top of the capitals to their foot
+    int ruleLeftEnd = 0, ruleRightStart = 0; // the last dark column of the left rule, the first of the right one
+    std::vector<juce::Rectangle<int>> legends; // one box per letter (or letters that touch) below the rule
+};
+
+TitleInk findTitleInk (const Shot& shot, juce::Rectangle<float> frame)
+{
+    // Dark pixels (ink and rules on the gold) inside the frame's side rules, from well above the top rule to
+    // just above the keys' wells, grouped into touching pieces.
+    const auto y = frame.getY();
+    const auto i0 = shot.px (frame.getX() + 1.5f), i1 = shot.px (frame.getRight() - 1.5f);
+    const auto j0 = shot.py (y - 9.0f), j1 = shot.py (y + 12.0f);
+    const auto ruleTop = shot.py (y - 1.0f), ruleBottom = shot.py (y + 1.0f); // rows the rule may darken
+    const auto w = i1 - i0 + 1, h = j1 - j0 + 1;
+    std::vector<int> piece ((size_t) (w * h), -1);
+    const auto dark = [&] (int i, int j) { return shot.anyDark (i, i, j, j); };
+    std::vector<juce::Rectangle<int>> boxes;
+    std::vector<bool> reachesAbove;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+        {
+            if (! dark (i, j) || piece[(size_t) ((j - j0) * w + i - i0)] >= 0)
+                continue;
+            const auto id = (int) boxes.size();
+            boxes.push_back ({ i, j, 1, 1 });
+            reachesAbove.push_back (false);
+            std::vector<juce::Point<int>> todo { { i, j } };
+            piece[(size_t) ((j - j0) * w + i - i0)] = id;
+            while (! todo.empty())
+            {
+                const auto p = todo.back();
+                todo.pop_back();
+                boxes[(size_t) id] = boxes[(size_t) id].getUnion ({ p.x, p.y, 1, 1 });
+                reachesAbove[(size_t) id] = reachesAbove[(size_t) id] || p.y < ruleTop;
+                for (int dj = -1; dj <= 1; ++dj)
+                    for (int di = -1; di <= 1; ++di)
+                    {
+                        const auto q = p + juce::Point<int> (di, dj);
+                        if (q.x < i0 || q.x > i1 || q.y < j0 || q.y > j1 || piece[(size_t) ((q.y - j0) * w + q.x - i0)] >= 0
+                            || ! dark (q.x, q.y))
+                            continue;
+                        piece[(size_t) ((q.y - j0) * w + q.x - i0)] = id;
+                        todo.push_back (q);
+                    }
+            }
+        }
+
+    // The title: the pieces that rise above the rule. Its columns are those dark above or below the rule's rows
+    // (a letter that touches the rule takes the rule into its piece, not into its width).
+    TitleInk found;
+    int left = i1 + 1, right = i0 - 1, top = j1, bottom = j0;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1 && (j < ruleTop || j > ruleBottom); ++i)
+            if (const auto id = piece[(size_t) ((j - j0) * w + i - i0)]; id >= 0 && reachesAbove[(size_t) id])
+                left = std::min (left, i), right = std::max (right, i);
+    for (size_t id = 0; id < boxes.size(); ++id)
+        if (reachesAbove[id])
+            top = std::min (top, boxes[id].getY()), bottom = std::max (bottom, boxes[id].getBottom() - 1);
+        else if (boxes[id].getY() > ruleBottom)
+            found.legends.push_back (boxes[id]);
+    found.title = { left, top, right - left + 1, bottom - top + 1 };
+
+    // The rule runs from each side in towards the title, as far as its rows stay dark.
+    const auto ruleAt = [&] (int i) { return shot.anyDark (i, i, ruleTop, ruleBottom, 0.2); };
+    auto end = i0;
+    while (end + 1 < left && ruleAt (end + 1))
+        ++end;
+    auto start = i1;
+    while (start - 1 > right && ruleAt (start - 1))
+        --start;
+    found.ruleLeftEnd = end;
+    found.ruleRightStart = start;
+    return found;
+}
+
+/** The clear pixels between two boxes: across the gap where they lie side by side, or above each other. */
+int clearPixels (juce::Rectangle<int> a, juce::Rectangle<int> b)
+{
+    const auto across = std::max (b.getX() - a.getRight(), a.getX() - b.getRight());
+    const auto down = std::max (b.getY() - a.getBottom(), a.getY() - b.getBottom());
+    return std::max (across, down);
+}
+
+TEST (FaceplateFinish, SectionTitlesKeepOneClearGapToTheirRuleAndTheLegendsBeneath)
+{
+    static_assert (sectionTitleClearance >= 4.0f, "a gap that shows at 75 %");
+    const struct { const char* title; juce::Rectangle<float> area; bool legends; } sections[] = {
+        { "LOW", sectionOf ("bands", 0), true },   { "WARMTH", sectionOf ("bands", 1), true },
+        { "PRESENCE", sectionOf ("bands", 2), true }, { "AIR", sectionOf ("bands", 3), true },
+        { "FILTER", sectionOf ("filter"), false }, { "OUTPUT", sectionOf ("output"), false },
     };
     for (const auto scale : scales)
     {
         EditorAtScale at (scale);
         const auto shot = at.shoot ("faceplate-sections");
+        // One gap for every title: the drawn one, give or take the edge pixels that shading turns dark or not.
+        const auto pixel = 1.0f / shot.scale;
+        const auto least = sectionTitleClearance - 1.5f * pixel;
+        const auto most = sectionTitleClearance + 1.5f * pixel;
         for (const auto& s : sections)
         {
-            // A column of the top rule is dark somewhere within a unit of its line.
-            const auto y = s.area.getY();
-            const auto ruleAt = [&] (int i) { return shot.anyDark (i, i, shot.py (y - 1.0f), shot.py (y + 1.0f), 0.2); };
-            const auto centre = shot.px (s.area.getCentreX());
-            auto ruleEnd = shot.px (s.area.getX() + 4.0f);
-            while (ruleEnd < centre && ruleAt (ruleEnd))
-                ++ruleEnd;
-            auto ruleStart = shot.px (s.area.getRight() - 4.0f);
-            while (ruleStart > centre && ruleAt (ruleStart))
-                --ruleStart;
+            const auto ink = findTitleInk (shot, s.area);
+            ASSERT_FALSE (ink.title.isEmpty()) << s.title << " at " << scale;
+            const auto left = shot.unitsFromPixels (ink.title.getX() - ink.ruleLeftEnd - 1);
+            const auto right = shot.unitsFromPixels (ink.ruleRightStart - ink.title.getRight());
+            EXPECT_GE (left, least) << s.title << ": to the left rule, at " << scale;
+            EXPECT_LE (left, most) << s.title << ": to the left rule, at " << scale;
+            EXPECT_GE (right, least) << s.title << ": to the right rule, at " << scale;
+            EXPECT_LE (right, most) << s.title << ": to the right rule, at " << scale;
+            EXPECT_NEAR (shot.unitsFromPixels (ink.title.getX() + ink.title.getRight() - 2 * shot.px (0.0f)) / 2.0f,
+                         s.area.getCentreX(), 2.0f) << s.title << " is centred";
 
-            // The title's letters between the rule's ends, in rows its capitals fill.
-            int inkLeft = ruleStart, inkRight = ruleEnd;
-            for (int i = ruleEnd; i <= ruleStart; ++i)
-                if (shot.anyDark (i, i, shot.py (y - 3.0f), shot.py (y + 2.0f)))
-                    inkLeft = std::min (inkLeft, i), inkRight = std::max (inkRight, i);
-
-            ASSERT_LT (inkLeft, inkRight) << s.title << " at " << scale;
-            EXPECT_GE (shot.unitsFromPixels (inkLeft - ruleEnd), 3.0f) << s.title << " left, at " << scale;
-            EXPECT_GE (shot.unitsFromPixels (ruleStart - inkRight), 3.0f) << s.title << " right, at " << scale;
-            EXPECT_NEAR (shot.unitsFromPixels (inkLeft + inkRight + 1 - 2 * shot.px (0.0f)) / 2.0f, s.area.getCentreX(), 2.0f)
-                << s.title << " is centred";
+            // The IN and SOLO legends under a band's title: found, and as clear of it as the rule.
+            EXPECT_EQ (ink.legends.size() >= 2, s.legends) << s.title << ": the letters of IN and SOLO, at " << scale;
+            for (const auto& legend : ink.legends)
+                EXPECT_GE (shot.unitsFromPixels (clearPixels (ink.title, legend)), least)
+                    << s.title << " over the legend ink at " << legend.toString() << ", at " << scale;
         }
     }
 }

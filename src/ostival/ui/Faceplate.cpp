@@ -252,17 +252,44 @@ void drawPlainLabel (juce::Graphics& g, juce::Point<float> c, float radius, floa
     drawScaleLabel (g, c, radius, position, text, size, colour);
 }
 
+namespace keyLegend
+{
+    constexpr float size = 8.0f, tracking = 0.2f;
+}
+
+/** A legend over a band's key: its text and where it is anchored (centred). */
+struct KeyLegend
+{
+    juce::String text;
+    juce::Point<float> at;
+};
+
+std::vector<KeyLegend> bandKeyLegends (int band)
+{
+    const auto b = "b" + juce::String (band) + "_";
+    std::vector<KeyLegend> legends;
+    for (const auto& [part, text] : { std::pair<juce::String, const char*> { b + "in", "IN" }, { b + "solo", "SOLO" } })
+    {
+        const auto box = boxOf (part);
+        legends.push_back ({ text, { box.getCentreX(), box.getY() - 10.0f } });
+    }
+    return legends;
+}
+
 void drawBandColumn (juce::Graphics& g, int band)
 {
     static const char* const names[] = { "LOW", "WARMTH", "PRESENCE", "AIR" };
     const auto b = "b" + juce::String (band) + "_";
     const auto& ink = faceplateColour::ink;
-    drawSectionFrame (g, names[band], sectionRect ("bands", band));
-    for (const auto& [part, text] : { std::pair<juce::String, const char*> { b + "in", "IN" }, { b + "solo", "SOLO" } })
-    {
-        const auto box = boxOf (part);
-        drawEngravedText (g, text, box.getCentreX(), box.getY() - 10.0f, 8.0f, ink, 0.2f, juce::Justification::centred, 2);
-    }
+    // The IN and SOLO legends sit right under the title's rule: the title keeps clear of their letters.
+    std::vector<juce::Rectangle<float>> legendInk;
+    for (const auto& legend : bandKeyLegends (band))
+        legendInk.push_back (anchoredTextInk (legend.text, legend.at.x, legend.at.y, keyLegend::size, keyLegend::tracking,
+                                              juce::Justification::centred, 2));
+    drawSectionFrame (g, names[band], sectionRect ("bands", band), legendInk);
+    for (const auto& legend : bandKeyLegends (band))
+        drawEngravedText (g, legend.text, legend.at.x, legend.at.y, keyLegend::size, ink, keyLegend::tracking,
+                          juce::Justification::centred, 2);
 
     {
         const auto c = centreOf (b + "gain");

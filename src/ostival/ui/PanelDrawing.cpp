@@ -3,6 +3,7 @@
 #include "editor/SkinLayout.h"
 #include "vesk/ui/Fonts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostival::ui
@@ -36,17 +37,50 @@ juce::Justification anchoredJustification (juce::Justification j)
 namespace sectionTitle
 {
     constexpr float size = 11.0f, tracking = 0.42f;
+    constexpr float tightestTracking = 0.16f, smallestSize = 8.0f;
+    constexpr float shortestRule = 8.0f; // what is left of the top rule beside the title, at least
     constexpr int face = 2;
 }
 
 /** The anchor x that centres the title's ink, not its advance (which ends in a letter spacing), on the frame. */
-float sectionTitleAnchorX (const juce::String& title, juce::Rectangle<float> area)
+float sectionTitleAnchorX (const juce::String& title, juce::Rectangle<float> area, SectionTitleSetting setting)
 {
     const auto d = area.getCentreX();
-    const auto ink = anchoredTextInk (title, d, area.getY(), sectionTitle::size, sectionTitle::tracking,
-                                      juce::Justification::centred, sectionTitle::face);
+    const auto ink = anchoredTextInk (title, d, area.getY(), setting.size, setting.tracking, juce::Justification::centred,
+                                      sectionTitle::face);
     return ink.isEmpty() ? d : d + (d - ink.getCentreX());
 }
+
+juce::Rectangle<float> centredTitleInk (const juce::String& title, juce::Rectangle<float> area, SectionTitleSetting setting)
+{
+    return anchoredTextInk (title, sectionTitleAnchorX (title, area, setting), area.getY(), setting.size, setting.tracking,
+                            juce::Justification::centred, sectionTitle::face);
+}
+
+bool titleFits (juce::Rectangle<float> ink, juce::Rectangle<float> area, const std::vector<juce::Rectangle<float>>& legendsBeneath)
+{
+    const auto clear = ink.expanded (sectionTitleClearance);
+    if (clear.getX() < area.getX() + sectionTitle::shortestRule || clear.getRight() > area.getRight() - sectionTitle::shortestRule)
+        return false;
+    return std::none_of (legendsBeneath.begin(), legendsBeneath.end(), [&] (auto legend) { return legend.intersects (clear); });
+}
+}
+
+SectionTitleSetting sectionTitleSetting (const juce::String& title, juce::Rectangle<float> area,
+                                         const std::vector<juce::Rectangle<float>>& legendsBeneath)
+{
+    // The plate's own size and spacing where the title has room; else closer letters, then smaller ones.
+    SectionTitleSetting setting { sectionTitle::size, sectionTitle::tracking };
+    while (! titleFits (centredTitleInk (title, area, setting), area, legendsBeneath))
+    {
+        if (setting.tracking > sectionTitle::tightestTracking + 0.001f)
+            setting.tracking = std::max (sectionTitle::tightestTracking, setting.tracking - 0.02f);
+        else if (setting.size > sectionTitle::smallestSize + 0.001f)
+            setting.size -= 0.25f;
+        else
+            break;
+    }
+    return setting;
 }
 
 juce::Font panelFont (float size, float tracking, int face)
@@ -192,18 +226,19 @@ void drawEngravedRule (juce::Graphics& g, float x, float y, float width, float h
     g.fillRect (x, y, width, height);
 }
 
-juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area)
+juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area,
+                                        const std::vector<juce::Rectangle<float>>& legendsBeneath)
 {
-    return anchoredTextInk (title, sectionTitleAnchorX (title, area), area.getY(), sectionTitle::size,
-                            sectionTitle::tracking, juce::Justification::centred, sectionTitle::face);
+    return centredTitleInk (title, area, sectionTitleSetting (title, area, legendsBeneath));
 }
 
-void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area)
+void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area,
+                       const std::vector<juce::Rectangle<float>>& legendsBeneath)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    // The gap is measured from the letters themselves: a width estimated from the character count
-    // ignores the wide letter spacing, and the rule ran into the first and last letters.
-    const auto ink = sectionTitleInk (title, area);
+    // The rule's gap is measured from the letters themselves, as set to clear the legends beneath.
+    const auto setting = sectionTitleSetting (title, area, legendsBeneath);
+    const auto ink = centredTitleInk (title, area, setting);
     const auto gapLeft = ink.isEmpty() ? x + w / 2.0f : ink.getX() - sectionTitleClearance;
     const auto gapRight = ink.isEmpty() ? x + w / 2.0f : ink.getRight() + sectionTitleClearance;
     drawEngravedRule (g, x, y - 0.6f, std::max (0.0f, gapLeft - x), 1.2f);
@@ -211,8 +246,8 @@ void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Recta
     drawEngravedRule (g, x, y + h - 0.6f, w, 1.2f);
     drawEngravedRule (g, x - 0.6f, y, 1.2f, h);
     drawEngravedRule (g, x + w - 0.6f, y, 1.2f, h);
-    drawEngravedText (g, title, sectionTitleAnchorX (title, area), y, sectionTitle::size, faceplateColour::ink,
-                      sectionTitle::tracking, juce::Justification::centred, sectionTitle::face);
+    drawEngravedText (g, title, sectionTitleAnchorX (title, area, setting), y, setting.size, faceplateColour::ink, setting.tracking,
+                      juce::Justification::centred, sectionTitle::face);
 }
 
 void drawScaleTicks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float outerRadius, int count,

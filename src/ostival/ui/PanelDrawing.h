@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /**
     Small drawing and text routines shared by the faceplate's painters and its screen. Coordinates are
     panel units (1100 x 630); the graphics context carries the editor's scale. Texts are set in the
@@ -62,11 +64,24 @@ void drawScrew (juce::Graphics& g, float cx, float cy);
 /** A dark recess behind a group of keys. */
 void drawWell (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 void drawEngravedRule (juce::Graphics& g, float x, float y, float width, float height);
-/** An engraved frame with its title set into a gap of the top rule; the gap clears the title's letters
-    by sectionTitleClearance on both sides. */
-void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area);
+/** How a section frame's title is set: its size and letter spacing (in ems). */
+struct SectionTitleSetting
+{
+    float size;
+    float tracking;
+};
+/** The title at the plate's own size and spacing (11, 0.42) where its letters keep sectionTitleClearance to the
+    legends beneath them (their ink) and leave some rule at both ends; else with closer letters (down to 0.16),
+    then smaller ones. One rule for every frame, from the shortest title to the longest. */
+SectionTitleSetting sectionTitleSetting (const juce::String& title, juce::Rectangle<float> area,
+                                         const std::vector<juce::Rectangle<float>>& legendsBeneath);
+/** An engraved frame with its title set into a gap of the top rule; the gap clears the title's letters by
+    sectionTitleClearance on both sides, and the title clears the legends beneath it by as much. */
+void drawSectionFrame (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area,
+                       const std::vector<juce::Rectangle<float>>& legendsBeneath = {});
 /** The ink bounds of a section frame's title as drawSectionFrame draws it. */
-juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area);
+juce::Rectangle<float> sectionTitleInk (const juce::String& title, juce::Rectangle<float> area,
+                                        const std::vector<juce::Rectangle<float>>& legendsBeneath = {});
 inline constexpr float sectionTitleClearance = 6.0f;
 
 /** Ticks on a knob's 270-degree arc; every majorEvery-th (from the first) reaches majorRadius, thicker. */
