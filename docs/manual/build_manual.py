@@ -220,9 +220,22 @@ class KeptRowsTable(Table):
         return parts
 
 
+# A table of at most this many rows and this height (a fifth of the page) is read as one piece and kept whole.
+SHORT_TABLE_ROWS = 8
+SHORT_TABLE_HEIGHT = 150
+
+
+def is_short(table):
+    """Whether a table is short enough to be read as one piece."""
+    table.wrap(TEXT_W, PAGE_H)
+    heights = table._rowHeights
+    return len(heights) - table.repeatRows <= SHORT_TABLE_ROWS and sum(heights) <= SHORT_TABLE_HEIGHT
+
+
 class KeepWithFirstRows(KeepTogether):
-    """What leads into a table (a heading, a paragraph) kept with the table's header and first rows: the table goes
-    to the next page only when not even those fit here; otherwise it starts here and splits as it must."""
+    """What leads into a table (a heading, a paragraph) kept with the table's header and first rows, or with the
+    whole of a short table: the table goes to the next page only when not even those fit here; otherwise it starts
+    here and splits as it must."""
 
     def __init__(self, lead, table):
         super().__init__(lead + [table])
@@ -233,7 +246,8 @@ class KeepWithFirstRows(KeepTogether):
         for f in self.lead:
             needed += f.wrap(aW, aH)[1] + f.getSpaceBefore() + f.getSpaceAfter()
         self.table.wrap(aW, aH)
-        needed += sum(self.table._rowHeights[:self.table.repeatRows + 2])
+        heights = self.table._rowHeights
+        needed += sum(heights if is_short(self.table) else heights[:self.table.repeatRows + 2])
         if needed <= aH:
             return self.lead + [self.table]
         return KeepTogether.split(self, aW, aH)
@@ -294,7 +308,7 @@ def response_plot(path, width):
     bottom = max(-36, 6 * math.floor(min(levels) / 6 - 0.01))
     if top - bottom < 12:
         bottom = top - 12
-    height = width * 0.46
+    height = width * 0.37
     left, right, foot, head = 34, 8, 30, 8 + 13 * math.ceil(len(names) / 4)
     plot_w, plot_h = width - left - right, height - foot - head
     drawing = Drawing(width, height)
@@ -438,7 +452,7 @@ class Builder:
         if self.heading_waiting is None and self.story and isinstance(self.story[-1], Paragraph) \
                 and self.story[-1].style.name == "body" and self.story[-1].getPlainText().rstrip().endswith(":"):
             lead.append(self.story.pop())
-        self.add(KeepWithFirstRows(lead, t) if lead else t)
+        self.add(KeepWithFirstRows(lead, t) if lead or is_short(t) else t)
         self.add(Spacer(1, 8))
 
     def parameters(self):
