@@ -179,6 +179,8 @@ TEST (StateChunk, RejectedDataChangesNothing)
         { "cut inside the root's start tag", [&] { auto b = chunk (param ("a1Gain", "5")); b.setSize (8 + 64); return b; }() },
         { "cut, then padded with zeros to its length", [&] { auto b = chunk (param ("a1Gain", "5")); std::memset (static_cast<char*> (b.getData()) + 8 + 64, 0, b.getSize() - 8 - 64); return b; }() },
         { "length short of the text", container (good, good.length() - 10) },
+        // Cut before the header was written, so the length matches: only the root's missing end can tell.
+        { "text cut inside the root's start tag", container (header + "<QUAREL stateVersion=\"1\" presetBank=\"factory\"") },
         { "not XML", container ("hello there, not a state") },
         { "root FOO", container (header + "<FOO>" + param ("a1Gain", "5") + "</FOO>") },
         { "random", randomBytes },
