@@ -1,15 +1,20 @@
+#include "LockHolder.h"
 #include "LogSandbox.h"
 #include "SettingsSandbox.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
+#include "vesk/log/LogQueue.h"
 #include "vesk/log/PathDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
 
 namespace vlog = vesk::log;
 
@@ -33,8 +38,31 @@ namespace
             ASSERT_EQ (f.getSize(), bytes);
         }
 
+        // The messages in the log without their time stamps, oldest first.
+        juce::StringArray messages() const
+        {
+            juce::StringArray lines;
+            logFile().readLines (lines);
+            lines.removeEmptyStrings();
+            for (auto& line : lines)
+                line = line.substring (20);
+            return lines;
+        }
+
+        bool waitForMessages (int count, int timeoutMs = 20000) const
+        {
+            for (int waited = 0; messages().size() < count && waited < timeoutMs; waited += 10)
+                juce::Thread::sleep (10);
+            return messages().size() >= count;
+        }
+
         SettingsSandbox sandbox;
     };
+
+    double millisecondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
 
     // Timestamp "YYYY-MM-DD HH:MM:SS " plus the message plus LF.
     juce::int64 lineBytes (const juce::String& message) { return 20 + (juce::int64) message.getNumBytesAsUTF8() + 1; }
@@ -202,6 +230,86 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
     }
     for (size_t w = 0; w < next.size(); ++w)
         EXPECT_EQ (next[w], perWriter) << writers[(int) w];
+}
+
+// A stopped host, a hung network home or any tool holding the log folder: the caller goes on at once, and
+// the lines follow, in order, as soon as the holder lets go, without another line having to come.
+TEST_F (LogFolder, AnotherProcessHoldingTheFolderDelaysTheLinesNeverTheCaller)
+{
+    vlog::append ("before");
+    LockHolder holder (logFile().getParentDirectory());
+    ASSERT_TRUE (holder.holds()) << "flock (util-linux) runs";
+
+    double longestMs = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        vlog::append ("while held " + juce::String (i));
+        longestMs = std::max (longestMs, millisecondsSince (start));
+    }
+    EXPECT_LT (longestMs, 50.0) << "no caller waits for the holder";
+    juce::Thread::sleep (100);
+    EXPECT_EQ (messages(), juce::StringArray ("before")) << "never written past the lock";
+
+    holder.release();
+    vlog::append ("after");
+    ASSERT_TRUE (waitForMessages (5));
+    EXPECT_EQ (messages(), juce::StringArray ({ "before", "while held 0", "while held 1", "while held 2", "after" }));
+}
+
+// Held long enough for the waiting lines to pass the bound: the lines that fit are kept in order, the rest
+// are counted, and the count stands in the log where they would have been.
+TEST_F (LogFolder, LinesBeyondTheBoundAreCountedWhereTheyWereLost)
+{
+    logFile().getParentDirectory().createDirectory();
+    LockHolder holder (logFile().getParentDirectory());
+    ASSERT_TRUE (holder.holds());
+
+    const auto big = juce::String::repeatedString ("x", 100000);
+    const int fitting = (int) (vlog::LogQueue::capacityBytes / (size_t) lineBytes (big + "00"));
+    for (int i = 0; i < fitting + 3; ++i)
+        vlog::append (juce::String (i).paddedLeft ('0', 2) + big);
+
+    holder.release();
+    vlog::append ("next");
+    ASSERT_TRUE (waitForMessages (fitting + 2));
+
+    const auto lines = messages();
+    ASSERT_EQ (lines.size(), fitting + 2);
+    for (int i = 0; i < fitting; ++i)
+        EXPECT_EQ (lines[i], juce::String (i).paddedLeft ('0', 2) + big) << i;
+    EXPECT_EQ (lines[fitting], "3 log lines lost before this one: the log folder stayed locked or could not be written");
+    EXPECT_EQ (lines[fitting + 1], "next");
+}
+
+// A full disk cuts a line short; once there is room again the next line starts a line of its own, after
+// one that says a line was lost.
+TEST_F (LogFolder, ALineCutByAFullDiskLeavesTheNextOnALineOfItsOwn)
+{
+    fill (logFile(), 1000);
+
+    // The file-size limit stands in for the full disk: a write past it stops short, then fails.
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 1000 + 40;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &full), 0);
+    vlog::append ("cut short " + juce::String::repeatedString ("y", 100));
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+    EXPECT_EQ (logFile().getSize(), 1040) << "the line was cut";
+
+    vlog::append ("next");
+
+    juce::StringArray lines;
+    logFile().readLines (lines);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 4);
+    EXPECT_TRUE (lines[1].substring (20).startsWith ("cut short yyy")) << lines[1];
+    EXPECT_EQ (lines[1].length(), 40);
+    EXPECT_TRUE (isLogLine (lines[2], "1 log line lost before this one: the log folder stayed locked or could not be written")) << lines[2];
+    EXPECT_TRUE (isLogLine (lines[3], "next")) << lines[3];
 }
 
 TEST_F (LogFolder, AFileInTheFolderPlaceMeansNothingIsWritten)

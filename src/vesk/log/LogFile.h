@@ -21,7 +21,12 @@ namespace vesk::log
     juce::String rotatedName (int n);
 
     /** Appends "YYYY-MM-DD HH:MM:SS message\n" (local time; CR and LF in the message become spaces) from any
-        thread. Rotates when the line would take the file past maxFileBytes. A line that cannot be written is lost
-        silently: logging never fails its caller. */
+        thread but the audio thread. Rotates when the line would take the file past maxFileBytes.
+        Never waits for another process: while one holds the log folder's lock, the line is written off the
+        caller's thread once it lets go. A line that cannot be written (no room, a folder that can't be made)
+        is dropped, and the next line written says how many were. Logging never fails its caller. */
     void append (const juce::String& message);
+
+    /** Waits up to timeoutMs until every line appended so far is written or dropped; true when none waits. */
+    bool flush (int timeoutMs);
 }

@@ -1,8 +1,8 @@
 #include "Settings.h"
 
+#include "BackgroundWriter.h"
 #include "SettingsDocument.h"
 #include "SettingsFileLock.h"
-#include "SettingsWriter.h"
 #include "vesk/log/LogFile.h"
 
 #include <chrono>
@@ -67,7 +67,7 @@ namespace
         std::atomic<bool> shuttingDown { false };
 
         // Last, so that the thread stops before anything it uses goes.
-        SettingsWriter writer { [this] (int stop) { writeInBackground (*this, stop); } };
+        BackgroundWriter writer { "QUAREL settings", [this] (int stop) { writeInBackground (*this, stop); } };
     };
 
     State& state()

@@ -1,4 +1,4 @@
-#include "SettingsWriter.h"
+#include "BackgroundWriter.h"
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -6,13 +6,14 @@
 
 namespace vesk::settings
 {
-SettingsWriter::SettingsWriter (std::function<void (int)> workToRun)
-    : work (std::move (workToRun)),
+BackgroundWriter::BackgroundWriter (const char* name, std::function<void (int)> workToRun)
+    : threadName (name),
+      work (std::move (workToRun)),
       stopDescriptor (::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
-SettingsWriter::~SettingsWriter()
+BackgroundWriter::~BackgroundWriter()
 {
     {
         const std::lock_guard<std::mutex> guard (mutex);
@@ -36,7 +37,7 @@ SettingsWriter::~SettingsWriter()
         ::close (stopDescriptor);
 }
 
-void SettingsWriter::wake()
+void BackgroundWriter::wake()
 {
     const std::lock_guard<std::mutex> guard (mutex);
     if (stopping)
@@ -54,9 +55,9 @@ void SettingsWriter::wake()
     wakeUp.notify_all();
 }
 
-void SettingsWriter::run()
+void BackgroundWriter::run()
 {
-    ::pthread_setname_np (::pthread_self(), "QUAREL settings");
+    ::pthread_setname_np (::pthread_self(), threadName);
 
     for (;;)
     {
