@@ -364,6 +364,55 @@ TEST (Settings, UnwritableFolderKeepsValuesInMemoryAndTheRetrySaves)
     }
 }
 
+// A dotfiles manager keeps settings.xml as a link to its own copy: a write goes through the link, or links, to
+// that copy, and the link stays a link.
+TEST (Settings, ALinkedFileIsWrittenThroughTheLink)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& link, const juce::File& kept)> makeLink;
+    };
+
+    const auto link = [] (const juce::String& target, const juce::File& at)
+    {
+        ASSERT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+    };
+    const Case cases[] = {
+        { "absolute", [&] (const juce::File& l, const juce::File& kept) { link (kept.getFullPathName(), l); } },
+        { "relative", [&] (const juce::File& l, const juce::File&) { link ("dotfiles/quarel.xml", l); } },
+        { "link to a link", [&] (const juce::File& l, const juce::File& kept)
+          {
+              link ("middle.xml", l);
+              link (kept.getFullPathName(), l.getSiblingFile ("middle.xml"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SettingsSandbox sandbox;
+        const auto kept = sandbox.folder.getChildFile ("dotfiles/quarel.xml");
+        ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+        ASSERT_TRUE (kept.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"favourites\" val=\"F:Kept\"/></PROPERTIES>\n"));
+        c.makeLink (sandbox.settingsFile(), kept);
+        const auto linkText = sandbox.settingsFile().getNativeLinkedTarget();
+
+        EXPECT_EQ (settings::readList (keys::favourites), juce::StringArray ("F:Kept")) << "read through the link";
+        ASSERT_TRUE (settings::write (keys::tooltips, false));
+        ASSERT_TRUE (settings::write (keys::presetKeepOpen, true));
+
+        EXPECT_TRUE (sandbox.settingsFile().isSymbolicLink());
+        EXPECT_EQ (sandbox.settingsFile().getNativeLinkedTarget(), linkText);
+        const auto disk = readDisk (kept);
+        EXPECT_EQ (disk["tooltips"], "0");
+        EXPECT_EQ (disk["presetKeepOpen"], "1");
+        EXPECT_EQ (disk["favourites"], "F:Kept");
+        EXPECT_EQ (sandbox.folder.findChildFiles (juce::File::findFiles, false, "*.xml").size(),
+                   juce::String (c.name) == "link to a link" ? 2 : 1) << "no copy beside the link";
+    }
+}
+
 TEST (Settings, ListsSplitAtEveryLineEndAndDropBlankEntries)
 {
     const std::pair<const char*, juce::StringArray> cases[] = {

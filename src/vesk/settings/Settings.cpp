@@ -4,6 +4,7 @@
 #include "SettingsDocument.h"
 #include "SettingsFileLock.h"
 #include "vesk/log/LogFile.h"
+#include "vesk/text/FileSafety.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -192,7 +193,8 @@ namespace
             for (const auto& edit : edits)
                 applyEdit (edit, edited);
 
-            if (writeSettingsFile (target, edited.getAllProperties()))
+            // Through a link to the file it names: replacing the link would cut off whatever keeps the real file.
+            if (writeSettingsFile (text::followLinks (target), edited.getAllProperties()))
             {
                 values = edited.getAllProperties();
                 stamp = stampOf (target);

@@ -242,6 +242,24 @@ bool isSameFile (const juce::File& a, const juce::File& b)
         && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+juce::File followLinks (const juce::File& file)
+{
+    auto path = file.getFullPathName();
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        char target[4096];
+        const auto length = ::readlink (path.toRawUTF8(), target, sizeof (target));
+        if (length < 0)
+            return juce::File (path);
+        if ((size_t) length >= sizeof (target))
+            break;
+
+        const auto named = juce::String::fromUTF8 (target, (int) length);
+        path = named.startsWithChar ('/') ? named : juce::File (path).getParentDirectory().getFullPathName() + "/" + named;
+    }
+    return file;
+}
+
 bool moveToTrashOrDelete (const juce::File& file)
 {
     if (! file.existsAsFile())

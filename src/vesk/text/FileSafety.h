@@ -27,6 +27,11 @@ bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
 /** True when both paths exist and lead to one file (the same file by another letter case, say). */
 bool isSameFile (const juce::File& a, const juce::File& b);
 
+/** The file that a path leads to: each symbolic link on the way followed (a relative one from its own folder),
+    so that a file written there replaces what the link names and the link stays a link (a dotfiles manager's
+    settings). The path itself when it is no link, or when its links go round in a circle. */
+juce::File followLinks (const juce::File& file);
+
 /** Moves the file to the user's trash (creating the trash when missing), else deletes it. */
 bool moveToTrashOrDelete (const juce::File& file);
 }
