@@ -1,12 +1,15 @@
 // A process of its own that changes one settings folder, as a second host would: started several times at
 // once by the settings tests and the settings benchmark.
-//   quarel_settings_client <folder> <change>...
+//   quarel_settings_client <folder> [--host-exit] <change>...
 // Changes, run in order and back to back: fav+=KEY  fav-=KEY  hide=NAME  unhide=NAME  recent=NAME
 // favs=PREFIX:COUNT (fav+ of PREFIX0 ... PREFIX<COUNT-1>). Exits 0 once every change is on disk.
+// With --host-exit it exits as a host does once the last instance is gone: JUCE shuts down, the process
+// ends, and nothing waits for the changes beyond that.
 #include "presets/PresetLists.h"
 #include "vesk/settings/Settings.h"
 
 #include <cstdio>
+#include <optional>
 
 int main (int argc, char** argv)
 {
@@ -20,7 +23,12 @@ int main (int argc, char** argv)
 
     vesk::settings::setFolderOverride (juce::File (juce::String (argv[1])));
 
-    for (int i = 2; i < argc; ++i)
+    const bool hostExit = argc > 2 && juce::String (argv[2]) == "--host-exit";
+    std::optional<juce::ScopedJuceInitialiser_GUI> juce;
+    if (hostExit)
+        juce.emplace();
+
+    for (int i = hostExit ? 3 : 2; i < argc; ++i)
     {
         const juce::String change (juce::CharPointer_UTF8 (argv[i]));
         const auto op = change.upToFirstOccurrenceOf ("=", false, false);
@@ -43,6 +51,12 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "unknown change: %s\n", argv[i]);
             return 2;
         }
+    }
+
+    if (hostExit)
+    {
+        juce.reset();
+        return 0;
     }
 
     return vesk::settings::flush (60000) ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "DamagedSettings.h"
+#include "LockHolder.h"
 #include "SettingsSandbox.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLists.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -516,6 +519,35 @@ TEST (SettingsProcesses, ManyProcessesChangingBackToBackLoseNoEntry)
         EXPECT_TRUE (onDisk.contains ("U:ours-" + juce::String (i))) << i;
     EXPECT_EQ (readDisk (sandbox.settingsFile())["tooltips"], "0");
     EXPECT_EQ (ostival::presets::favourites(), onDisk) << "a read sees the other processes' entries";
+}
+
+// A host exiting while another process holds the settings lock: JUCE's shut-down and the unload after it wait
+// one second in all, and the change that is still pending is logged.
+TEST (SettingsProcesses, AHostExitWaitsOneSecondAtMostForAHeldLock)
+{
+    SettingsSandbox sandbox;
+    const auto exitTakesMs = [&] (const juce::String& change)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        expectCleanFinish (*startClient (sandbox.folder, { "--host-exit", change }));
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    const auto freeMs = exitTakesMs ("fav+=F:Free");
+    EXPECT_EQ (diskList (sandbox, keys::favourites), juce::StringArray ("F:Free"));
+
+    double heldMs = 0;
+    {
+        LockHolder holder (sandbox.folder.getChildFile ("settings.lock"));
+        ASSERT_TRUE (holder.holds()) << "flock (util-linux) runs";
+        heldMs = exitTakesMs ("fav+=F:Held");
+    }
+
+    std::cout << "host exit: " << freeMs << " ms, with the settings lock held elsewhere " << heldMs << " ms\n";
+    EXPECT_LT (heldMs - freeMs, 1500.0) << "one wait of at most a second";
+    EXPECT_GT (heldMs - freeMs, 700.0) << "the pending change is given its second";
+    EXPECT_EQ (diskList (sandbox, keys::favourites), juce::StringArray ("F:Free")) << "never written without the lock";
+    EXPECT_TRUE (sandbox.folder.getChildFile ("logs/quarel.log").loadFileAsString().contains ("Settings changes not written"));
 }
 
 TEST (SettingsProcesses, TwoHostsTogglingFavouritesAndHidingPresetsKeepEachOthersChanges)

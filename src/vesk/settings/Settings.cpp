@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vesk::settings
@@ -18,8 +19,14 @@ namespace
 {
     using Edit = std::function<void (juce::PropertySet&)>;
 
-    // At JUCE's shut-down, at unload and when the folder changes, pending changes get this long to reach the disk.
-    constexpr int releaseWaitMs = 2000;
+    using Clock = std::chrono::steady_clock;
+
+    // When the folder changes, pending changes get this long to reach the old one.
+    constexpr int folderChangeWaitMs = 2000;
+
+    // A host's exit runs JUCE's shut-down and then unloads the plug-in: both together wait this long at most
+    // for pending changes while another process holds the lock.
+    constexpr int exitWaitMs = 1000;
 
     // The values an edit is running on, so that an update from inside it applies to the same values.
     thread_local juce::PropertySet* editing = nullptr;
@@ -43,7 +50,8 @@ namespace
 
     struct State;
     void writeInBackground (State& s, int stopDescriptor);
-    bool flushState (State& s, int timeoutMs);
+    bool flushUntil (State& s, Clock::time_point deadline);
+    Clock::time_point exitDeadline (State& s);
 
     // What the process holds: the copy in memory is always the file as last read plus the pending edits.
     struct State
@@ -51,7 +59,7 @@ namespace
         ~State()
         {
             shuttingDown = true;
-            flushState (*this, releaseWaitMs);
+            flushUntil (*this, exitDeadline (*this));
         }
 
         std::recursive_mutex lock;
@@ -65,6 +73,7 @@ namespace
         bool loaded = false;
         bool damageToSetAside = false;
         int backgroundAttempts = 0;
+        std::optional<Clock::time_point> exitEnds;  // set by the first exit wait, shared by the next
         std::atomic<bool> shuttingDown { false };
 
         // Last, so that the thread stops before anything it uses goes.
@@ -136,6 +145,7 @@ namespace
         if (! s.releaserRegistered && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {
             s.releaserRegistered = true;
+            s.exitEnds.reset();
             new Releaser();
         }
 
@@ -298,10 +308,16 @@ namespace
             s.writer.wake();
     }
 
-    bool flushState (State& s, int timeoutMs)
+    Clock::time_point exitDeadline (State& s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        const Guard guard (s.lock);
+        if (! s.exitEnds.has_value())
+            s.exitEnds = Clock::now() + std::chrono::milliseconds (exitWaitMs);
+        return *s.exitEnds;
+    }
 
+    bool flushUntil (State& s, Clock::time_point deadline)
+    {
         for (;;)
         {
             {
@@ -379,7 +395,7 @@ void setFolderOverride (const juce::File& newFolder)
             return;
     }
 
-    flushState (s, releaseWaitMs);
+    flushUntil (s, Clock::now() + std::chrono::milliseconds (folderChangeWaitMs));
 
     const Guard guard (s.lock);
     s.folderOverride = newFolder;
@@ -413,13 +429,13 @@ bool update (const std::function<void (juce::PropertySet&)>& edit)
 
 bool flush (int timeoutMs)
 {
-    return flushState (state(), timeoutMs);
+    return flushUntil (state(), Clock::now() + std::chrono::milliseconds (timeoutMs));
 }
 
 Releaser::~Releaser()
 {
     auto& s = state();
-    if (! flushState (s, releaseWaitMs))
+    if (! flushUntil (s, exitDeadline (s)))
         logLine (s, "Settings changes not written yet: the settings file stayed locked or not writable");
 
     const Guard guard (s.lock);

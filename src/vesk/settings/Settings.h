@@ -52,7 +52,8 @@ namespace vesk::settings
     bool flush (int timeoutMs);
 
     /** Releases the settings in memory when JUCE shuts down (DeletedAtShutdown), after giving pending changes
-        a moment to reach the disk; the next file() rebuilds it. */
+        a moment to reach the disk; the next file() rebuilds it. A host's exit (this and the unload after it)
+        waits at most one second in all for another process's lock; what is still pending then is logged. */
     class Releaser : public juce::DeletedAtShutdown
     {
     public:
