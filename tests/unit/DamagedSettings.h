@@ -38,6 +38,8 @@ inline std::vector<DamagedSettings> damagedSettingsFiles()
         { "not XML", "tooltips=0\nfavourites=F:Kick" },
         { "another root", "<OTHER><VALUE name=\"tooltips\" val=\"0\"/></OTHER>" },
         { "binary", binary },
+        // JUCE's writer of a value held as elements reads a null line end at an element after text.
+        { "value of text and elements mixed", declaration + "<PROPERTIES><VALUE name=\"tooltips\"><a>text<b><c/></b></a></VALUE></PROPERTIES>" },
     };
     for (const auto& hostile : hostileXmlDocuments ("PROPERTIES", good.substr (declaration.size())))
         files.push_back ({ hostile.name, declaration + hostile.text });

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace vesk::settings
 {
 namespace
@@ -22,6 +24,30 @@ namespace
         result.stamp = stamp;
         result.problem = problem;
         return result;
+    }
+
+    // JUCE's single-line writer (valueOf's) reads a null line end when, inside what it writes, an element
+    // follows text and holds elements or long attributes itself. No settings writer stores a value like that.
+    bool hasElementAfterText (const juce::XmlElement& value)
+    {
+        // A list of elements still to look at rather than recursion, as the writer's own would be.
+        std::vector<const juce::XmlElement*> toVisit { &value };
+        while (! toVisit.empty())
+        {
+            const auto* element = toVisit.back();
+            toVisit.pop_back();
+
+            bool afterText = false;
+            for (const auto* child : element->getChildIterator())
+            {
+                if (child->isTextElement())
+                    afterText = true;
+                else if (afterText)
+                    return true;
+                toVisit.push_back (child);
+            }
+        }
+        return false;
     }
 
     // As JUCE's PropertiesFile reads it: a value that looked like XML was stored as a child element.
@@ -93,8 +119,14 @@ DiskSettings readSettingsBytes (const void* data, size_t size)
 
     auto result = withState (DiskSettings::State::read, {});
     for (const auto* element : reading.root->getChildWithTagNameIterator (valueTag))
-        if (const auto name = element->getStringAttribute ("name"); name.isNotEmpty())
-            result.values.set (name, valueOf (*element));
+    {
+        const auto name = element->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        if (const auto* child = element->getFirstChildElement(); child != nullptr && hasElementAfterText (*child))
+            return withState (DiskSettings::State::damaged, {}, "a value of text and elements mixed");
+        result.values.set (name, valueOf (*element));
+    }
     return result;
 }
 
