@@ -25,13 +25,13 @@ TEST (HostilePresetFiles, TheEditorOpensOverThemAndRefusesToLoadThem)
         GuiRig rig;
         auto& editor = rig.openEditor();
         EXPECT_TRUE (editor.isShowing());
+        if (&hostile == &cases.front())
+            rig.snapshot ("hostile-preset-editor");
 
         editor.loadChosenPresetFile (shared);
         auto* alert = modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getDescription(), "QUAREL EQ. This is not a QUAREL EQ preset file.");
-        if (&hostile == &cases.front())
-            rig.snapshot ("hostile-preset-refused");
         const juce::Component::SafePointer<juce::Component> shown (alert);
         static_cast<juce::Component&> (*alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_TRUE (pumpUntilDeleted (shown));

@@ -1,48 +1,21 @@
 #include "ClapTestHost.h"
+#include "HostStateSupport.h"
 #include "Vst3Loading.h"
 #include "../unit/HostileXml.h"
-
-#include <cstdlib>
 
 // A project whose saved state holds XML that crashes JUCE's reader (a document type whose entity names
 // itself, an unclosed quote in front of deep nesting): both plug-ins, as a DAW loads them, refuse each
 // state, keep what they had, say why in the log, and the host lives on.
 namespace
 {
-// The plug-ins write their log under HOME: a fresh one for the test, read back at the end.
-class FreshHome
+// How many loads the plug-ins' log in this home says were refused.
+int refusalsIn (const OwnHome& home)
 {
-public:
-    FreshHome() : saved (std::getenv ("HOME"))
-    {
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~FreshHome()
-    {
-        ::setenv ("HOME", saved.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::StringArray logLines() const
-    {
-        const auto log = folder.getChildFile (".config/Vesk DSP/QUAREL EQ/logs/quarel.log");
-        return juce::StringArray::fromLines (log.loadFileAsString().trim());
-    }
-
-    int refusals() const
-    {
-        int n = 0;
-        for (const auto& line : logLines())
-            n += line.contains ("Host state refused, nothing changed: ") ? 1 : 0;
-        return n;
-    }
-
-private:
-    const juce::String saved;
-    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-home-" + juce::Uuid().toString()) };
-};
+    int n = 0;
+    for (const auto& line : juce::StringArray::fromLines (home.logFile().loadFileAsString()))
+        n += line.contains ("Host state refused, nothing changed: ") ? 1 : 0;
+    return n;
+}
 
 // JUCE's state block (as copyXmlToBinary writes it) around the text.
 juce::MemoryBlock xmlBlock (const std::string& text)
@@ -73,7 +46,7 @@ std::vector<HostileXml> hostileStates (const std::string& savedText)
 
 TEST (HostileStates, Vst3RefusesEachAndKeepsItsState)
 {
-    const FreshHome home;
+    const OwnHome home;
     auto plugin = vst3loading::loadPlugin();
     ASSERT_NE (plugin, nullptr);
     auto params = vst3loading::ownParameters (*plugin);
@@ -99,7 +72,7 @@ TEST (HostileStates, Vst3RefusesEachAndKeepsItsState)
         plugin->setStateInformation (project.getData(), (int) project.getSize());
         EXPECT_NEAR (params[2]->getValue(), 0.8f, 1e-5f) << hostile.name;
     }
-    EXPECT_EQ (home.refusals(), (int) cases.size()) << home.logLines().joinIntoString ("\n");
+    EXPECT_EQ (refusalsIn (home), (int) cases.size()) << home.logFile().loadFileAsString();
 
     // The host's own state still loads.
     params[2]->setValueNotifyingHost (0.1f);
@@ -110,7 +83,7 @@ TEST (HostileStates, Vst3RefusesEachAndKeepsItsState)
 TEST (HostileStates, ClapRefusesEachAndKeepsItsState)
 {
     using namespace claptest;
-    const FreshHome home;
+    const OwnHome home;
     Module module;
     Host host;
     Instance clap (module, host);
@@ -123,31 +96,15 @@ TEST (HostileStates, ClapRefusesEachAndKeepsItsState)
     const auto good = savedState (clap);
     const auto before = clap.allValues();
 
-    // The plug-in's frame: "QREL", format 1, the payload's length and its FNV-1a checksum, the payload.
-    constexpr size_t frameHeader = 20;
-    ASSERT_GT (good.size(), frameHeader + 9);
-    const auto frameAround = [&] (const juce::MemoryBlock& payload)
-    {
-        std::vector<uint8_t> frame (good.begin(), good.begin() + (long) frameHeader);
-        std::uint32_t sum = 2166136261u;
-        for (size_t i = 0; i < payload.getSize(); ++i)
-            sum = (sum ^ (uint8_t) payload[i]) * 16777619u;
-        for (int i = 0; i < 8; ++i)
-            frame[8 + (size_t) i] = (uint8_t) ((std::uint64_t) payload.getSize() >> (8 * i));
-        for (int i = 0; i < 4; ++i)
-            frame[16 + (size_t) i] = (uint8_t) (sum >> (8 * i));
-        frame.insert (frame.end(), static_cast<const uint8_t*> (payload.getData()), static_cast<const uint8_t*> (payload.getData()) + payload.getSize());
-        return frame;
-    };
-    ASSERT_EQ (frameAround (juce::MemoryBlock (good.data() + frameHeader, good.size() - frameHeader)), good) << "the frame as the plug-in writes it";
-
-    const auto cases = hostileStates (textOfBlock (good.data() + frameHeader, good.size() - frameHeader));
+    ASSERT_EQ (clapFrame (payloadOf (good)), good) << "the frame as the plug-in writes it";
+    const auto payload = payloadOf (good);
+    const auto cases = hostileStates (textOfBlock (payload.getData(), payload.getSize()));
     for (const auto& hostile : cases)
     {
-        EXPECT_FALSE (loadState (clap, frameAround (xmlBlock (hostile.text)))) << hostile.name;
+        EXPECT_FALSE (loadState (clap, clapFrame (xmlBlock (hostile.text)))) << hostile.name;
         EXPECT_EQ (clap.allValues(), before) << hostile.name;
     }
-    EXPECT_EQ (home.refusals(), (int) cases.size()) << home.logLines().joinIntoString ("\n");
+    EXPECT_EQ (refusalsIn (home), (int) cases.size()) << home.logFile().loadFileAsString();
 
     ASSERT_TRUE (loadState (clap, good));
     EXPECT_NEAR (clap.value (clap.idOf ("A Low Gain")), 0.9, 1e-6);

@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
 #include <atomic>
@@ -76,27 +77,6 @@ juce::MemoryBlock oursIn (const juce::MemoryBlock& vst3State)
         return {};
     const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
     return juce::MemoryBlock (bytes.getData(), juce::jmin (bytes.getSize(), length + 9));
-}
-
-// The CLAP frame around a state block: tag, version, length, checksum.
-std::vector<uint8_t> clapFrame (const juce::MemoryBlock& payload)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x4c455251);
-    out.writeInt (1);
-    out.writeInt64 ((juce::int64) payload.getSize());
-    std::uint32_t h = 2166136261u;
-    for (size_t i = 0; i < payload.getSize(); ++i)
-        h = (h ^ static_cast<const std::uint8_t*> (payload.getData())[i]) * 16777619u;
-    out.writeInt ((int) h);
-    out.write (payload.getData(), payload.getSize());
-    const auto* data = static_cast<const uint8_t*> (out.getData());
-    return { data, data + out.getDataSize() };
-}
-
-juce::MemoryBlock payloadOf (const std::vector<uint8_t>& frame)
-{
-    return frame.size() > 20 ? juce::MemoryBlock (frame.data() + 20, frame.size() - 20) : juce::MemoryBlock();
 }
 
 //==============================================================================

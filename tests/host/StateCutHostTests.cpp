@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
 #include <cmath>
@@ -13,28 +14,6 @@
 namespace
 {
 using namespace claptest;
-
-/** A home folder of the test's own while it lives: the sweep's thousands of log lines go there, and no
-    line of another test process comes between a load and the look at the log. */
-class OwnHome
-{
-public:
-    OwnHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~OwnHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-private:
-    const juce::String previous;
-    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-cut-" + juce::Uuid().toString()) };
-};
 
 /** The plug-in's log, read where a load left it. */
 class PluginLog
@@ -248,19 +227,7 @@ TEST (StateCutHost, ClapEveryCutOfAProjectLoadsWholeOrIsRefused)
     ASSERT_GE (differing (project, instance), (int) project.size() - 3) << "the two sets must tell a partial load apart";
     ASSERT_GT (projectStream.size(), 1000u);
 
-    // The frame around our block, as the plug-in writes it: tag, version, the payload's length and checksum.
-    const auto framed = [&] (const uint8_t* payload, size_t size) {
-        std::vector<uint8_t> frame (projectStream.begin(), projectStream.begin() + 8);
-        for (int i = 0; i < 8; ++i)
-            frame.push_back ((uint8_t) ((uint64_t) size >> (8 * i)));
-        uint32_t fnv = 2166136261u;
-        for (size_t i = 0; i < size; ++i)
-            fnv = (fnv ^ payload[i]) * 16777619u;
-        for (int i = 0; i < 4; ++i)
-            frame.push_back ((uint8_t) (fnv >> (8 * i)));
-        frame.insert (frame.end(), payload, payload + size);
-        return frame;
-    };
+    const auto framed = [] (const uint8_t* payload, size_t size) { return clapFrame (juce::MemoryBlock (payload, size)); };
     ASSERT_EQ (framed (projectStream.data() + 20, projectStream.size() - 20), projectStream) << "the frame as the plug-in writes it";
 
     PluginLog log;
