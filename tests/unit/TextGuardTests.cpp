@@ -23,6 +23,14 @@ namespace
         return s;
     }
 
+    std::string repeated (const std::string& piece, int times)
+    {
+        std::string s;
+        for (int i = 0; i < times; ++i)
+            s += piece;
+        return s;
+    }
+
     text::XmlReading read (const std::string& bytes) { return text::readXml (bytes.data(), bytes.size()); }
 }
 
@@ -86,7 +94,10 @@ TEST (TextGuard, HazardsOfJucesReaderAreFoundAndOurDocumentsPass)
         { "<x a=\"1", false },
         { "<x><![CDATA[<y>", false },
         { "<x><!-- </x>", false },
-        { "<x\xc2\xa0" "a=\"1\"/>", false },                       // white space only to some locales
+        { "<x\xc2\xa0" "a=\"1\"/>", false },
+        { "<x a=\"" + repeated ("F:A saved preset&#10;", 2000) + "\"/>", true },   // a long list of favourites
+        { "<x a=\"" + repeated ("&#10;", 50000) + "\"/>", false },                // quadratic in JUCE's reader
+        { "<x>" + repeated ("&#10;", 200000) + "</x>", true },                      // text grows as a stream                       // white space only to some locales
     };
 
     for (const auto& [bytes, safe] : cases)
@@ -118,6 +129,7 @@ TEST (TextGuard, ReadXmlGivesTheWholeDocumentOrAReason)
         { "<ROOT a=\"&e;\"/>", "a reference to an entity other than" },
         { "<ROOT a=\"&#xDFFF;\"/>", "a reference to a character that does not exist" },
         { "<ROOT><c a='1'b='2'/></ROOT>", "a malformed tag" },
+        { "<ROOT a=\"" + repeated ("&#10;", 50000) + "\"/>", "an attribute value with too many references for its length" },
     };
 
     for (const auto& [bytes, reason] : refused)

@@ -24,6 +24,12 @@ namespace
     const char* const entityReference = "a reference to an entity other than &amp; &lt; &gt; &quot; &apos;";
     const char* const noCharacter = "a reference to a character that does not exist";
     const char* const tooDeep = "elements nested too deeply";
+    const char* const slowValue = "an attribute value with too many references for its length";
+
+    // JUCE's reader appends each reference in an attribute value on its own, and its string grows by the
+    // bytes needed only: the copying grows with references times length (a 1 MiB value of references
+    // takes seconds). Our longest lists, thousands of entries, stay well below this.
+    constexpr std::uint64_t maxReferencesTimesLength = std::uint64_t (1) << 30;
 
     // The white space our writers put between tags. JUCE's reader takes more (any iswspace character),
     // so anything else there is refused rather than guessed at.
@@ -189,7 +195,8 @@ namespace
         const auto quote = *p;
         if (quote != '"' && quote != '\'')
             return malformedTag;
-        ++p;
+        const auto* start = ++p;
+        std::uint64_t references = 0;
 
         for (;;)
         {
@@ -199,11 +206,12 @@ namespace
                 return rootNotClosed;
             if (*p == quote)
             {
-                ++p;
-                return nullptr;
+                const auto length = (std::uint64_t) (p++ - start);
+                return references * length > maxReferencesTimesLength ? slowValue : nullptr;
             }
             if (const auto* hazard = reference())
                 return hazard;
+            ++references;
         }
     }
 

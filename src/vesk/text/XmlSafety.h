@@ -21,7 +21,9 @@ inline constexpr int maxXmlDepth = 64;
       what follows an unclosed quote, and returns a root cut off inside its start tag as if it were whole);
     - references only to the five predefined entities and to characters (the reader steps past the end
       of the text after an unfinished one, "<a>&#x1", and expands any other name from a document type);
-    - elements nested no deeper than maxXmlDepth, and a root element that is closed. */
+    - elements nested no deeper than maxXmlDepth, and a root element that is closed;
+    - attribute values whose references the reader can expand in reasonable time (it copies the whole
+      value for each one). */
 const char* juceXmlHazard (const char* text, size_t size);
 
 /** True when juceXmlHazard finds nothing. */
