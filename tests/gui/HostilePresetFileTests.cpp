@@ -32,9 +32,7 @@ TEST (HostilePresetFiles, TheEditorOpensOverThemAndRefusesToLoadThem)
         auto* alert = modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getDescription(), "QUAREL EQ. This is not a QUAREL EQ preset file.");
-        const juce::Component::SafePointer<juce::Component> shown (alert);
-        static_cast<juce::Component&> (*alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        EXPECT_TRUE (pumpUntilDeleted (shown));
+        EXPECT_TRUE (answerAlert (*alert, juce::KeyPress::escapeKey));
 
         EXPECT_EQ (rig.processor.getPlatform().presetName(), "Init");
         EXPECT_TRUE (sandbox.folder.getChildFile ("logs/quarel.log").loadFileAsString().contains ("Preset file refused: "));

@@ -40,6 +40,15 @@ inline bool pumpUntilDeleted (juce::Component::SafePointer<juce::Component> comp
     return GuiRig::pumpUntil ([&] { return component == nullptr; }, timeoutMs);
 }
 
+/** Answers an alert with a key, as a user does, and waits until JUCE deleted it once its callback ran;
+    false when it is still there after timeoutMs. */
+inline bool answerAlert (juce::AlertWindow& alert, int keyCode, int timeoutMs = 10000)
+{
+    const juce::Component::SafePointer<juce::Component> shown (&alert);
+    static_cast<juce::Component&> (alert).keyPressed (juce::KeyPress (keyCode));
+    return pumpUntilDeleted (shown, timeoutMs);
+}
+
 /** The component now modal, as an alert window, or null. */
 inline juce::AlertWindow* modalAlert()
 {

@@ -8,6 +8,8 @@
 // state, keep what they had, say why in the log, and the host lives on.
 namespace
 {
+using namespace claptest;
+
 // How many loads the plug-ins' log in this home says were refused.
 int refusalsIn (const OwnHome& home)
 {
@@ -80,15 +82,9 @@ TEST (HostileStates, Vst3RefusesEachAndKeepsItsState)
     EXPECT_NEAR (params[2]->getValue(), 0.8f, 1e-5f);
 }
 
-TEST (HostileStates, ClapRefusesEachAndKeepsItsState)
+TEST_F (ClapHost, HostileStatesAreRefusedAndChangeNothing)
 {
-    using namespace claptest;
     const OwnHome home;
-    Module module;
-    Host host;
-    Instance clap (module, host);
-    ASSERT_NE (clap.plugin, nullptr);
-    ASSERT_TRUE (clap.plugin->init (clap.plugin));
 
     InputEvents events;
     events.param (clap.idOf ("A Low Gain"), 0.9);
