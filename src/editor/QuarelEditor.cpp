@@ -512,8 +512,9 @@ void QuarelEditor::showEditMeta (const juce::String& name)
                                  {
                                      if (auto* editor = safe.getComponent())
                                      {
-                                         if (! editor->processor.getPlatform().editUserPresetMeta (name, { v.category, v.tags, v.description }))
-                                             editor->showMessage (editor, folderNotWritable);
+                                         auto failure = ostival::presets::SaveStatus::notWritable;
+                                         if (! editor->processor.getPlatform().editUserPresetMeta (name, { v.category, v.tags, v.description }, &failure))
+                                             editor->showMessage (editor, failure == ostival::presets::SaveStatus::diskFull ? diskFull : folderNotWritable);
                                          editor->refreshBrowser();
                                      }
                                  },

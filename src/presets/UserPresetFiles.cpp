@@ -39,7 +39,7 @@ SaveStatus failedWriteStatus()
     return vesk::text::failedForLackOfSpace() ? SaveStatus::diskFull : SaveStatus::notWritable;
 }
 
-bool updatePresetMeta (const juce::String& name, const PresetMeta& meta)
+bool updatePresetMeta (const juce::String& name, const PresetMeta& meta, SaveStatus* writeFailure)
 {
     const auto file = userPresetFile (name);
     auto record = readPresetFile (file);
@@ -48,7 +48,12 @@ bool updatePresetMeta (const juce::String& name, const PresetMeta& meta)
 
     record->meta = meta;
     record->meta.tags = splitTags (meta.tags.joinIntoString (","));
-    return writePresetFile (file, *record);
+    if (writePresetFile (file, *record))
+        return true;
+
+    if (writeFailure != nullptr)
+        *writeFailure = failedWriteStatus();
+    return false;
 }
 
 SaveStatus saveUserPresetFile (const PresetRecord& record, bool overwrite, juce::String& savedName)

@@ -4,8 +4,9 @@
 
 namespace ostival::presets
 {
-/** Rewrites a user preset with new metadata (tags split again), keeping its name and values. */
-bool updatePresetMeta (const juce::String& name, const PresetMeta& meta);
+/** Rewrites a user preset with new metadata (tags split again), keeping its name and values. When the
+    file can be read but not written, writeFailure (when given) receives why: diskFull or notWritable. */
+bool updatePresetMeta (const juce::String& name, const PresetMeta& meta, SaveStatus* writeFailure = nullptr);
 
 /** Why the preset file write that has just failed failed: diskFull when the disk had no room for it, else
     notWritable. Ask straight after the failed write, before anything else touches a file. */

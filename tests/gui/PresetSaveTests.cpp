@@ -258,6 +258,18 @@ TEST_F (PresetSave, AFullDiskIsSaidSo)
     peerinput::press (*back, back->cancelBounds().getCentre());
     GuiRig::pumpUntil ([this] { return plate() == nullptr; });
 
+    // The SAVE key of the "Edit preset" plate writes the file too.
+    editor.showEditMeta ("Bass");
+    p = waitForPlate();
+    ASSERT_NE (p, nullptr);
+    peerinput::type (*p, " And round.");
+    peerinput::key (*p, juce::KeyPress (juce::KeyPress::returnKey));
+    notice = waitForAlert();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getDescription(), message);
+    answer (*notice, juce::KeyPress::returnKey);
+
+    EXPECT_EQ (stored ("Bass")->meta.description, "Deep.");
     EXPECT_EQ (storedGain ("Bass"), 3.0) << "the stored preset stays whole";
     EXPECT_EQ (ostival::presets::listUserPresetFiles().size(), 1);
     expectCurrent ("Bass", PresetSource::user);

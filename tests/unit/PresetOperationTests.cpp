@@ -412,6 +412,9 @@ TEST_F (PresetOperations, AFullDiskIsToldApartFromAFolderThatCannotBeWritten)
 
     EXPECT_EQ (platform.saveUserPreset ("Lead", {}, false), presets::SaveStatus::diskFull);
     EXPECT_EQ (platform.resaveCurrentUserPreset(), presets::SaveStatus::diskFull);
+    auto failure = presets::SaveStatus::saved;
+    EXPECT_FALSE (platform.editUserPresetMeta ("Bass", { "Keys", {}, "New." }, &failure));
+    EXPECT_EQ (failure, presets::SaveStatus::diskFull);
     expectIdentity ("Bass", PresetSource::user);
     EXPECT_EQ ((double) presets::readPresetFile (presetFile ("Bass"))->values["a1Gain"], 3.0) << "the old file stays whole";
     EXPECT_EQ (allNamesIn (folder), juce::StringArray ({ ".filler", "Bass.quarel" })) << "no temporary file is left";

@@ -169,7 +169,8 @@ public:
     presets::SaveStatus saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
     /** Overwrites the current user preset's file, keeping its metadata; noName when it has none. */
     presets::SaveStatus resaveCurrentUserPreset();
-    bool editUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta);
+    /** Replaces a user preset's metadata; writeFailure as presets::updatePresetMeta gives it. */
+    bool editUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta, presets::SaveStatus* writeFailure = nullptr);
     /** Renames a user preset, the A/B slots and the identity that name it. */
     bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
     /** Deletes a user preset; when it is the current one, it becomes a file preset of the same name. */

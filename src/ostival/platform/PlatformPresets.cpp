@@ -232,9 +232,9 @@ presets::SaveStatus Platform::resaveCurrentUserPreset()
     return presets::SaveStatus::saved;
 }
 
-bool Platform::editUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta)
+bool Platform::editUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta, presets::SaveStatus* writeFailure)
 {
-    const bool updated = presets::updatePresetMeta (name, meta);
+    const bool updated = presets::updatePresetMeta (name, meta, writeFailure);
     changes.sendChangeMessage();
     return updated;
 }
