@@ -4,10 +4,12 @@
 // Changes, run in order and back to back: fav+=KEY  fav-=KEY  hide=NAME  unhide=NAME  recent=NAME
 // favs=PREFIX:COUNT (fav+ of PREFIX0 ... PREFIX<COUNT-1>). Exits 0 once every change is on disk.
 // With --host-exit it exits as a host does once the last instance is gone: JUCE shuts down, the process
-// ends, and nothing waits for the changes beyond that.
+// ends, and nothing waits for the changes beyond that. It prints "exit from <steady clock ns>" first, so a
+// caller can time the exit alone, without the start-up.
 #include "presets/PresetLists.h"
 #include "vesk/settings/Settings.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -55,6 +57,9 @@ int main (int argc, char** argv)
 
     if (hostExit)
     {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf ("exit from %lld\n", (long long) std::chrono::duration_cast<std::chrono::nanoseconds> (since).count());
+        std::fflush (stdout);
         juce.reset();
         return 0;
     }

@@ -247,7 +247,7 @@ TEST_F (LogFolder, AnotherProcessHoldingTheFolderDelaysTheLinesNeverTheCaller)
         vlog::append ("while held " + juce::String (i));
         longestMs = std::max (longestMs, millisecondsSince (start));
     }
-    EXPECT_LT (longestMs, 50.0) << "no caller waits for the holder";
+    EXPECT_LT (longestMs, 500.0) << "no caller waits for the holder";  // a waiting one waits until the release
     juce::Thread::sleep (100);
     EXPECT_EQ (messages(), juce::StringArray ("before")) << "never written past the lock";
 

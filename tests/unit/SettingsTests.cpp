@@ -526,11 +526,20 @@ TEST (SettingsProcesses, ManyProcessesChangingBackToBackLoseNoEntry)
 TEST (SettingsProcesses, AHostExitWaitsOneSecondAtMostForAHeldLock)
 {
     SettingsSandbox sandbox;
+    // From the moment the client starts its exit (it prints the steady clock, shared by every process on this
+    // machine) to the moment it has ended: start-up time, which varies a lot under load, stays out.
     const auto exitTakesMs = [&] (const juce::String& change)
     {
-        const auto start = std::chrono::steady_clock::now();
-        expectCleanFinish (*startClient (sandbox.folder, { "--host-exit", change }));
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        juce::ChildProcess client;
+        EXPECT_TRUE (client.start (juce::StringArray { QUAREL_SETTINGS_CLIENT, sandbox.folder.getFullPathName(),
+                                                       "--host-exit", change }));
+        EXPECT_TRUE (client.waitForProcessToFinish (180000));
+        const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+        const auto output = client.readAllProcessOutput();
+        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        const auto from = output.fromFirstOccurrenceOf ("exit from ", false, false).getLargeIntValue();
+        EXPECT_GT (from, 0) << output;
+        return (double) (std::chrono::duration_cast<std::chrono::nanoseconds> (ended).count() - from) / 1.0e6;
     };
 
     const auto freeMs = exitTakesMs ("fav+=F:Free");
@@ -545,7 +554,7 @@ TEST (SettingsProcesses, AHostExitWaitsOneSecondAtMostForAHeldLock)
 
     std::cout << "host exit: " << freeMs << " ms, with the settings lock held elsewhere " << heldMs << " ms\n";
     EXPECT_LT (heldMs - freeMs, 1500.0) << "one wait of at most a second";
-    EXPECT_GT (heldMs - freeMs, 700.0) << "the pending change is given its second";
+    EXPECT_GE (heldMs, 990.0) << "the pending change is given its second";
     EXPECT_EQ (diskList (sandbox, keys::favourites), juce::StringArray ("F:Free")) << "never written without the lock";
     EXPECT_TRUE (sandbox.folder.getChildFile ("logs/quarel.log").loadFileAsString().contains ("Settings changes not written"));
 }
