@@ -473,7 +473,7 @@ namespace
         juce::StringArray command { QUAREL_SETTINGS_CLIENT, folder.getFullPathName() };
         command.addArray (changes);
         auto process = std::make_unique<juce::ChildProcess>();
-        EXPECT_TRUE (process->start (command, juce::ChildProcess::wantStdErr));
+        EXPECT_TRUE (process->start (command));  // stdout too: the exit stamp
         return process;
     }
 
@@ -530,13 +530,10 @@ TEST (SettingsProcesses, AHostExitWaitsOneSecondAtMostForAHeldLock)
     // machine) to the moment it has ended: start-up time, which varies a lot under load, stays out.
     const auto exitTakesMs = [&] (const juce::String& change)
     {
-        juce::ChildProcess client;
-        EXPECT_TRUE (client.start (juce::StringArray { QUAREL_SETTINGS_CLIENT, sandbox.folder.getFullPathName(),
-                                                       "--host-exit", change }));
-        EXPECT_TRUE (client.waitForProcessToFinish (180000));
+        const auto client = startClient (sandbox.folder, { "--host-exit", change });
+        expectCleanFinish (*client);
         const auto ended = std::chrono::steady_clock::now().time_since_epoch();
-        const auto output = client.readAllProcessOutput();
-        EXPECT_EQ (client.getExitCode(), 0u) << output;
+        const auto output = client->readAllProcessOutput();
         const auto from = output.fromFirstOccurrenceOf ("exit from ", false, false).getLargeIntValue();
         EXPECT_GT (from, 0) << output;
         return (double) (std::chrono::duration_cast<std::chrono::nanoseconds> (ended).count() - from) / 1.0e6;
