@@ -3,7 +3,8 @@
 #include "ValueRule.h"
 #include "PresetNames.h"
 #include "vesk/text/FileSafety.h"
-#include "vesk/text/XmlText.h"
+#include "vesk/text/XmlReader.h"
+#include "vesk/text/XmlWriter.h"
 
 #include <charconv>
 
@@ -14,18 +15,20 @@ namespace
     // A preset file is a few kilobytes; anything far larger is not one.
     constexpr size_t maxPresetFileBytes = 1 << 20;
 
-    void addValueAttributes (juce::XmlElement& root, const juce::NamedValueSet& values)
+    using vesk::text::XmlNode;
+
+    void addValueAttributes (XmlNode& root, const juce::NamedValueSet& values)
     {
         for (const auto& entry : values)
         {
             const auto name = entry.name.toString();
-            if (isExcludedParameter (name) || isMetaAttribute (name) || ! juce::XmlElement::isValidXmlName (name))
+            if (isExcludedParameter (name) || isMetaAttribute (name) || ! vesk::text::isXmlName (name))
                 continue;
 
             // A value that can't be read back as a number is no value at all.
             const auto value = static_cast<double> (entry.value);
             if (std::isfinite (value))
-                root.setAttribute (entry.name, value);
+                root.addAttribute (name, juce::var (value).toString());
         }
     }
 
@@ -52,25 +55,23 @@ bool isMetaAttribute (const juce::String& attributeName)
         || attributeName == "presetTags" || attributeName == "presetDescription";
 }
 
-juce::MemoryBlock presetFileBytes (const PresetRecord& record)
+std::optional<juce::MemoryBlock> presetFileBytes (const PresetRecord& record)
 {
-    juce::XmlElement root (presetRootTag);
+    auto root = XmlNode::element (presetRootTag);
     addValueAttributes (root, record.values);
 
     const auto category = record.meta.category.trim();
-    root.setAttribute ("presetName", record.name.trim());
-    root.setAttribute ("presetCategory", category.isEmpty() ? juce::String ("User") : category);
-    root.setAttribute ("presetTags", record.meta.tags.joinIntoString (", "));
-    root.setAttribute ("presetDescription", record.meta.description.trim());
-
-    juce::MemoryOutputStream out;
-    root.writeTo (out, juce::XmlElement::TextFormat());
-    return out.getMemoryBlock();
+    root.addAttribute ("presetName", record.name.trim());
+    root.addAttribute ("presetCategory", category.isEmpty() ? juce::String ("User") : category);
+    root.addAttribute ("presetTags", record.meta.tags.joinIntoString (", "));
+    root.addAttribute ("presetDescription", record.meta.description.trim());
+    return vesk::text::writeXml (root, vesk::text::XmlLayout::lines, maxPresetFileBytes);
 }
 
 bool writePresetFile (const juce::File& file, const PresetRecord& record)
 {
-    return vesk::text::writeFileAtomically (file, presetFileBytes (record));
+    const auto bytes = presetFileBytes (record);
+    return bytes.has_value() && vesk::text::writeFileAtomically (file, *bytes);
 }
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)
@@ -87,24 +88,29 @@ std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, con
     if (bytes.getSize() > maxPresetFileBytes)
         return std::nullopt;
 
-    const auto root = vesk::text::readXml (bytes.getData(), bytes.getSize()).root;
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
+    const auto reading = vesk::text::readXml (bytes.getData(), bytes.getSize());
+    if (! reading.root.has_value() || ! reading.root->tag.equalsIgnoreCase (presetRootTag))
         return std::nullopt;
+    const auto& root = *reading.root;
 
     PresetRecord record;
-    record.name = root->hasAttribute ("presetName") ? root->getStringAttribute ("presetName") : fileName;
-    const auto category = root->getStringAttribute ("presetCategory").trim();
+    record.name = root.hasAttribute ("presetName") ? root.getAttribute ("presetName") : fileName;
+    const auto category = root.getAttribute ("presetCategory").trim();
     record.meta.category = category.isEmpty() ? juce::String ("User") : category;
-    record.meta.tags = splitTags (root->getStringAttribute ("presetTags"));
-    record.meta.description = root->getStringAttribute ("presetDescription").trim();
+    record.meta.tags = splitTags (root.getAttribute ("presetTags"));
+    record.meta.description = root.getAttribute ("presetDescription").trim();
 
-    for (int i = 0; i < root->getNumAttributes(); ++i)
+    for (const auto& attribute : root.attributes)
     {
-        const auto name = root->getAttributeName (i);
-        const auto value = root->getAttributeValue (i).trim();
-        if (! isMetaAttribute (name) && isNumberText (value))
-            record.values.set (juce::Identifier (name), readNumber (value));
+        const auto value = attribute.value.trim();
+        if (! isMetaAttribute (attribute.name) && isNumberText (value))
+            record.values.set (juce::Identifier (attribute.name), readNumber (value));
     }
+
+    // What is taken must save again as a file that reads: a description spelled out in fewer bytes than we
+    // write it (line ends as they stand, say) could otherwise grow past what a preset file may be.
+    if (! presetFileBytes (record).has_value())
+        return std::nullopt;
     return record;
 }
 }

@@ -71,7 +71,11 @@ SaveStatus saveUserPresetFile (const PresetRecord& record, bool overwrite, juce:
 
     auto named = record;
     named.name = name;
-    if (! writeFileAtomically (file, presetFileBytes (named), overwrite))
+    // Nothing to write only for a description far longer than the editor takes.
+    const auto bytes = presetFileBytes (named);
+    if (! bytes.has_value())
+        return SaveStatus::notWritable;
+    if (! writeFileAtomically (file, *bytes, overwrite))
     {
         const auto failure = failedWriteStatus();
         return file.exists() && ! overwrite ? SaveStatus::exists : failure;

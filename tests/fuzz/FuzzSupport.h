@@ -1,6 +1,7 @@
 #pragma once
 
-#include "vesk/text/XmlSafety.h"
+#include "../unit/JuceXmlAgreement.h"
+#include "vesk/text/XmlReader.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <utility>
-#include <vector>
 
 // A broken promise of the code under test: stops the run so that libFuzzer (or the corpus replay) reports the input.
 #define QUAREL_FUZZ_CHECK(condition)                                                               \
@@ -51,35 +50,25 @@ inline bool isValidUtf8 (const std::uint8_t* data, std::size_t size)
     return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size);
 }
 
-/** Text that the guard for outside XML lets through, JUCE's reader reads whole: without an error (a
-    reference it would look up in a document type is one) and no deeper than the guard counted, so
-    without deep recursion. */
-inline void checkJucesReaderAgreesWithTheXmlGuard (const std::uint8_t* data, std::size_t size)
+/** What our reader takes from outside text, JUCE's reader (which read the files and states of earlier
+    versions) reads without an error to the same tree. JUCE's reader is slow on long values full of references,
+    so only texts short enough for it are compared. */
+inline void checkOurXmlReaderAgreesWithJuces (const std::uint8_t* data, std::size_t size)
 {
     auto* text = reinterpret_cast<const char*> (data);
-    if (size > (std::size_t) std::numeric_limits<int>::max() || ! vesk::text::isSafeForJuceXml (text, size))
+    if (size > 16 * 1024)
         return;
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
-    {
-        text += 3;
-        size -= 3;
-    }
+    const auto ours = vesk::text::readXml (text, size);
+    if (! ours.root.has_value())
+        return;
 
-    juce::XmlDocument document (juce::String::fromUTF8 (text, (int) size));
-    const auto root = document.getDocumentElement();
-    QUAREL_FUZZ_CHECK (root != nullptr);
-    QUAREL_FUZZ_CHECK (document.getLastParseError().isEmpty());
-
-    // Only an element the text opened with ">" holds children; the guard counts those.
-    std::vector<std::pair<const juce::XmlElement*, int>> toVisit { { root.get(), 1 } };
-    while (! toVisit.empty())
-    {
-        const auto [element, depth] = toVisit.back();
-        toVisit.pop_back();
-        if (element->getFirstChildElement() != nullptr)
-            QUAREL_FUZZ_CHECK (depth <= vesk::text::maxXmlDepth);
-        for (const auto* child : element->getChildIterator())
-            toVisit.emplace_back (child, depth + 1);
-    }
+    juce::String error;
+    const auto juces = juce_xml_agreement::juceReading (text, size, error);
+    QUAREL_FUZZ_CHECK (juces != nullptr);
+    QUAREL_FUZZ_CHECK (error.isEmpty());
+    const auto difference = juce_xml_agreement::firstDifference (*ours.root, *juces);
+    if (difference.isNotEmpty())
+        std::fprintf (stderr, "our reader and JUCE's part at: %s\n", difference.toRawUTF8());
+    QUAREL_FUZZ_CHECK (difference.isEmpty());
 }
 }

@@ -7,14 +7,15 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace ostival::presets;
-    quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data, size);
+    quarel::fuzz::checkOurXmlReaderAgreesWithJuces (data, size);
 
     const auto record = readPresetBytes (juce::MemoryBlock (data, size), "Fuzz");
     if (! record.has_value())
         return 0;
 
     const auto written = presetFileBytes (*record);
-    const auto again = readPresetBytes (written, "Other");
+    QUAREL_FUZZ_CHECK (written.has_value());
+    const auto again = readPresetBytes (*written, "Other");
     QUAREL_FUZZ_CHECK (again.has_value());
     QUAREL_FUZZ_CHECK (presetFileBytes (*again) == written);
 

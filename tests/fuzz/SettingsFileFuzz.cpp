@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using vesk::settings::DiskSettings;
-    quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data, size);
+    quarel::fuzz::checkOurXmlReaderAgreesWithJuces (data, size);
 
     const auto read = vesk::settings::readSettingsBytes (data, size);
     if (read.state == DiskSettings::State::damaged)
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     const auto written = vesk::settings::settingsFileBytes (read.values);
-    const auto again = vesk::settings::readSettingsBytes (written.getData(), written.getSize());
+    QUAREL_FUZZ_CHECK (written.has_value());
+    const auto again = vesk::settings::readSettingsBytes (written->getData(), written->getSize());
     QUAREL_FUZZ_CHECK (again.state == DiskSettings::State::read);
     QUAREL_FUZZ_CHECK (again.values == read.values);
     QUAREL_FUZZ_CHECK (vesk::settings::settingsFileBytes (again.values) == written);

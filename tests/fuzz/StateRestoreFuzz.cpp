@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     // The text of a state block, after its magic number and length, up to its NUL.
     if (size > 8)
-        quarel::fuzz::checkJucesReaderAgreesWithTheXmlGuard (data + 8, ::strnlen (reinterpret_cast<const char*> (data) + 8, size - 8));
+        quarel::fuzz::checkOurXmlReaderAgreesWithJuces (data + 8, ::strnlen (reinterpret_cast<const char*> (data) + 8, size - 8));
 
     quarel::fuzz::keepJuceUp();
     static auto& rig = *new StateRig();

@@ -72,8 +72,8 @@ TEST (PresetFile, WritesMetaTrimmedAndEscaped)
 
     EXPECT_EQ (bytesOf (folder.getChildFile ("x.quarel")),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-               "<QUARELPRESET level=\"-12.0\" presetName=\"Caf&#233; &#38899;\" presetCategory=\"User\"\r\n"
-               "              presetTags=\"warm, a &quot;b&quot; &amp; c\" presetDescription=\"Line&#10;one\"/>\r\n");
+               "<QUARELPRESET level=\"-12.0\" presetName=\"Caf\xc3\xa9 \xe9\x9f\xb3\" presetCategory=\"User\" presetTags=\"warm, a &quot;b&quot; &amp; c\"\r\n"
+               "              presetDescription=\"Line&#10;one\"/>\r\n");
 
     const auto read = readPresetFile (folder.getChildFile ("x.quarel"));
     ASSERT_TRUE (read.has_value());
@@ -269,7 +269,8 @@ TEST (PresetFile, NumbersSurviveRewritesUnchanged)
         record.values.set (idOf (i), values[i]);
 
     const auto bytes = presetFileBytes (record);
-    const auto second = readPresetBytes (bytes, "Numbers");
+    ASSERT_TRUE (bytes.has_value());
+    const auto second = readPresetBytes (*bytes, "Numbers");
     ASSERT_TRUE (second.has_value());
     EXPECT_EQ (presetFileBytes (*second), bytes);
 

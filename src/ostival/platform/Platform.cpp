@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace ostival
 {
@@ -506,6 +507,21 @@ void Platform::saveState (juce::MemoryBlock& destination)
     }
     const auto current = presetIdentity();
 
+    if (auto block = xmlBlockOf (stateTree (current, old), maxStateBytes))
+    {
+        destination = std::move (*block);
+        return;
+    }
+
+    // Only after a restore of a state far beyond ours: without what it brought, the state is our own size.
+    vesk::log::append ("Host state saved without the values of unknown parameters and the value texts it was restored with: with them it would pass "
+                       + juce::String ((int) maxStateBytes) + " bytes");
+    if (auto block = xmlBlockOf (stateTree (current, {}), maxStateBytes))
+        destination = std::move (*block);
+}
+
+juce::ValueTree Platform::stateTree (const PresetIdentity& current, const juce::ValueTree& restored)
+{
     juce::ValueTree root (stateType);
     root.setProperty ("stateVersion", 1, nullptr);
     root.setProperty ("version", "1.0.1", nullptr);
@@ -514,21 +530,21 @@ void Platform::saveState (juce::MemoryBlock& destination)
     if (const float size = uiScale.load(); size > 0.0f)
         root.setProperty ("uiSize", (double) size, nullptr);
 
-    juce::StringArray knownIds;
+    std::set<juce::String> knownIds;
     for (auto* p : processor.getParameters())
     {
         auto* ranged = rangedParameter (p);
         if (ranged == nullptr)
             continue;
         const auto& id = ranged->getParameterID();
-        knownIds.add (id);
+        knownIds.insert (id);
 
         juce::ValueTree param ("PARAM");
         param.setProperty ("id", id, nullptr);
         // A restored value goes back as the same text while the parameter still sits on it.
-        const auto& restored = old.getChildWithProperty ("id", id).getProperty ("value");
-        if (! restored.isVoid() && std::abs (snappedTarget (*ranged, restored) - ranged->getValue()) <= 1.0e-6f)
-            param.setProperty ("value", restored, nullptr);
+        const auto& text = restored.getChildWithProperty ("id", id).getProperty ("value");
+        if (! text.isVoid() && std::abs (snappedTarget (*ranged, text) - ranged->getValue()) <= 1.0e-6f)
+            param.setProperty ("value", text, nullptr);
         else
             param.setProperty ("value", (double) plainValueOf (*ranged), nullptr);
         root.appendChild (param, nullptr);
@@ -536,14 +552,12 @@ void Platform::saveState (juce::MemoryBlock& destination)
     ExactParameterValues::write (root, processor);
 
     // Values of parameters this build does not have travel on untouched.
-    for (const auto& child : old)
-        if (child.hasType ("PARAM") && ! knownIds.contains (child.getProperty ("id").toString()))
+    for (const auto& child : restored)
+        if (child.hasType ("PARAM") && knownIds.count (child.getProperty ("id").toString()) == 0)
             root.appendChild (child.createCopy(), nullptr);
 
     root.appendChild (midiLearn.saveToTree(), nullptr);
-
-    if (const auto xml = root.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    return root;
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)
@@ -552,26 +566,31 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     // update stays: it also finishes an earlier restore's hand-off, and finds no program to load.
     requestedProgram.exchange (-1);
 
+    // Ours are a few kilobytes, with every MIDI assignment made still far below this (JUCE's VST3 wrapper
+    // adds a few bytes of its own).
+    if (sizeInBytes > (int) maxStateBytes + 1024)
+        return refuseState ("it is larger than a state can be (" + juce::String (sizeInBytes) + " bytes)");
     if (const auto mismatch = xmlBlockLengthMismatch (data, sizeInBytes); mismatch.isNotEmpty())
         return refuseState (mismatch);
-    if (! isXmlBlockWithUtf8Text (data, sizeInBytes))
-        return refuseState ("it is not a " + stateType.toString() + " state block, or its text is not well-formed UTF-8 XML ("
-                            + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)");
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return refuseState ("its XML does not parse");
-    if (! xml->hasTagName (stateType))
-        return refuseState ("its root element is <" + xml->getTagName().substring (0, 40) + ">, not <" + stateType.toString() + ">");
-    if (! hasNoRepeatedAttributes (*xml))
+    const auto reading = readXmlBlock (data, sizeInBytes);
+    if (! reading.root.has_value())
+        return refuseState (reading.problem.isEmpty()
+                                ? "it is not a " + stateType.toString() + " state block (" + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)"
+                                : "its text is not well-formed UTF-8 XML (" + reading.problem + ")");
+    const auto& xml = *reading.root;
+    if (! xml.tag.equalsIgnoreCase (stateType.toString()))
+        return refuseState ("its root element is <" + xml.tag.substring (0, 40) + ">, not <" + stateType.toString() + ">");
+    if (! hasNoRepeatedAttributes (xml))
         return refuseState ("an element names an attribute twice");
 
     const ApplyingScope applyingScope (*this);
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = valueTreeOf (xml);
     if (const auto repeated = keepFirstChildPerId (tree); ! repeated.isEmpty())
         vesk::log::append ("Host state names " + repeated.joinIntoString (", ") + " more than once: the first value of each was restored");
 
-    const auto name = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString() : juce::String ("Init");
+    const auto name = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString().substring (0, maxStateNameLength)
+                                                      : juce::String ("Init");
     const auto source = presetSourceFromText (tree.getProperty ("presetBank").toString());
     if (const auto size = (float) static_cast<double> (tree.getProperty ("uiSize", 0.0)); size > 0.0f)
         setUiSize (size);

@@ -187,6 +187,11 @@ public:
     //==============================================================================
     // Host state and programs
 
+    /** The largest state block saved or taken: ours are a few kilobytes, with every MIDI assignment made. */
+    static constexpr size_t maxStateBytes = 1 << 20;
+    /** A preset name in a state is cut to this many characters (a file name holds at most 248 bytes). */
+    static constexpr int maxStateNameLength = 256;
+
     void saveState (juce::MemoryBlock& destination);
     /** Returns false, leaving every value as it was, when the data is not a state of ours. */
     bool restoreState (const void* data, int sizeInBytes);
@@ -249,6 +254,9 @@ private:
     void setParametersFromTree (const juce::ValueTree& tree, bool removedValueGivesDefault);
     /** Logs why a host state was not taken; returns false, restoreState's answer. */
     static bool refuseState (const juce::String& reason);
+    /** The state saved: the current values, and of the restored tree the value texts still in force and the
+        values of parameters this build does not have. */
+    juce::ValueTree stateTree (const PresetIdentity& current, const juce::ValueTree& restored);
     /** Removes values that are not finite and clamps the others into their parameter's range. */
     void cleanValues (juce::ValueTree& tree) const;
     void replaceStateAndClearUndo (juce::ValueTree tree);

@@ -204,11 +204,20 @@ namespace
                 applyEdit (edit, edited);
 
             // Through a link to the file it names: replacing the link would cut off whatever keeps the real file.
-            if (writeSettingsFile (text::followLinks (target), edited.getAllProperties()))
+            const auto result = writeSettingsFile (text::followLinks (target), edited.getAllProperties());
+            if (result == WriteResult::written)
             {
                 values = edited.getAllProperties();
                 stamp = stampOf (target);
                 outcome.written = true;
+            }
+            else if (result == WriteResult::tooLarge)
+            {
+                // Trying again would give the same answer: these changes are dropped, the file keeps what it had.
+                outcome.written = true;
+                outcome.logLine = (outcome.logLine.isNotEmpty() ? outcome.logLine + "; " : juce::String())
+                                + "Settings not saved: " + juce::String ((int) edits.size())
+                                + " change(s) would make settings.xml larger than a settings file can be";
             }
         }
 

@@ -1,18 +1,22 @@
 #include "SettingsDocument.h"
 
 #include "vesk/text/FileSafety.h"
-#include "vesk/text/XmlText.h"
+#include "vesk/text/XmlReader.h"
+#include "vesk/text/XmlWriter.h"
 
 #include <sys/stat.h>
 
+#include <map>
 #include <vector>
 
 namespace vesk::settings
 {
 namespace
 {
-    // A settings file holds a few short lists; anything far larger is not one.
+    // A settings file holds a few lists; anything far larger is not one.
     constexpr juce::int64 maxSettingsFileBytes = 1 << 20;
+
+    using text::XmlNode;
 
     const char* const rootTag = "PROPERTIES";
     const char* const valueTag = "VALUE";
@@ -28,34 +32,42 @@ namespace
 
     // JUCE's single-line writer (valueOf's) reads a null line end when, inside what it writes, an element
     // follows text and holds elements or long attributes itself. No settings writer stores a value like that.
-    bool hasElementAfterText (const juce::XmlElement& value)
+    bool hasElementAfterText (const XmlNode& value)
     {
         // A list of elements still to look at rather than recursion, as the writer's own would be.
-        std::vector<const juce::XmlElement*> toVisit { &value };
+        std::vector<const XmlNode*> toVisit { &value };
         while (! toVisit.empty())
         {
             const auto* element = toVisit.back();
             toVisit.pop_back();
 
             bool afterText = false;
-            for (const auto* child : element->getChildIterator())
+            for (const auto& child : element->children)
             {
-                if (child->isTextElement())
+                if (child.isText())
                     afterText = true;
                 else if (afterText)
                     return true;
-                toVisit.push_back (child);
+                toVisit.push_back (&child);
             }
         }
         return false;
     }
 
-    // As JUCE's PropertiesFile reads it: a value that looked like XML was stored as a child element.
-    juce::String valueOf (const juce::XmlElement& element)
+    const XmlNode* firstChildElement (const XmlNode& element)
     {
-        if (const auto* child = element.getFirstChildElement())
-            return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        return element.getStringAttribute ("val");
+        for (const auto& child : element.children)
+            if (! child.isText())
+                return &child;
+        return nullptr;
+    }
+
+    // As JUCE's PropertiesFile reads it: a value that looked like XML was stored as a child element.
+    juce::String valueOf (const XmlNode& element)
+    {
+        if (const auto* child = firstChildElement (element))
+            return child->toJuceElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return element.getAttribute ("val");
     }
 }
 
@@ -112,45 +124,56 @@ DiskSettings readSettingsBytes (const void* data, size_t size)
         return withState (DiskSettings::State::missing, {});
 
     const auto reading = text::readXml (data, size);
-    if (reading.root == nullptr)
+    if (! reading.root.has_value())
         return withState (DiskSettings::State::damaged, {}, reading.problem);
-    if (! reading.root->hasTagName (rootTag))
+    if (reading.root->tag != rootTag)
         return withState (DiskSettings::State::damaged, {}, "not a settings document");
 
-    auto result = withState (DiskSettings::State::read, {});
-    for (const auto* element : reading.root->getChildWithTagNameIterator (valueTag))
+    // Handed over as a map: the pairs' own set looks through every key each time. A later value of a name wins.
+    std::map<juce::String, juce::String> byName;
+    for (const auto& element : reading.root->children)
     {
-        const auto name = element->getStringAttribute ("name");
+        if (element.tag != valueTag)
+            continue;
+        const auto name = element.getAttribute ("name");
         if (name.isEmpty())
             continue;
-        if (const auto* child = element->getFirstChildElement(); child != nullptr && hasElementAfterText (*child))
+        if (const auto* child = firstChildElement (element); child != nullptr && hasElementAfterText (*child))
             return withState (DiskSettings::State::damaged, {}, "a value of text and elements mixed");
-        result.values.set (name, valueOf (*element));
+        byName[name] = valueOf (element);
     }
+
+    auto result = withState (DiskSettings::State::read, {});
+    result.values.addMap (byName);
+
+    // What is taken must write back as a file that reads: a value spelled out in fewer bytes than we write it
+    // (line ends as they stand, say) could otherwise grow past what a settings file may be.
+    if (! settingsFileBytes (result.values).has_value())
+        return withState (DiskSettings::State::damaged, {}, "larger than a settings file can be, as written");
     return result;
 }
 
-juce::MemoryBlock settingsFileBytes (const juce::StringPairArray& values)
+std::optional<juce::MemoryBlock> settingsFileBytes (const juce::StringPairArray& values)
 {
-    juce::XmlElement root (rootTag);
+    auto root = XmlNode::element (rootTag);
+    root.children.reserve ((size_t) values.size());
     for (int i = 0; i < values.size(); ++i)
-    {
-        auto* element = root.createNewChildElement (valueTag);
-        element->setAttribute ("name", values.getAllKeys()[i]);
-        element->setAttribute ("val", values.getAllValues()[i]);
-    }
-
-    juce::MemoryOutputStream out;
-    root.writeTo (out, juce::XmlElement::TextFormat());
-    return out.getMemoryBlock();
+        root.addChild (XmlNode::element (valueTag).addAttribute ("name", values.getAllKeys()[i])
+                                                   .addAttribute ("val", values.getAllValues()[i]));
+    return text::writeXml (root, text::XmlLayout::lines, (size_t) maxSettingsFileBytes);
 }
 
-bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
+WriteResult writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
 {
+    const auto bytes = settingsFileBytes (values);
+    if (! bytes.has_value())
+        return WriteResult::tooLarge;
+
     // Not flushed to the disk, as JUCE never did for settings: the flush would hold the lock (and the caller)
     // for as long as a busy disk takes, and the rename alone already replaces the whole file at once.
-    return file.getParentDirectory().createDirectory().wasOk()
-        && text::writeFileAtomically (file, settingsFileBytes (values), true, false);
+    return file.getParentDirectory().createDirectory().wasOk() && text::writeFileAtomically (file, *bytes, true, false)
+               ? WriteResult::written
+               : WriteResult::failed;
 }
 
 juce::File setAside (const juce::File& file)

@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /** The settings file on disk: JUCE's XML property form (a "PROPERTIES" root holding one "VALUE" element
-    per key, with "name" and "val"), read with the guards every outside text gets. */
+    per key, with "name" and "val"), read with the guards every outside text gets. What is read writes back
+    as a file that reads the same, and nothing is written that would not read. */
 namespace vesk::settings
 {
     /** Which file was read: a written file replaces the old one by a rename, so the identity changes
@@ -42,11 +45,19 @@ namespace vesk::settings
     /** Reads a settings document from its bytes (the state is missing, read or damaged). */
     DiskSettings readSettingsBytes (const void* data, size_t size);
 
-    /** The document's bytes for these values. */
-    juce::MemoryBlock settingsFileBytes (const juce::StringPairArray& values);
+    /** The document's bytes for these values, or nothing when they would make a larger file than a settings
+        file may be (readSettingsFile would refuse it). */
+    std::optional<juce::MemoryBlock> settingsFileBytes (const juce::StringPairArray& values);
+
+    enum class WriteResult
+    {
+        written,
+        tooLarge,   // nothing written: the values would not read back
+        failed      // the folder or the file could not be written
+    };
 
     /** Replaces the file with these values in one step (a temporary file renamed over it). */
-    bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values);
+    WriteResult writeSettingsFile (const juce::File& file, const juce::StringPairArray& values);
 
     /** Moves a damaged file aside as "settings.damaged.xml", or "settings.damaged-2.xml" and on when that
         is taken: never over another file. Returns the new file, or File() when it could not be moved. */
