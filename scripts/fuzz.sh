@@ -4,8 +4,10 @@
 #   scripts/fuzz.sh [--side-by-side] [seconds] [target...]
 #       targets: StateRestore ClapStateStream PresetFile PresetName SignedDocument ReferenceAudio SettingsFile
 #       (default: all). One after another, or with --side-by-side all at once, each into build-fuzz/logs/<target>.log.
-# The XML readers' targets get a dictionary of what JUCE's reader treats specially (tests/fuzz/xml.dict) and
-# inputs of up to 1 MiB, enough to nest elements far deeper than any stack holds.
+# The XML readers' targets get a dictionary of what an XML reader treats specially (tests/fuzz/xml.dict) and
+# inputs of up to 1 MiB, enough to nest elements far deeper than any stack holds and to hold far more elements
+# and attributes than any document of ours. An input that takes longer than 3 seconds is a finding too: no
+# file or host state may hold up the host (the committed seeds take a fraction of that, sanitizers and all).
 # New inputs collect in build-fuzz/corpus/<target>, the committed seeds in tests/fuzz/corpus/<target> are only
 # read. A finding is written to build-fuzz/findings/ and stops the script; once fixed, copy its input into the
 # committed corpus so that the test builds replay it.
@@ -50,7 +52,7 @@ fuzz() {
     esac
     mkdir -p "$corpus"
     echo "== $target: $seconds s"
-    "$build/tests/fuzz/quarel_fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+    "$build/tests/fuzz/quarel_fuzz_$target" -max_total_time="$seconds" -timeout=3 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "${options[@]}" \
         "$corpus" "$root/tests/fuzz/corpus/$target"
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClapAbi.h"
+#include "ostival/platform/StateBlock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,7 +20,7 @@ public:
 
     static constexpr std::uint32_t tag = 0x4c455251; // the bytes "QREL"
     static constexpr std::uint32_t formatVersion = 1;
-    static constexpr std::uint64_t maxPayload = 64u << 20;
+    static constexpr std::uint64_t maxPayload = ostival::maxStateBytes;
     static constexpr size_t headerSize = 20;
 
     static std::uint32_t checksum (const void* data, size_t size) noexcept;

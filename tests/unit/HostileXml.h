@@ -44,3 +44,47 @@ inline std::vector<HostileXml> hostileXmlDocuments (const std::string& root, con
         { "unclosed attribute quote before deep nesting", unclosedQuote },
     };
 }
+
+/** Documents far beyond ours in size or count, each built to cost a reader time: with the given root tag,
+    in the order the table is run. Each must be refused or read within a few seconds. */
+inline std::vector<HostileXml> largeXmlDocuments (const std::string& root)
+{
+    const auto repeated = [] (const std::string& piece, size_t times) {
+        std::string s;
+        s.reserve (piece.size() * times);
+        for (size_t i = 0; i < times; ++i)
+            s += piece;
+        return s;
+    };
+    const auto shortName = [] (size_t i) {
+        std::string name = "a";
+        for (; i > 0; i /= 36)
+            name += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
+        return name;
+    };
+    const auto element = [&] (const std::string& attributes, const std::string& children) {
+        return "<" + root + attributes + (children.empty() ? "/>" : ">" + children + "</" + root + ">");
+    };
+
+    std::string manyAttributes;
+    for (size_t i = 0; i < 100000; ++i)
+        manyAttributes += " " + shortName (i) + "=\"\"";
+
+    std::string longValues;
+    for (size_t i = 0; i < 1000; ++i)
+        longValues += " " + shortName (i) + "=\"" + std::string (1000, 'v') + "\"";
+
+    std::string unknownValues;
+    for (size_t i = 0; i < 4090; ++i)
+        unknownValues += "<PARAM id=\"future" + std::to_string (i) + "\" value=\"0.5\"/>";
+
+    return {
+        { "100,000 attributes on one element", element (manyAttributes, {}) },
+        { "a million elements", element ({}, repeated ("<a/>", 1000000)) },
+        { "64 MiB", element (" presetName=\"" + std::string ((size_t) 64 << 20, 'x') + "\"", {}) },
+        { "250,000 elements in a megabyte", element ({}, repeated ("<a/>", 250000)) },
+        { "a megabyte of references in one value", element (" presetName=\"" + repeated ("&#10;", 200000) + "\"", {}) },
+        { "a thousand values of a thousand characters", element (longValues, {}) },
+        { "4,090 values of parameters we do not have", element (" presetName=\"Future\"", unknownValues) },
+    };
+}

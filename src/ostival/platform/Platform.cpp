@@ -568,7 +568,7 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
 
     // Ours are a few kilobytes, with every MIDI assignment made still far below this (JUCE's VST3 wrapper
     // adds a few bytes of its own).
-    if (sizeInBytes > (int) maxStateBytes + 1024)
+    if (sizeInBytes > (int) (maxStateBytes + 1024))
         return refuseState ("it is larger than a state can be (" + juce::String (sizeInBytes) + " bytes)");
     if (const auto mismatch = xmlBlockLengthMismatch (data, sizeInBytes); mismatch.isNotEmpty())
         return refuseState (mismatch);

@@ -187,8 +187,6 @@ public:
     //==============================================================================
     // Host state and programs
 
-    /** The largest state block saved or taken: ours are a few kilobytes, with every MIDI assignment made. */
-    static constexpr size_t maxStateBytes = 1 << 20;
     /** A preset name in a state is cut to this many characters (a file name holds at most 248 bytes). */
     static constexpr int maxStateNameLength = 256;
 

@@ -8,6 +8,9 @@
 
 namespace ostival
 {
+/** The largest state block saved or taken: ours are a few kilobytes, with every MIDI assignment made. */
+inline constexpr size_t maxStateBytes = 1 << 20;
+
 /** The document in JUCE's XML block (as copyXmlToBinary writes it): its text, as long as the header gives
     and the bytes hold, up to the first NUL, read with readXml. No root and no problem when the bytes are
     no XML block at all. */
