@@ -13,10 +13,12 @@
 - the parameter reference lists every parameter the plug-in reports to a host, under the host's name, with the
   range, unit, default and step the processor gives (parameters.txt, written by quarel-manual-shots);
 - the latency table gives, for every PHASE and OS setting at 44.1, 48 and 96 kHz, the latency the built processor
-  reports when prepared in that setting (figures.txt, measured by quarel-manual-shots).
+  reports when prepared in that setting (figures.txt, measured by quarel-manual-shots), and the linear-phase picture
+  shows the table's latency: the latency line the editor drew in it (figures.txt) is the table's, as the screen
+  writes it, and the text quotes it.
 """
 
-import io
+import math
 import os
 import re
 import sys
@@ -69,15 +71,26 @@ def fonts_of(reader):
     return found
 
 
+def figures_of(path):
+    """{key: text} of the key=text lines of figures.txt."""
+    with open(path, encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
 def latency_figures(path):
     """{(phase, os, rate): text} of the latency lines of figures.txt, e.g. ("natural", "2x", "48000")."""
     figures = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            match = re.fullmatch(r"(natural|linear)-(\dx)-(\d+)=(.+)", line.strip())
-            if match:
-                figures[match.group(1, 2, 3)] = match.group(4)
+    for key, text in figures_of(path).items():
+        match = re.fullmatch(r"(natural|linear)-(\dx)-(\d+)", key)
+        if match:
+            figures[match.group(1, 2, 3)] = text
     return figures
+
+
+def screen_latency_text(samples, rate):
+    """A latency as the editor's screen writes it: milliseconds with one decimal below 10, whole from 10."""
+    ms = samples * 1000.0 / rate
+    return f"{math.floor(ms * 10 + 0.5) / 10:.1f} ms" if ms < 10 else f"{math.floor(ms + 0.5)} ms"
 
 
 def embedded_images(reader):
@@ -183,6 +196,14 @@ class UserManual(unittest.TestCase):
                     setting = f"{phase.upper()}, OS {os_choice}"
                     row = flat(" ".join([setting] + [figures[(phase, os_choice, rate)] for rate in rates]))
                     self.assertTrue(row in text, f"the latency table has no row {row!r}")
+
+    def test_the_linear_phase_picture_shows_the_latency_of_the_table(self):
+        drawn = flat(figures_of(os.path.join(SHOTS, "figures.txt"))["screen-ms-linear-latency"])
+        row = re.search(r"LINEAR, OS 1x \d+ samples? \([^)]*\) (\d+) samples?", flat(self.text))
+        self.assertIsNotNone(row, "the latency table has no LINEAR, OS 1x row")
+        self.assertEqual(drawn, "LINEAR · " + screen_latency_text(int(row.group(1)), 48000),
+                         "the picture's latency line is not the table's latency at 48 kHz")
+        self.assertIn(drawn, flat(self.text), "the text does not quote the picture's latency line")
 
     def test_the_paths_a_user_needs_are_given(self):
         for path in ("~/.vst3/QUAREL EQ.vst3", "~/.clap/QUAREL EQ.clap", "~/.config/Vesk DSP/QUAREL EQ/",

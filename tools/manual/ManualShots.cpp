@@ -1,13 +1,17 @@
 // quarel-manual-shots <folder>: renders the pictures of the user manual from the real editor on a real processor,
-// so that they always show the interface as built. No display is needed: every picture is painted into an image.
+// so that they always show the interface as built. No display is needed: every picture is painted into an image,
+// once what was set for it has taken effect (a latency, a copy between channels, the meters).
 // Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
-// parameter for the reference; figures.txt, the latencies and slopes it quotes; and the response curves it plots.
+// parameter for the reference; figures.txt, the latencies and slopes it quotes and the latency line its
+// linear-phase picture shows; and the response curves it plots.
 #include "editor/QuarelEditor.h"
 #include "editor/SkinLayout.h"
 #include "vesk/ui/PresetMetaPlate.h"
 #include "ostival/ui/ControlDrawing.h"
 #include "ostival/ui/PanelControl.h"
+#include "processor/ParameterLayout.h"
 #include "processor/QuarelProcessor.h"
+#include "ostival/ui/ScreenPainter.h"
 #include "vesk/online/UpdateChecker.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "dsp/BandTables.h"
@@ -24,6 +28,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float pictureScale = 2.0f; // print resolution: the editor's 2x artwork
+constexpr float detailScale = 4.0f;  // a detail printed large
+constexpr int editorWidth = 1100;
 constexpr int topBarHeight = 40;     // the panel sits under the top bar in the editor
 
 /** The settings, presets and logs of this run live in a folder of their own: the user's are never touched,
@@ -64,6 +70,8 @@ void dialInExample (QuarelProcessor& p)
         set (p, v.id, v.value);
 }
 
+void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
 /** A deterministic programme-like signal: pink-ish noise over a low sine, so that the spectrum looks like music. */
 class Player
 {
@@ -78,6 +86,27 @@ public:
                 playBlock();
             panel.tick (1.0 / 30.0);
         }
+    }
+
+    /** Plays, ticks and lets the message thread and the worker threads run until what was just set shows
+        (a latency the FIR thread must build first, a copy made on the message thread, meters that rise and
+        fall): shown() must hold through a second of audio in a row. False, with a note, when it never does. */
+    bool playUntil (ostival::ui::QuarelPanel& panel, const char* what, const std::function<bool()>& shown)
+    {
+        constexpr int heldTicks = 30;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        for (int held = 0; held < heldTicks;)
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                std::fprintf (stderr, "quarel-manual-shots: %s never showed\n", what);
+                return false;
+            }
+            playAndTick (panel, 1);
+            runMessages (2);
+            held = shown() ? held + 1 : 0;
+        }
+        return true;
     }
 
 private:
@@ -102,15 +131,37 @@ private:
     juce::int64 n = 0;
 };
 
+/** The output meters read what the input meters read, give or take the EQ's few decibels: the audio that
+    follows a switch (its fade and the new latency's silence) has reached the meters. */
+bool metersFollowInput (ostival::ui::QuarelPanel& panel)
+{
+    const auto& meters = panel.getMeters();
+    for (int ch = 0; ch < 2; ++ch)
+        if (meters.level (ch) < 0.3f || std::abs (meters.level (ch + 2) - meters.level (ch)) > 0.1f)
+            return false;
+    return true;
+}
+
+/** Channel B holds channel A's bands and filters: leaving LINK has copied them. */
+bool channelBCopiedFromA (QuarelProcessor& p)
+{
+    for (int band = 0; band < ParamIds::numBands; ++band)
+        for (int kind = 0; kind < ParamIds::numBandKinds; ++kind)
+            if (p.parameters.getParameter (quarel::bandParamId (0, band, kind))->getValue()
+                != p.parameters.getParameter (quarel::bandParamId (1, band, kind))->getValue())
+                return false;
+    return true;
+}
+
 class Shots
 {
 public:
     explicit Shots (juce::File folderToUse) : folder (std::move (folderToUse)) { folder.createDirectory(); }
 
-    /** The whole editor as painted now, at print resolution. */
-    juce::Image editorImage (QuarelEditor& editor) const
+    /** The whole editor as painted now, at print resolution, or finer for a detail shown large. */
+    juce::Image editorImage (QuarelEditor& editor, float scale = pictureScale) const
     {
-        return editor.createComponentSnapshot (editor.getLocalBounds(), true, pictureScale);
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
     }
 
     /** area in editor units (1100 x 670), grown by margin and kept inside the editor. */
@@ -119,8 +170,8 @@ public:
         auto image = whole;
         if (! area.isEmpty())
         {
-            const auto pixels = (area.expanded (margin) * pictureScale).getSmallestIntegerContainer()
-                                    .getIntersection (whole.getBounds());
+            const auto scale = (float) whole.getWidth() / (float) editorWidth;
+            const auto pixels = (area.expanded (margin) * scale).getSmallestIntegerContainer().getIntersection (whole.getBounds());
             image = whole.getClippedImage (pixels);
         }
         const auto file = folder.getChildFile (name + ".png");
@@ -176,8 +227,21 @@ juce::StringArray faceplateNames (ostival::ui::QuarelPanel& panel)
     return list;
 }
 
-/** The latency a host is told for every PHASE and OS setting at the rates the manual's table lists, as "key=text"
-    lines: the processor is prepared in each setting, as a host prepares it. */
+/** The latency a host is told in a PHASE and OS setting at a rate: a fresh processor prepared in that setting,
+    as a host prepares it. */
+int preparedLatency (float phase, int os, double hostRate)
+{
+    QuarelProcessor p;
+    set (p, "phase", phase);
+    set (p, "os", (float) os);
+    p.setRateAndBufferSizeDetails (hostRate, blockSize);
+    p.prepareToPlay (hostRate, blockSize);
+    const auto samples = p.getLatencySamples();
+    p.releaseResources();
+    return samples;
+}
+
+/** The latency for every PHASE and OS setting at the rates the manual's table lists, as "key=text" lines. */
 juce::String latencyFigures()
 {
     juce::String lines;
@@ -187,16 +251,10 @@ juce::String latencyFigures()
         for (int os = 0; os < 3; ++os)
             for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
             {
-                QuarelProcessor p;
-                set (p, "phase", phase.phase);
-                set (p, "os", (float) os);
-                p.setRateAndBufferSizeDetails (hostRate, blockSize);
-                p.prepareToPlay (hostRate, blockSize);
-                const auto samples = p.getLatencySamples();
+                const auto samples = preparedLatency (phase.phase, os, hostRate);
                 const auto ms = 1000.0 * samples / hostRate;
                 lines << phase.name << "-" << oversampling[os] << "-" << juce::roundToInt (hostRate) << "=" << samples
                       << (samples == 1 ? " sample (" : " samples (") << juce::String (ms, ms < 10.0 ? 2 : 1) << " ms)\n";
-                p.releaseResources();
             }
     return lines;
 }
@@ -386,8 +444,6 @@ juce::StringArray topBarAndMenuNames (QuarelEditor& editor)
     return names;
 }
 
-void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 /** The open overlay and a preset plate, which lives over the view on its own. */
 void closeEverythingOver (QuarelEditor& editor)
 {
@@ -396,6 +452,121 @@ void closeEverythingOver (QuarelEditor& editor)
         if (auto* plate = dynamic_cast<vesk::PresetMetaPlate*> (child))
             plate->close();
     runMessages (50);
+}
+
+/** What every shot works with: the processor, its editor and panel, the player and the picture files. */
+struct Session
+{
+    QuarelProcessor& processor;
+    QuarelEditor& editor;
+    ostival::ui::QuarelPanel& panel;
+    Player& player;
+    Shots& shots;
+};
+
+juce::Rectangle<float> screenArea() { return panelArea (skinLayout()["screen"]["rect"]); }
+
+/** The whole editor and its parts. */
+void saveFaceplate (Shots& shots, const juce::Image& whole)
+{
+    const auto layout = skinLayout();
+    const auto& sections = layout["sections"];
+    shots.save (whole, "editor");
+    // The top bar in two halves, each set large enough in print to read its keys.
+    shots.save (whole, "topbar-presets", { 0.0f, 0.0f, 660.0f, (float) topBarHeight });
+    shots.save (whole, "topbar-slots", { 925.0f, 0.0f, 175.0f, (float) topBarHeight });
+    shots.save (whole, "screen", screenArea(), 8.0f);
+    const auto firstBand = panelArea (sections["bands"][0]), lastBand = panelArea (sections["bands"][3]);
+    shots.save (whole, "bands", firstBand.getUnion (lastBand).getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
+    shots.save (whole, "filter-output", panelArea (sections["filter"]).getUnion (panelArea (sections["output"])), 8.0f);
+    const auto leftColumn = juce::Rectangle<float> (44.0f, 235.0f + (float) topBarHeight, 208.0f, 390.0f);
+    shots.save (whole, "switches", leftColumn, 2.0f);
+}
+
+/** Bypassed: the lamps and the screen dim. */
+bool shootBypassed (Session& s)
+{
+    auto& panel = s.panel;
+    set (s.processor, "bypass", 1.0f);
+    if (! s.player.playUntil (panel, "the bypassed faceplate", [&panel] { return panel.getPowerLevel() <= 0.15f; }))
+        return false;
+    s.shots.save (s.shots.editorImage (s.editor), "bypassed");
+    set (s.processor, "bypass", 0.0f);
+    return s.player.playUntil (panel, "the faceplate back from bypass",
+                               [&panel] { return panel.getPowerLevel() >= 1.0f && metersFollowInput (panel); });
+}
+
+void shootOverlays (Session& s)
+{
+    auto& editor = s.editor;
+    const struct { const char* name; std::function<void()> open; } overlays[] = {
+        { "browser", [&editor] { editor.showPresetBrowser (true); } },
+        { "quickstart", [&editor] { editor.showQuickStart (true); } },
+        { "about", [&editor] { editor.showAbout(); } },
+        { "save-as", [&editor] { editor.showSaveAs(); } },
+    };
+    for (const auto& overlay : overlays)
+    {
+        overlay.open();
+        runMessages (100);
+        s.shots.save (s.shots.editorImage (editor), overlay.name);
+        closeEverythingOver (editor);
+    }
+}
+
+/** Two channels in mid/side, the side in view, in linear phase: the screen shows both curves and the latency,
+    large in a crop of its corner. The latency line as the editor drew it goes into the figures, so that the
+    manual quotes what the picture shows. */
+bool shootMidSideLinear (Session& s, juce::String& figures)
+{
+    auto& processor = s.processor;
+    auto& panel = s.panel;
+    // Leaving LINK copies channel A to B on the message thread; the side then gets its own moves.
+    set (processor, "phase", 1.0f);
+    panel.selectChannelView (4);
+    if (! s.player.playUntil (panel, "the side's copy of the mid", [&processor] { return channelBCopiedFromA (processor); }))
+        return false;
+    set (processor, "b2Gain", 3.0f);
+    set (processor, "b4Gain", -3.0f);
+    panel.setSelectedBand (1);
+
+    // The linear-phase filter is built on its own thread before its latency takes over.
+    const auto linearLatency = preparedLatency (1.0f, 0, rate);
+    if (! s.player.playUntil (panel, "linear phase's latency", [&]
+                              { return processor.getLatencySamples() == linearLatency && metersFollowInput (panel); }))
+        return false;
+
+    const auto drawn = ostival::ui::ScreenPainter (panel).phaseAndLatencyText();
+    s.shots.save (s.shots.editorImage (s.editor), "screen-ms-linear", screenArea(), 8.0f);
+    const auto corner = screenArea().withTrimmedTop (screenArea().getHeight() - 28.0f).withWidth (150.0f);
+    s.shots.save (s.shots.editorImage (s.editor, detailScale), "screen-ms-linear-latency", corner, 4.0f);
+    figures << "screen-ms-linear-latency=" << drawn << "\n";
+
+    panel.selectChannelView (0);
+    set (processor, "phase", 0.0f);
+    const auto naturalLatency = preparedLatency (0.0f, 0, rate);
+    return s.player.playUntil (panel, "natural phase's latency", [&]
+                               { return processor.getLatencySamples() == naturalLatency && metersFollowInput (panel); });
+}
+
+/** Learning for EQ MATCH: the screen's status line (the learned reference stays, so this comes last). */
+bool shootLearning (Session& s)
+{
+    auto& analyser = s.processor.getMatchAnalyser();
+    s.panel.startLearning (1);
+    if (! s.player.playUntil (s.panel, "learning the reference",
+                              [&analyser] { return analyser.getMode() == quarel::MatchAnalyser::reference; }))
+        return false;
+    s.shots.save (s.shots.editorImage (s.editor), "screen-learning", screenArea(), 8.0f);
+    s.panel.startLearning (1);
+    return true;
+}
+
+void writeLists (const juce::File& folder, QuarelEditor& editor, QuarelProcessor& processor)
+{
+    folder.getChildFile ("parameters.txt").replaceWithText (parameterReference (processor));
+    folder.getChildFile ("faceplate-names.txt").replaceWithText (faceplateNames (editor.getPanel()).joinIntoString ("\n") + "\n");
+    folder.getChildFile ("menu-names.txt").replaceWithText (topBarAndMenuNames (editor).joinIntoString ("\n") + "\n");
 }
 
 int render (const juce::File& folder)
@@ -414,67 +585,20 @@ int render (const juce::File& folder)
     panel.setSelectedBand (2);
 
     Player player (processor);
-    player.playAndTick (panel, 90);
+    Session session { processor, editor, panel, player, shots };
+    if (! player.playUntil (panel, "the example setting", [&panel] { return metersFollowInput (panel); }))
+        return 1;
+    saveFaceplate (shots, shots.editorImage (editor));
 
-    const auto layout = skinLayout();
-    const auto& sections = layout["sections"];
-    const auto whole = shots.editorImage (editor);
-    shots.save (whole, "editor");
-    // The top bar in two halves, each set large enough in print to read its keys.
-    shots.save (whole, "topbar-presets", { 0.0f, 0.0f, 660.0f, (float) topBarHeight });
-    shots.save (whole, "topbar-slots", { 925.0f, 0.0f, 175.0f, (float) topBarHeight });
-    shots.save (whole, "screen", panelArea (layout["screen"]["rect"]), 8.0f);
-    const auto bands = panelArea (sections["bands"][0]).getUnion (panelArea (sections["bands"][3]));
-    shots.save (whole, "bands", bands.getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
-    shots.save (whole, "filter-output", panelArea (sections["filter"]).getUnion (panelArea (sections["output"])), 8.0f);
-    const auto leftColumn = juce::Rectangle<float> (44.0f, 235.0f + (float) topBarHeight, 208.0f, 390.0f);
-    shots.save (whole, "switches", leftColumn, 2.0f);
+    juce::String figures;
+    if (! shootBypassed (session))
+        return 1;
+    shootOverlays (session);
+    if (! shootMidSideLinear (session, figures) || ! shootLearning (session))
+        return 1;
 
-    // Bypassed: the keys dim.
-    set (processor, "bypass", 1.0f);
-    player.playAndTick (panel, 40);
-    shots.save (shots.editorImage (editor), "bypassed");
-    set (processor, "bypass", 0.0f);
-    player.playAndTick (panel, 40);
-
-    const struct { const char* name; std::function<void()> open; } overlays[] = {
-        { "browser", [&editor] { editor.showPresetBrowser (true); } },
-        { "quickstart", [&editor] { editor.showQuickStart (true); } },
-        { "about", [&editor] { editor.showAbout(); } },
-        { "save-as", [&editor] { editor.showSaveAs(); } },
-    };
-    for (const auto& overlay : overlays)
-    {
-        overlay.open();
-        runMessages (100);
-        shots.save (shots.editorImage (editor), overlay.name);
-        closeEverythingOver (editor);
-    }
-
-    // Two channels in mid/side, the side in view, in linear phase: the screen shows both curves and the latency.
-    // Leaving LINK copies channel A to B on the message thread; the side then gets its own moves.
-    set (processor, "phase", 1.0f);
-    panel.selectChannelView (4);
-    runMessages (100);
-    set (processor, "b2Gain", 3.0f);
-    set (processor, "b4Gain", -3.0f);
-    panel.setSelectedBand (1);
-    player.playAndTick (panel, 30);
-    shots.save (shots.editorImage (editor), "screen-ms-linear", panelArea (layout["screen"]["rect"]), 8.0f);
-    panel.selectChannelView (0);
-    set (processor, "phase", 0.0f);
-
-    // Learning for EQ MATCH: the screen's status line (the learned reference stays, so this comes last).
-    panel.startLearning (1);
-    player.playAndTick (panel, 30);
-    shots.save (shots.editorImage (editor), "screen-learning", panelArea (layout["screen"]["rect"]), 8.0f);
-    panel.startLearning (1);
-
-    folder.getChildFile ("parameters.txt").replaceWithText (parameterReference (processor));
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder));
-    const auto namesFile = folder.getChildFile ("faceplate-names.txt");
-    namesFile.replaceWithText (faceplateNames (panel).joinIntoString ("\n") + "\n");
-    folder.getChildFile ("menu-names.txt").replaceWithText (topBarAndMenuNames (editor).joinIntoString ("\n") + "\n");
+    writeLists (folder, editor, processor);
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + figures);
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
     return shots.count() > 0 ? 0 : 1;
