@@ -466,7 +466,8 @@ struct Session
 
 juce::Rectangle<float> screenArea() { return panelArea (skinLayout()["screen"]["rect"]); }
 
-/** The whole editor and its parts. */
+/** The whole editor and its parts. Each crop takes whole sections: the lower door's outer columns run from the
+    door's edges, screws and all, to the gap beside the bands. */
 void saveFaceplate (Shots& shots, const juce::Image& whole)
 {
     const auto layout = skinLayout();
@@ -478,9 +479,9 @@ void saveFaceplate (Shots& shots, const juce::Image& whole)
     shots.save (whole, "screen", screenArea(), 8.0f);
     const auto firstBand = panelArea (sections["bands"][0]), lastBand = panelArea (sections["bands"][3]);
     shots.save (whole, "bands", firstBand.getUnion (lastBand).getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
-    shots.save (whole, "filter-output", panelArea (sections["filter"]).getUnion (panelArea (sections["output"])), 8.0f);
-    const auto leftColumn = juce::Rectangle<float> (44.0f, 235.0f + (float) topBarHeight, 208.0f, 390.0f);
-    shots.save (whole, "switches", leftColumn, 2.0f);
+    const auto door = panelArea (layout["doors"][1]);
+    shots.save (whole, "switches", door.withRight (firstBand.getX() - 4.0f));
+    shots.save (whole, "filter-output", door.withLeft ((lastBand.getRight() + panelArea (sections["filter"]).getX()) / 2.0f));
 }
 
 /** Bypassed: the lamps and the screen dim. */
@@ -496,6 +497,16 @@ bool shootBypassed (Session& s)
                                [&panel] { return panel.getPowerLevel() >= 1.0f && metersFollowInput (panel); });
 }
 
+/** The about card with its glass frame, in editor units: its point is the card, not the dimmed editor around it;
+    empty while no card is open. */
+juce::Rectangle<float> aboutCardArea (QuarelEditor& editor)
+{
+    auto* card = editor.getAboutCard();
+    if (card == nullptr)
+        return {};
+    return editor.getLocalArea (card, card->getLocalBounds()).toFloat().expanded (6.0f);
+}
+
 void shootOverlays (Session& s)
 {
     auto& editor = s.editor;
@@ -509,7 +520,7 @@ void shootOverlays (Session& s)
     {
         overlay.open();
         runMessages (100);
-        s.shots.save (s.shots.editorImage (editor), overlay.name);
+        s.shots.save (s.shots.editorImage (editor), overlay.name, aboutCardArea (editor));
         closeEverythingOver (editor);
     }
 }
