@@ -2,8 +2,8 @@
 // so that they always show the interface as built. No display is needed: every picture is painted into an image,
 // once what was set for it has taken effect (a latency, a copy between channels, the meters).
 // Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
-// parameter for the reference; figures.txt, the latencies and slopes it quotes and the latency line its
-// linear-phase picture shows; and the response curves it plots.
+// parameter for the reference; figures.txt, the latencies and slopes it quotes, the latency line its linear-phase
+// picture shows and what the update check sends; and the response curves it plots.
 #include "editor/QuarelEditor.h"
 #include "editor/SkinLayout.h"
 #include "vesk/ui/PresetMetaPlate.h"
@@ -12,6 +12,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/QuarelProcessor.h"
 #include "ostival/ui/ScreenPainter.h"
+#include "vesk/online/HttpRequest.h"
 #include "vesk/online/UpdateChecker.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "dsp/BandTables.h"
@@ -609,6 +610,8 @@ int render (const juce::File& folder)
         return 1;
 
     writeLists (folder, editor, processor);
+    figures << "update-url=" << vesk::online::UpdateChecker::builtInUpdateUrl << "\n"
+            << "user-agent=" << vesk::online::userAgent() << "\n";
     folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + figures);
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
