@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     xvfb xauth python3 fonts-dejavu-core
     libfftw3-dev
-    python3-reportlab python3-pypdf
+    python3-reportlab python3-pypdf poppler-utils
 )
 
 if [ "${1:-}" = "--fuzz" ]; then

@@ -16,7 +16,8 @@ manual.md is a small subset of Markdown:
 
 Every picture a page names must exist: a missing one stops the build, so the manual never ships a hole.
 A picture keeps to the paragraph that leads into it, tables are set in columns as wide as their content asks and
-never leave a single row alone on a page, and text in `backticks` (paths, commands) never breaks inside.
+never leave a single row alone on a page, text in `backticks` (paths, commands) never breaks inside, and a number
+never breaks from its unit.
 """
 
 import argparse
@@ -148,6 +149,14 @@ def sized_image(path, width, max_height):
 
 CELL_PADDING = 12  # a cell's left and right padding, with a little air
 
+# A number and the unit after it share a line: the space between them does not break.
+NUMBER_AND_UNIT = re.compile(r"(?<=\d) +(?=(?:kHz|Hz|dB|ms|s|%|samples?|MiB|GiB|KiB|MB|KB)(?!\w))")
+
+
+def glued(text):
+    """The text with every space between a number and its unit non-breaking."""
+    return NUMBER_AND_UNIT.sub("\u00a0", text)
+
 
 def plain_runs(text):
     """(text, font) runs of a cell as inline() sets them: `code` in the condensed face, the rest in the text face."""
@@ -155,7 +164,7 @@ def plain_runs(text):
         if part.startswith("`") and part.endswith("`") and len(part) > 2:
             yield part[1:-1].replace(" ", "\u00a0"), "CondBold"
         elif part:
-            yield part.replace("**", "").replace("*", ""), "BodyBold" if "**" in part else "Body"
+            yield glued(part.replace("**", "").replace("*", "")), "BodyBold" if "**" in part else "Body"
 
 
 def text_widths(text, size):
@@ -169,9 +178,10 @@ def text_widths(text, size):
 
 
 def column_widths(cells, style):
-    """Columns as wide as their content asks: each at least its longest unbreakable word, the room left shared
-    by how much more each would need to set its cells on one line, and no wider than that unless there is
-    room to spare, which then goes to the widest."""
+    """Columns as wide as their content asks: each at least its longest unbreakable word; a column that can set
+    its cells on one line in two fifths of the width or less gets that first; the room left is shared by how much
+    more each other column would need to set its cells on one line, and no column is wider than that unless
+    there is room to spare, which then goes to the widest."""
     columns = len(cells[0])
     wanted, least = [0.0] * columns, [0.0] * columns
     for i, row in enumerate(cells):
@@ -188,8 +198,11 @@ def column_widths(cells, style):
     if room <= 0:
         return [TEXT_W * w / sum(least) for w in least]
     extra = [w - l for w, l in zip(wanted, least)]
-    # Shared in rounds, so that a column never gets more than it asks for.
     widths = least[:]
+    for c in sorted(range(columns), key=lambda c: extra[c]):
+        if wanted[c] <= 0.4 * TEXT_W and extra[c] <= room:
+            widths[c], room = wanted[c], room - extra[c]
+    # Shared in rounds, so that a column never gets more than it asks for.
     while room > 0.5:
         asking = [c for c in range(columns) if widths[c] < wanted[c] - 0.01]
         if not asking:
@@ -385,14 +398,14 @@ class Builder:
         out = []
         for p in parts:
             if p.startswith("**") and p.endswith("**") and len(p) > 4:
-                out.append(f'<font name="BodyBold">{self.fonts.markup(p[2:-2])}</font>')
+                out.append(f'<font name="BodyBold">{self.fonts.markup(glued(p[2:-2]))}</font>')
             elif p.startswith("`") and p.endswith("`") and len(p) > 2:
                 code = p[1:-1].replace(" ", "\u00a0")
                 out.append(f'<font name="CondBold" color="#8a5f17">{self.fonts.markup(code)}</font>')
             elif p.startswith("*") and p.endswith("*") and len(p) > 2:
-                out.append(f'<font name="BodySemi" color="#4a433b">{self.fonts.markup(p[1:-1])}</font>')
+                out.append(f'<font name="BodySemi" color="#4a433b">{self.fonts.markup(glued(p[1:-1]))}</font>')
             else:
-                out.append(self.fonts.markup(p))
+                out.append(self.fonts.markup(glued(p)))
         return "".join(out)
 
     def heading(self, level, text):
@@ -461,8 +474,6 @@ class Builder:
             raise SystemExit(f"build_manual: no parameter list {path}")
         with open(path, encoding="utf-8") as f:
             rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-        # Backticks keep a value such as "0.5 dB" or "-20.0" on one line.
-        rows = [[name] + [f"`{v}`" if v not in ("-", "") else v for v in rest[:3]] + rest[3:] for name, *rest in rows]
         self.set_table([["Parameter", "Range", "Unit", "Default", "Step"]] + rows, "cellSmall")
 
     def listing(self, items, numbered):

@@ -15,12 +15,14 @@
 - the latency table gives, for every PHASE and OS setting at 44.1, 48 and 96 kHz, the latency the built processor
   reports when prepared in that setting (figures.txt, measured by quarel-manual-shots), and the linear-phase picture
   shows the table's latency: the latency line the editor drew in it (figures.txt) is the table's, as the screen
-  writes it, and the text quotes it.
+  writes it, and the text quotes it;
+- no number is parted from its unit at the end of a line (the text as poppler's pdftotext reads it).
 """
 
 import math
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -91,6 +93,10 @@ def screen_latency_text(samples, rate):
     """A latency as the editor's screen writes it: milliseconds with one decimal below 10, whole from 10."""
     ms = samples * 1000.0 / rate
     return f"{math.floor(ms * 10 + 0.5) / 10:.1f} ms" if ms < 10 else f"{math.floor(ms + 0.5)} ms"
+
+
+# The units a number may carry in the text; pdftotext ends a line inside a block with one line break.
+NUMBER_PARTED_FROM_UNIT = re.compile(r"\S*\d *\n(?:kHz|Hz|dB|ms|s|%|samples?|MiB|GiB|KiB|MB|KB)(?!\w)")
 
 
 def embedded_images(reader):
@@ -204,6 +210,10 @@ class UserManual(unittest.TestCase):
         self.assertEqual(drawn, "LINEAR · " + screen_latency_text(int(row.group(1)), 48000),
                          "the picture's latency line is not the table's latency at 48 kHz")
         self.assertIn(drawn, flat(self.text), "the text does not quote the picture's latency line")
+
+    def test_no_number_is_parted_from_its_unit(self):
+        text = subprocess.run(["pdftotext", PDF, "-"], check=True, capture_output=True, text=True).stdout
+        self.assertEqual(NUMBER_PARTED_FROM_UNIT.findall(text.replace("\u00a0", " ")), [])
 
     def test_the_paths_a_user_needs_are_given(self):
         for path in ("~/.vst3/QUAREL EQ.vst3", "~/.clap/QUAREL EQ.clap", "~/.config/Vesk DSP/QUAREL EQ/",
