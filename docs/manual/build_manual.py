@@ -15,13 +15,16 @@ manual.md is a small subset of Markdown:
   <<pagebreak>>
 
 Every picture a page names must exist: a missing one stops the build, so the manual never ships a hole.
-A picture keeps to the paragraph that leads into it, tables are set in columns as wide as their content asks and
-never leave a single row alone on a page, text in `backticks` (paths, commands) never breaks inside, and a number
-never breaks from its unit.
+Pictures that follow each other directly stay together. A picture that no longer fits on a page lets the text after
+it fill the page and opens the next one, unless a paragraph ending in a colon leads into it; such a paragraph, and a
+heading, stays with what follows. Tables are set in columns as wide as their content asks and never leave a single
+row alone on a page; text in `backticks` (paths, commands) never breaks inside, and a number never breaks from its
+unit.
 """
 
 import argparse
 import html
+from ast import literal_eval
 import math
 import os
 import re
@@ -129,6 +132,37 @@ class ManualDoc(BaseDocTemplate):
         canvas.drawRightString(PAGE_W - MARGIN_X, 10 * mm, str(doc.page))
         canvas.restoreState()
 
+    def filterFlowables(self, flowables):
+        """A floating figure that does not fit in what is left of the page lets the text after it come first: what
+        fits whole, then one more piece whose start fits (it splits at the foot of the page). The figure's headings
+        stay on this page with that text; its pictures follow it, at the top of the next page."""
+        figure = flowables[0] if flowables else None
+        if not isinstance(figure, Figure) or not figure.floats:
+            return
+        frame, canv = self.frame, self.canv
+        width, room = frame._getAvailableWidth(), frame._y - frame._y1p
+        if block_height(figure, canv, width) <= room:
+            return
+        room -= sum(block_height(f, canv, width) for f in figure.head)
+        moved = 0
+        while 1 + moved < len(flowables) and may_precede_a_figure(flowables[1 + moved]):
+            following = flowables[1 + moved]
+            height = block_height(following, canv, width)
+            if height > room:
+                moved += 1 if opening_height(following, canv, width) <= room else 0
+                break
+            room -= height
+            moved += 1
+        # Spacers alone do not fill a page.
+        while moved and isinstance(flowables[moved], Spacer):
+            moved -= 1
+        if moved == 0:
+            return
+        text = flowables[1:1 + moved]
+        if figure.head:
+            text[0] = kept_with(figure.head, text[0])
+        flowables[0:1 + moved] = text + [Figure([], figure.body)]
+
     def afterFlowable(self, flowable):
         level = getattr(flowable, "toc_level", None)
         if level is not None:
@@ -136,6 +170,37 @@ class ManualDoc(BaseDocTemplate):
             self.canv.bookmarkPage(key)
             self.canv.addOutlineEntry(flowable.getPlainText(), key, level=level, closed=level > 0)
             self.notify("TOCEntry", (level, flowable.getPlainText(), self.page, key))
+
+
+class Contents(TableOfContents):
+    """The contents with dot leaders that start the same distance after every title and end the same distance
+    before every page number, their dots spread evenly in between."""
+
+    GAP = 5
+    PITCH = 4.2
+
+    def wrap(self, availWidth, availHeight):
+        size = super().wrap(availWidth, availHeight)
+        self.canv.drawTOCEntryEnd = lambda canvas, kind, label: self.entry_end(canvas, label, availWidth)
+        return size
+
+    def entry_end(self, canvas, label, width):
+        page, level, key = label.split(",")
+        style, number = self.getLevelStyle(int(level)), page
+        x, y = canvas._curr_tx_info["cur_x"], canvas._curr_tx_info["cur_y"]
+        number_x = width - pdfmetrics.stringWidth(number, style.fontName, style.fontSize)
+        first, last = x + self.GAP, number_x - self.GAP
+        gaps = int((last - first) / self.PITCH)
+        canvas.saveState()
+        canvas.setFillColor(style.textColor)
+        for i in range(gaps + 1 if gaps > 0 else 0):
+            canvas.circle(first + i * (last - first) / gaps, y + 1.2, 0.45, stroke=0, fill=1)
+        canvas.setFont(style.fontName, style.fontSize)
+        canvas.drawString(number_x, y, number)
+        canvas.restoreState()
+        key = literal_eval(key)
+        if key:
+            canvas.linkRect("", key, (number_x, y, width, y + style.leading), relative=1)
 
 
 def sized_image(path, width, max_height):
@@ -233,37 +298,106 @@ class KeptRowsTable(Table):
         return parts
 
 
-# A table of at most this many rows and this height (a fifth of the page) is read as one piece and kept whole.
+# A table or list of at most this height (a fifth of the page), a table also of at most this many rows, is read as
+# one piece and kept whole.
 SHORT_TABLE_ROWS = 8
-SHORT_TABLE_HEIGHT = 150
+SHORT_HEIGHT = 150
 
 
-def is_short(table):
-    """Whether a table is short enough to be read as one piece."""
-    table.wrap(TEXT_W, PAGE_H)
-    heights = table._rowHeights
-    return len(heights) - table.repeatRows <= SHORT_TABLE_ROWS and sum(heights) <= SHORT_TABLE_HEIGHT
+def is_short(flowable, canv=None):
+    """Whether a table or list is short enough to be read as one piece (a list is measured on canv)."""
+    if isinstance(flowable, ListFlowable):
+        return flowable.wrapOn(canv, TEXT_W, PAGE_H)[1] <= SHORT_HEIGHT
+    flowable.wrap(TEXT_W, PAGE_H)
+    heights = flowable._rowHeights
+    return len(heights) - flowable.repeatRows <= SHORT_TABLE_ROWS and sum(heights) <= SHORT_HEIGHT
 
 
-class KeepWithFirstRows(KeepTogether):
-    """What leads into a table (a heading, a paragraph) kept with the table's header and first rows, or with the
-    whole of a short table: the table goes to the next page only when not even those fit here; otherwise it starts
-    here and splits as it must."""
+def start_height(flowable, canv, aW, aH):
+    """The height of a table's or list's start that must not be parted from what leads into it: the whole of a
+    short one, else a table's header and first two rows or a list's first item."""
+    if is_short(flowable, canv):
+        return flowable.wrapOn(canv, aW, aH)[1]
+    if isinstance(flowable, ListFlowable):
+        return flowable._content[0].wrapOn(canv, aW, aH)[1]
+    flowable.wrap(aW, aH)
+    return sum(flowable._rowHeights[:flowable.repeatRows + 2])
 
-    def __init__(self, lead, table):
-        super().__init__(lead + [table])
-        self.lead, self.table = lead, table
+
+class KeepWithStart(KeepTogether):
+    """What leads into a table or list (a heading, a paragraph) kept with its start (see start_height): the table
+    or list goes to the next page only when not even that fits here; otherwise it starts here and splits as it
+    must."""
+
+    def __init__(self, lead, body):
+        super().__init__(lead + [body])
+        self.lead, self.body = lead, body
 
     def split(self, aW, aH):
-        needed = 0.0
-        for f in self.lead:
-            needed += f.wrap(aW, aH)[1] + f.getSpaceBefore() + f.getSpaceAfter()
-        self.table.wrap(aW, aH)
-        heights = self.table._rowHeights
-        needed += sum(heights if is_short(self.table) else heights[:self.table.repeatRows + 2])
-        if needed <= aH:
-            return self.lead + [self.table]
+        needed = sum(f.wrap(aW, aH)[1] + f.getSpaceBefore() + f.getSpaceAfter() for f in self.lead)
+        if needed + start_height(self.body, self.canv, aW, aH) <= aH:
+            return self.lead + [self.body]
         return KeepTogether.split(self, aW, aH)
+
+
+class Figure(KeepTogether):
+    """Pictures with their captions, and what must stay with them: a heading that opens a section with them, or a
+    paragraph that leads into them with a colon. Only a figure without such a paragraph may float: the text after
+    it may fill the page when it does not fit (ManualDoc.filterFlowables)."""
+
+    def __init__(self, head, body):
+        super().__init__(head + body)
+        self.head, self.body = head, body
+        self.floats = all(is_heading(f) for f in head)
+
+
+def is_heading(flowable):
+    return isinstance(flowable, Paragraph) and flowable.style.name in ("h1", "h2", "h3")
+
+
+def kept_with(head, flowable):
+    """flowable with head (headings, a leading paragraph) before it on the same page. One level of KeepTogether:
+    reportlab moves a nested one to the next page even when it fits."""
+    if isinstance(flowable, KeepWithStart):
+        return KeepWithStart(head + flowable.lead, flowable.body)
+    if isinstance(flowable, (KeptRowsTable, ListFlowable)):
+        return KeepWithStart(head, flowable)
+    if isinstance(flowable, Figure):
+        return Figure(head + flowable.head, flowable.body)
+    following = list(flowable._content) if isinstance(flowable, KeepTogether) else [flowable]
+    return KeepTogether(head + following)
+
+
+def may_precede_a_figure(flowable):
+    """Text of a section that may be set before a figure that does not fit: no heading (a new section), no other
+    figure (pictures keep their order), no page break."""
+    if isinstance(flowable, (Figure, PageBreak)) or is_heading(flowable):
+        return False
+    if isinstance(flowable, KeepTogether):
+        return not any(is_heading(f) for f in flowable._content)
+    return isinstance(flowable, (Paragraph, ListFlowable, Table, Spacer))
+
+
+def opening_height(flowable, canv, aW):
+    """The least of a flowable that may stand at the foot of a page, with what leads into it: a paragraph's
+    first two lines, a table's or list's start (see start_height); a flowable that cannot split, all of it."""
+    if isinstance(flowable, KeepWithStart):
+        lead = sum(block_height(f, canv, aW) for f in flowable.lead)
+        return lead + start_height(flowable.body, canv, aW, PAGE_H)
+    if isinstance(flowable, (KeptRowsTable, ListFlowable)):
+        return start_height(flowable, canv, aW, PAGE_H)
+    if isinstance(flowable, Paragraph):
+        return flowable.getSpaceBefore() + 2 * flowable.style.leading
+    return block_height(flowable, canv, aW)
+
+
+def block_height(flowable, canv, aW):
+    """The height a flowable takes in a frame of width aW, with the space around it."""
+    if isinstance(flowable, KeepTogether):
+        height = sum(block_height(f, canv, aW) for f in flowable._content)
+    else:
+        height = flowable.wrapOn(canv, aW, PAGE_H)[1] + flowable.getSpaceBefore() + flowable.getSpaceAfter()
+    return height
 
 
 PLOT_COLOURS = [colors.HexColor("#b8862f"), colors.HexColor("#3b6e8f"), colors.HexColor("#8f3b3b"),
@@ -381,16 +515,21 @@ class Builder:
     def add(self, flowable):
         """Appends to the story; a section heading waits for what follows it, so the two share a page."""
         if self.heading_waiting is not None and not isinstance(flowable, Spacer):
-            # One level of KeepTogether: reportlab moves a nested one to the next page even when it fits.
-            if isinstance(flowable, KeepWithFirstRows):
-                flowable = KeepWithFirstRows([self.heading_waiting] + flowable.lead, flowable.table)
-            elif isinstance(flowable, KeptRowsTable):
-                flowable = KeepWithFirstRows([self.heading_waiting], flowable)
-            else:
-                following = list(flowable._content) if isinstance(flowable, KeepTogether) else [flowable]
-                flowable = KeepTogether([self.heading_waiting] + following)
+            flowable = kept_with([self.heading_waiting], flowable)
             self.heading_waiting = None
         self.story.append(flowable)
+
+    def colon_lead(self):
+        """The paragraph just set when it leads into what comes next with a colon (with its heading, when it opens
+        a section), taken off the story to be kept with it; else an empty list."""
+        last = self.story[-1] if self.heading_waiting is None and self.story else None
+        content = last._content if isinstance(last, KeepTogether) and not isinstance(last, Figure) else [last]
+        paragraph = content[-1]
+        if isinstance(paragraph, Paragraph) and paragraph.style.name == "body" \
+                and paragraph.getPlainText().rstrip().endswith(":"):
+            self.story.pop()
+            return list(content)
+        return []
 
     # Inline text: escape, then **bold**, *italic*, `KEY`.
     def inline(self, text):
@@ -429,16 +568,13 @@ class Builder:
         else:
             self.pictures.append(name)
             shown = sized_image(path, TEXT_W * share, 150 * mm)
-        together = [shown, Paragraph(self.inline(caption), self.st["caption"])]
-        # The paragraph that leads into a picture (with its heading, when it opens a section) goes with it to the
-        # next page, so the two are never apart.
+        body = [shown, Paragraph(self.inline(caption), self.st["caption"])]
+        # A picture right after another (a detail under the whole) joins its figure.
         last = self.story[-1] if self.heading_waiting is None and self.story else None
-        if isinstance(last, Paragraph) and last.style.name == "body":
-            together.insert(0, self.story.pop())
-        elif isinstance(last, KeepTogether) and isinstance(last._content[-1], Paragraph) \
-                and last._content[-1].style.name == "body":
-            together = list(self.story.pop()._content) + together
-        self.add(KeepTogether(together))
+        if isinstance(last, Figure):
+            self.story[-1] = Figure(last.head, last.body + body)
+        else:
+            self.add(Figure(self.colon_lead(), body))
 
     def table(self, rows):
         cells = [[c.strip() for c in r.strip().strip("|").split("|")] for r in rows]
@@ -460,12 +596,8 @@ class Builder:
             ("TOPPADDING", (0, 0), (-1, -1), 3),
             ("BOTTOMPADDING", (0, 0), (-1, -1), 4),
         ]))
-        # A paragraph that leads into the table with a colon stays with its first rows.
-        lead = []
-        if self.heading_waiting is None and self.story and isinstance(self.story[-1], Paragraph) \
-                and self.story[-1].style.name == "body" and self.story[-1].getPlainText().rstrip().endswith(":"):
-            lead.append(self.story.pop())
-        self.add(KeepWithFirstRows(lead, t) if lead or is_short(t) else t)
+        lead = self.colon_lead()
+        self.add(KeepWithStart(lead, t) if lead or is_short(t) else t)
         self.add(Spacer(1, 8))
 
     def parameters(self):
@@ -480,7 +612,9 @@ class Builder:
         flow = [ListItem(Paragraph(self.inline(text), self.st["item"]), leftIndent=14) for text in items]
         kw = dict(bulletType="1", bulletFontName="CondBold") if numbered else dict(
             bulletType="bullet", start="•", bulletFontName="Body", bulletColor=ACCENT)
-        self.add(ListFlowable(flow, leftIndent=14, bulletFontSize=9.5, **kw))
+        listed = ListFlowable(flow, leftIndent=14, bulletFontSize=9.5, **kw)
+        lead = self.colon_lead()
+        self.add(KeepWithStart(lead, listed) if lead else listed)
         self.add(Spacer(1, 4))
 
     def tip(self, text):
@@ -604,10 +738,10 @@ def main():
         builder.parse(fill_figures(f.read(), args.figures).splitlines(keepends=True))
 
     # The contents' first pass holds a placeholder string, set in the table's font: the text face, not Helvetica.
-    toc = TableOfContents(levelStyles=[builder.st["toc1"], builder.st["toc2"]], dotsMinLevel=0,
-                          tableStyle=TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("FONTNAME", (0, 0), (-1, -1), "Body"),
-                                                 ("LEFTPADDING", (0, 0), (-1, -1), 0),
-                                                 ("RIGHTPADDING", (0, 0), (-1, -1), 0)]))
+    toc = Contents(levelStyles=[builder.st["toc1"], builder.st["toc2"]],
+                   tableStyle=TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("FONTNAME", (0, 0), (-1, -1), "Body"),
+                                          ("LEFTPADDING", (0, 0), (-1, -1), 0),
+                                          ("RIGHTPADDING", (0, 0), (-1, -1), 0)]))
     from reportlab.platypus.doctemplate import NextPageTemplate
     story = title_page(builder, product, tagline, args.version)
     story += [NextPageTemplate("page"), PageBreak(), Paragraph("Contents", builder.st["tocTitle"]), toc]

@@ -16,14 +16,18 @@
   reports when prepared in that setting (figures.txt, measured by quarel-manual-shots), and the linear-phase picture
   shows the table's latency: the latency line the editor drew in it (figures.txt) is the table's, as the screen
   writes it, and the text quotes it;
-- no number is parted from its unit at the end of a line (the text as poppler's pdftotext reads it).
+- no number is parted from its unit at the end of a line (the text as poppler's pdftotext reads it);
+- every page but the title page, the contents and the last page of a chapter is filled at least three quarters
+  down (the pages as poppler's pdftoppm renders them).
 """
 
+import glob
 import math
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from PIL import Image
@@ -97,6 +101,25 @@ def screen_latency_text(samples, rate):
 
 # The units a number may carry in the text; pdftotext ends a line inside a block with one line break.
 NUMBER_PARTED_FROM_UNIT = re.compile(r"\S*\d *\n(?:kHz|Hz|dB|ms|s|%|samples?|MiB|GiB|KiB|MB|KB)(?!\w)")
+
+# The text frame of a page: 18 mm from the top edge, 20 mm from the bottom edge (where the footer starts).
+FRAME_TOP_MM, FRAME_BOTTOM_MM, PAGE_HEIGHT_MM = 18, 20, 297
+
+
+def filled_shares(pdf):
+    """How far down its text frame each page is filled: from the frame's top to the lowest row holding text, a
+    picture or a table, as a share of the frame's height."""
+    shares = []
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", "30", "-gray", pdf, os.path.join(folder, "page")], check=True)
+        for path in sorted(glob.glob(os.path.join(folder, "page-*.pgm"))):
+            page = Image.open(path)
+            width, height = page.size
+            top = round(height * FRAME_TOP_MM / PAGE_HEIGHT_MM)
+            bottom = round(height * (1 - FRAME_BOTTOM_MM / PAGE_HEIGHT_MM))
+            inked = [y for y in range(top, bottom) if page.crop((0, y, width, y + 1)).getextrema()[0] < 235]
+            shares.append((max(inked, default=top) - top) / (bottom - top))
+    return shares
 
 
 def embedded_images(reader):
@@ -214,6 +237,18 @@ class UserManual(unittest.TestCase):
     def test_no_number_is_parted_from_its_unit(self):
         text = subprocess.run(["pdftotext", PDF, "-"], check=True, capture_output=True, text=True).stdout
         self.assertEqual(NUMBER_PARTED_FROM_UNIT.findall(text.replace("\u00a0", " ")), [])
+
+    def test_every_page_but_a_chapter_end_is_filled(self):
+        starts = {self.reader.get_destination_page_number(entry) for entry in self.reader.outline
+                  if not isinstance(entry, list)}
+        last = len(self.reader.pages) - 1
+        spared = {page - 1 for page in starts} | {0, last}
+        shares = filled_shares(PDF)
+        self.assertEqual(len(shares), len(self.reader.pages))
+        for page, share in enumerate(shares):
+            if page not in spared:
+                with self.subTest(page=page + 1):
+                    self.assertGreaterEqual(share, 0.75, f"page {page + 1} is filled only {share:.0%} down")
 
     def test_the_paths_a_user_needs_are_given(self):
         for path in ("~/.vst3/QUAREL EQ.vst3", "~/.clap/QUAREL EQ.clap", "~/.config/Vesk DSP/QUAREL EQ/",
