@@ -146,6 +146,17 @@ TEST_F (MetaPlate, EditKeepsTheNameAndTakesEveryKey)
     EXPECT_EQ (saves[0].description, "new line");
 }
 
+// A pasted text longer than any description is cut, so that the preset file it goes into always reads back.
+TEST_F (MetaPlate, APastedDescriptionIsCutToTheLongestOneTaken)
+{
+    auto& p = open ({ "Mine", "User", {}, {} });
+    p.getDescriptionBox().grabKeyboardFocus();
+    p.getDescriptionBox().insertTextAtCaret (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x92\"\xe5\xa3\xb0 "), 8000));
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_EQ (saves.size(), 1u);
+    EXPECT_EQ (saves[0].description.length(), PresetMetaPlate::maxDescriptionLength - 1) << "the last space trimmed";
+}
+
 TEST_F (MetaPlate, TabAndShiftTabWalkTheFieldsThatTakeTyping)
 {
     const auto tab = juce::KeyPress (juce::KeyPress::tabKey);

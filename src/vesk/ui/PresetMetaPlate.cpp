@@ -131,6 +131,7 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String&
     styleBox (descriptionBox, descriptionFont(), palette::warmSlate9);
     descriptionBox.setText (singleLine (values.description), false);
     descriptionBox.setTextToShowWhenEmpty ("One line, optional", alpha (palette::warmSlate8, 0x99));
+    descriptionBox.setInputRestrictions (maxDescriptionLength);
 
     styleBox (tagBox, chipFont(), palette::warmSlate9);
     tagBox.setIndents (6, 0);

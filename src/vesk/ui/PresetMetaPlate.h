@@ -29,6 +29,10 @@ public:
         juce::String description;
     };
 
+    /** The longest description the plate takes: far more than one line shows, and far less than would make
+        a preset file larger than one may be. */
+    static constexpr int maxDescriptionLength = 16384;
+
     struct Options
     {
         juce::StringArray categories;                                    // menu order; the first is the fallback
