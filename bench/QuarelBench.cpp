@@ -13,6 +13,7 @@
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
 #include "ConvolutionBench.h"
+#include "DocumentsBench.h"
 #include "DropBench.h"
 #include "SettingsBench.h"
 #include "dsp/linear/FirBuilder.h"
@@ -620,6 +621,7 @@ const Section sections[] = {
     { "browser", "preset browser refresh and paint with 1000 user presets", presetBrowserRows },
     { "drop", "a 10-minute 192 kHz reference file dropped on the editor: time, memory, message-thread stalls", bench::referenceDropRows },
     { "settings", "writer processes on one settings folder: entries kept, the longest message-thread wait", bench::settingsRows },
+    { "documents", "host states, preset and settings files built to cost a reader time: taken or refused, how fast", bench::outsideDocumentRows },
 };
 
 void printUsage (std::FILE* to)
