@@ -1,10 +1,10 @@
 #include "DocumentsBench.h"
 
 #include "BenchSupport.h"
+#include "HostStateSupport.h"
 #include "HostileXml.h"
 
 #include "QuarelClapPlugin.h"
-#include "StateStream.h"
 #include "presets/PresetFile.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/settings/SettingsDocument.h"
@@ -32,17 +32,6 @@ namespace
         return best;
     }
 
-    // JUCE's state block (as copyXmlToBinary writes it) around the text.
-    juce::MemoryBlock xmlBlock (const std::string& text)
-    {
-        juce::MemoryOutputStream block;
-        block.writeInt (0x21324356);   // "VC2!"
-        block.writeInt ((int) text.size());
-        block.write (text.data(), text.size());
-        block.writeByte (0);
-        return block.getMemoryBlock();
-    }
-
     struct Bytes
     {
         const juce::MemoryBlock* data;
@@ -56,29 +45,6 @@ namespace
         std::memcpy (buffer, static_cast<const char*> (bytes.data->getData()) + bytes.position, n);
         bytes.position += n;
         return (std::int64_t) n;
-    }
-
-    std::int64_t appendBytes (const clap_ostream_t* stream, const void* buffer, std::uint64_t size)
-    {
-        static_cast<juce::MemoryOutputStream*> (stream->ctx)->write (buffer, (size_t) size);
-        return (std::int64_t) size;
-    }
-
-    // The CLAP frame around a state block, written by the wrapper's own frame writer.
-    juce::MemoryBlock clapFrame (const juce::MemoryBlock& block)
-    {
-        juce::MemoryOutputStream out;
-        const clap_ostream_t stream { &out, appendBytes };
-        // A block over the frame's limit gets the header alone, with its length: the reader refuses it from that.
-        if (! quarel::clap::StateStream::write (&stream, block))
-        {
-            out.writeInt ((int) quarel::clap::StateStream::tag);
-            out.writeInt ((int) quarel::clap::StateStream::formatVersion);
-            out.writeInt64 ((juce::int64) block.getSize());
-            out.writeInt (0);
-            out.write (block.getData(), block.getSize());
-        }
-        return out.getMemoryBlock();
     }
 
     const void* noExtension (const clap_host_t*, const char*) { return nullptr; }
@@ -110,7 +76,10 @@ void outsideDocumentRows()
         { "host state, processor restore (as the VST3 wrapper calls it)", "QUAREL", xmlBlock, [&] (const juce::MemoryBlock& block) {
               return processor.getPlatform().restoreState (block.getData(), (int) block.getSize());
           } },
-        { "host state, CLAP state.load (frame and restore)", "QUAREL", [] (const std::string& text) { return clapFrame (xmlBlock (text)); },
+        { "host state, CLAP state.load (frame and restore)", "QUAREL", [] (const std::string& text) {
+              const auto frame = clapFrame (xmlBlock (text));
+              return juce::MemoryBlock (frame.data(), frame.size());
+          },
           [&] (const juce::MemoryBlock& frame) {
               Bytes bytes { &frame };
               const clap_istream_t stream { &bytes, readBytes };

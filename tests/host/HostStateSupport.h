@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // What the host tests build saved states with and read the plug-ins' answers from.
@@ -22,6 +23,17 @@ inline std::vector<uint8_t> clapFrame (const juce::MemoryBlock& payload)
     out.write (payload.getData(), payload.getSize());
     const auto* data = static_cast<const uint8_t*> (out.getData());
     return { data, data + out.getDataSize() };
+}
+
+/** JUCE's state block (as copyXmlToBinary writes it) around the text. */
+inline juce::MemoryBlock xmlBlock (const std::string& text)
+{
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);   // "VC2!"
+    block.writeInt ((int) text.size());
+    block.write (text.data(), text.size());
+    block.writeByte (0);
+    return block.getMemoryBlock();
 }
 
 /** The state block inside a CLAP frame. */

@@ -26,17 +26,6 @@ int refusalsIn (const OwnHome& home)
     return n;
 }
 
-// JUCE's state block (as copyXmlToBinary writes it) around the text.
-juce::MemoryBlock xmlBlock (const std::string& text)
-{
-    juce::MemoryOutputStream block;
-    block.writeInt (0x21324356);   // "VC2!"
-    block.writeInt ((int) text.size());
-    block.write (text.data(), text.size());
-    block.writeByte (0);
-    return block.getMemoryBlock();
-}
-
 std::string textOfBlock (const void* data, size_t size)
 {
     EXPECT_GT (size, 9u);
