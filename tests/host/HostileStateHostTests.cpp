@@ -110,8 +110,9 @@ namespace
 {
 constexpr double secondsAllowed = 5.0;
 
-// Bytes in memory as a VST3 stream, the way a DAW hands a stored state to IComponent::setState.
-class BytesStream final : public Steinberg::IBStream
+// Bytes in memory as a VST3 stream that knows its size, as DAWs hand a stored state to IComponent::setState
+// (JUCE's wrapper then reads it in one go).
+class BytesStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
     explicit BytesStream (juce::MemoryBlock b) : bytes (std::move (b)) {}
@@ -122,18 +123,29 @@ public:
     {
         if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IBStream::iid)
             || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
-        {
-            *object = this;
-            addRef();
-            return Steinberg::kResultOk;
-        }
-        *object = nullptr;
-        return Steinberg::kNoInterface;
+            *object = static_cast<Steinberg::IBStream*> (this);
+        else if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::ISizeableStream::iid))
+            *object = static_cast<Steinberg::ISizeableStream*> (this);
+        else
+            *object = nullptr;
+
+        if (*object == nullptr)
+            return Steinberg::kNoInterface;
+        addRef();
+        return Steinberg::kResultOk;
     }
 
     // Lives on the test's stack: the count only has to balance.
     Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
     Steinberg::uint32 PLUGIN_API release() override { return --references; }
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& streamSize) override
+    {
+        streamSize = (Steinberg::int64) bytes.getSize();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kResultFalse; }
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
     {
