@@ -32,6 +32,17 @@ namespace
         }
     }
 
+    // Every character is written in at most six bytes ("&quot;"), each value in a few dozen more than it took
+    // and the name of a file that names no preset in at most 1530: a file this small, with room for the four
+    // names beside its values, always saves back within the limit. Only a larger one is written out to see.
+    bool savesBack (const juce::MemoryBlock& bytes, const XmlNode& root, const PresetRecord& record)
+    {
+        constexpr size_t alwaysSavesBelow = (maxPresetFileBytes - 64 * 1024) / 6;
+        if (bytes.getSize() <= alwaysSavesBelow && root.attributes.size() + 4 <= (size_t) vesk::text::maxXmlAttributesPerElement)
+            return true;
+        return presetFileBytes (record).has_value();
+    }
+
     bool isNumberText (const juce::String& text)
     {
         return text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
@@ -109,7 +120,7 @@ std::optional<PresetRecord> readPresetBytes (const juce::MemoryBlock& bytes, con
 
     // What is taken must save again as a file that reads: a description spelled out in fewer bytes than we
     // write it (line ends as they stand, say) could otherwise grow past what a preset file may be.
-    if (! presetFileBytes (record).has_value())
+    if (! savesBack (bytes, root, record))
         return std::nullopt;
     return record;
 }
