@@ -4,14 +4,17 @@ namespace ostival::presets
 {
 namespace
 {
-    // A line feed in a name would split the lists that hold it.
+    // A line feed in a name would split the lists that hold it. In one pass: a name read from a file may be
+    // as long as the file.
     juce::String withoutControlCharacters (const juce::String& text)
     {
-        juce::String result;
-        for (auto c : text)
-            if (c >= 0x20)
-                result << juce::String::charToString (c);
-        return result;
+        static const auto controls = [] {
+            juce::String all;
+            for (juce::juce_wchar c = 1; c < 0x20; ++c)
+                all += juce::String::charToString (c);
+            return all;
+        }();
+        return text.removeCharacters (controls);
     }
 
     // Cuts whole characters, so that a name of wide characters still fits the file system.

@@ -28,15 +28,25 @@ struct Run
 
 std::vector<Run> splitRuns (const juce::Font& font, const juce::String& text)
 {
+    // Each run is cut from the text once it ends: a long text is never copied per character.
     std::vector<Run> runs;
+    auto start = text.getCharPointer();
+    bool startSymbol = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = p.getAndAdvance();
-        const auto symbol = lacksGlyph (font, c);
-        if (runs.empty() || runs.back().symbol != symbol)
-            runs.push_back ({ {}, symbol });
-        runs.back().text += juce::String::charToString (c);
+        const auto here = p;
+        const auto symbol = lacksGlyph (font, p.getAndAdvance());
+        if (here == start)
+            startSymbol = symbol;
+        else if (symbol != startSymbol)
+        {
+            runs.push_back ({ juce::String (start, here), startSymbol });
+            start = here;
+            startSymbol = symbol;
+        }
     }
+    if (! start.isEmpty())
+        runs.push_back ({ juce::String (start, text.getCharPointer().findTerminatingNull()), startSymbol });
     return runs;
 }
 
