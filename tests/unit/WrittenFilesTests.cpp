@@ -1,3 +1,4 @@
+#include "../host/HostStateSupport.h"
 #include "HostileXml.h"
 #include "LogSandbox.h"
 #include "SettingsSandbox.h"
@@ -190,4 +191,33 @@ TEST (WrittenFiles, LargePresetAndSettingsFilesAreReadOrRefusedWithinSeconds)
         EXPECT_TRUE (settings.state != vesk::settings::DiskSettings::State::read
                      || vesk::settings::settingsFileBytes (settings.values).has_value()) << large.name;
     }
+}
+
+// A state that brings more values of parameters we do not have than a state may hold beside ours: they would
+// make the next save unreadable, so it is saved without them, said once in the log, and reads back.
+TEST (WrittenFiles, AStateThatWouldNotReadBackWithWhatARestoreBroughtIsSavedWithoutIt)
+{
+    const SettingsSandbox sandbox;
+    const LogSandbox log;
+    const auto large = largeXmlDocuments ("QUAREL");
+    const auto unknown = std::find_if (large.begin(), large.end(), [] (const HostileXml& d) { return juce::String (d.name).contains ("do not have"); });
+    ASSERT_NE (unknown, large.end());
+
+    QuarelProcessor processor;
+    processor.getParameters()[3]->setValueNotifyingHost (0.25f);
+    const auto block = xmlBlock (unknown->text);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock first, second;
+    processor.getStateInformation (first);
+    processor.getStateInformation (second);
+    EXPECT_EQ (first, second);
+    EXPECT_FALSE (first.toString().contains ("future"));
+    EXPECT_EQ (log.messages().joinIntoString ("\n").indexOf ("Host state saved without"), log.messages().joinIntoString ("\n").lastIndexOf ("Host state saved without"));
+    EXPECT_TRUE (log.messages().joinIntoString ("\n").contains ("Host state saved without")) << log.messages().joinIntoString ("\n");
+
+    QuarelProcessor fresh;
+    fresh.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (fresh.getParameters()[3]->getValue(), 0.25f);
+    EXPECT_FALSE (log.messages().joinIntoString ("\n").contains ("refused")) << log.messages().joinIntoString ("\n");
 }

@@ -514,6 +514,12 @@ void Platform::saveState (juce::MemoryBlock& destination)
     }
 
     // Only after a restore of a state far beyond ours: without what it brought, the state is our own size.
+    // It is let go for good, so that the next save neither tries nor logs again.
+    {
+        const juce::ScopedLock sl (lock);
+        if (lastRestoredState == old)
+            lastRestoredState = {};
+    }
     vesk::log::append ("Host state saved without the values of unknown parameters and the value texts it was restored with: with them it would pass "
                        + juce::String ((int) maxStateBytes) + " bytes");
     if (auto block = xmlBlockOf (stateTree (current, {}), maxStateBytes))
