@@ -32,5 +32,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < lines; ++i)
         vesk::log::append (writer + " " + juce::String (i) + " " + padding);
 
-    return 0;
+    // A host keeps running after it logs; this one waits until its lines are written (while the other writer
+    // holds the folder they wait in the queue, which an exit would cut short).
+    return vesk::log::flush (60000) ? 0 : 4;
 }
