@@ -221,3 +221,23 @@ TEST (WrittenFiles, AStateThatWouldNotReadBackWithWhatARestoreBroughtIsSavedWith
     EXPECT_EQ (fresh.getParameters()[3]->getValue(), 0.25f);
     EXPECT_FALSE (log.messages().joinIntoString ("\n").contains ("refused")) << log.messages().joinIntoString ("\n");
 }
+
+// A change that would make the settings file larger than one may be is not saved (it would not read back):
+// the file keeps what it held, the values in memory follow it, and the log says so.
+TEST (WrittenFiles, ASettingsChangeThatWouldPassTheLimitIsNotSavedAndSaysSo)
+{
+    const SettingsSandbox sandbox;
+    const LogSandbox log;
+    const auto favourites = manyNames ("U:", 100);
+    saveList (keys::favourites, favourites);
+
+    saveList (keys::hiddenPresets, manyNames (juce::String::repeatedString ("x", 200), 6000));   // about 1.3 MB
+
+    EXPECT_EQ (ostival::presets::favourites(), favourites);
+    EXPECT_TRUE (hiddenPresets().isEmpty());
+    const auto disk = vesk::settings::readSettingsFile (sandbox.settingsFile());
+    ASSERT_EQ (disk.state, vesk::settings::DiskSettings::State::read) << disk.problem;
+    EXPECT_FALSE (disk.values.containsKey (keys::hiddenPresets));
+    EXPECT_TRUE (log.messages().joinIntoString ("\n").contains ("Settings not saved: 1 change(s) would make settings.xml larger"))
+        << log.messages().joinIntoString ("\n");
+}
