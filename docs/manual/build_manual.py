@@ -47,6 +47,8 @@ from reportlab.platypus.tableofcontents import TableOfContents
 INK = colors.HexColor("#1d1b18")
 MUTED = colors.HexColor("#6b6257")
 ACCENT = colors.HexColor("#b8862f")
+# Gold for small text: 5.6:1 on white, where small text needs 4.5:1 (ACCENT is 3.2:1, for rules and large text).
+ACCENT_TEXT = "#8a5f17"
 RULE = colors.HexColor("#d9cfbf")
 TINT = colors.HexColor("#f6f0e4")
 
@@ -98,8 +100,8 @@ def styles():
         "h1": ParagraphStyle("h1", fontName="CondBlack", fontSize=26, leading=30, textColor=INK, spaceAfter=12),
         "h2": ParagraphStyle("h2", fontName="CondBold", fontSize=16, leading=20, textColor=INK, spaceBefore=12,
                              spaceAfter=6),
-        "h3": ParagraphStyle("h3", fontName="CondBold", fontSize=12.5, leading=16, textColor=ACCENT, spaceBefore=8,
-                             spaceAfter=3),
+        "h3": ParagraphStyle("h3", fontName="CondBold", fontSize=12.5, leading=16, textColor=colors.HexColor(ACCENT_TEXT),
+                             spaceBefore=8, spaceAfter=3),
         "tocTitle": ParagraphStyle("tocTitle", fontName="CondBlack", fontSize=26, leading=28, textColor=INK, spaceAfter=4),
         "toc1": ParagraphStyle("toc1", fontName="CondBold", fontSize=11, leading=12.5, spaceBefore=0, textColor=INK),
         "toc2": ParagraphStyle("toc2", fontName="Body", fontSize=8.5, leading=9.2, leftIndent=14, textColor=INK),
@@ -455,7 +457,7 @@ def response_plot(path, width):
     bottom = max(-36, 6 * math.floor(min(levels) / 6 - 0.01))
     if top - bottom < 12:
         bottom = top - 12
-    height = width * 0.37
+    height = width * 0.34
     left, right, foot, head = 34, 8, 30, 8 + 13 * math.ceil(len(names) / 4)
     plot_w, plot_h = width - left - right, height - foot - head
     drawing = Drawing(width, height)
@@ -540,7 +542,7 @@ class Builder:
                 out.append(f'<font name="BodyBold">{self.fonts.markup(glued(p[2:-2]))}</font>')
             elif p.startswith("`") and p.endswith("`") and len(p) > 2:
                 code = p[1:-1].replace(" ", "\u00a0")
-                out.append(f'<font name="CondBold" color="#8a5f17">{self.fonts.markup(code)}</font>')
+                out.append(f'<font name="CondBold" color="{ACCENT_TEXT}">{self.fonts.markup(code)}</font>')
             elif p.startswith("*") and p.endswith("*") and len(p) > 2:
                 out.append(f'<font name="BodySemi" color="#4a433b">{self.fonts.markup(glued(p[1:-1]))}</font>')
             else:

@@ -5,13 +5,16 @@
 
 - it opens as a PDF, has its title, and every chapter of the source is in the outline and opens a page of its own
   after the title page and the contents (so a manual cut short, or an empty one, fails);
-- every picture the source shows is embedded, pixel for pixel as quarel-manual-shots rendered it;
+- every picture the source shows is embedded, pixel for pixel as quarel-manual-shots rendered it, printed at
+  250 pixels per inch or finer, and every picture that shows the top bar shows the name of the factory preset whose
+  values quarel-manual-shots set for it (figures.txt records both);
 - every name the faceplate shows for its controls and keys (faceplate-names.txt), and every key of the top bar and
   row of the main menu (menu-names.txt), both written by quarel-manual-shots from the real editor, appears in the
   text: a control added or renamed in the code fails here until the manual explains it;
 - every font the PDF uses is embedded, so that it reads the same on every viewer and printer;
 - the parameter reference lists every parameter the plug-in reports to a host, under the host's name, with the
-  range, unit, default and step the processor gives (parameters.txt, written by quarel-manual-shots);
+  range, unit, default and step the processor gives (parameters.txt, written by quarel-manual-shots), every unit in
+  the Unit column and frequencies in hertz, as its heading says;
 - the latency table gives, for every PHASE and OS setting at 44.1, 48 and 96 kHz, the latency the built processor
   reports when prepared in that setting (figures.txt, measured by quarel-manual-shots), and the linear-phase picture
   shows the table's latency: the latency line the editor drew in it (figures.txt) is the table's, as the screen
@@ -32,6 +35,7 @@ import unittest
 
 from PIL import Image
 from pypdf import PdfReader
+from pypdf.generic import ContentStream
 
 PDF, SOURCE, SHOTS = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 
@@ -99,6 +103,9 @@ def screen_latency_text(samples, rate):
     return f"{math.floor(ms * 10 + 0.5) / 10:.1f} ms" if ms < 10 else f"{math.floor(ms + 0.5)} ms"
 
 
+# A picture is rendered at least this fine for the size it prints at, so that it prints sharp.
+MIN_PIXELS_PER_INCH = 250
+
 # The units a number may carry in the text; pdftotext ends a line inside a block with one line break.
 NUMBER_PARTED_FROM_UNIT = re.compile(r"\S*\d *\n(?:kHz|Hz|dB|ms|s|%|samples?|MiB|GiB|KiB|MB|KB)(?!\w)")
 
@@ -120,6 +127,29 @@ def filled_shares(pdf):
             inked = [y for y in range(top, bottom) if page.crop((0, y, width, y + 1)).getextrema()[0] < 235]
             shares.append((max(inked, default=top) - top) / (bottom - top))
     return shares
+
+
+def image_placements(reader):
+    """(page number, picture width in pixels, printed width in points) of every image drawn on every page, from the
+    transformation in force where the page draws it."""
+    found = []
+    for number, page in enumerate(reader.pages, 1):
+        xobjects = (page.get("/Resources") or {}).get("/XObject") or {}
+        ctm, saved = [1, 0, 0, 1, 0, 0], []
+        for operands, operator in ContentStream(page.get_contents(), reader).operations:
+            if operator == b"q":
+                saved.append(ctm)
+            elif operator == b"Q":
+                ctm = saved.pop()
+            elif operator == b"cm":
+                a, b, c, d, e, f = (float(x) for x in operands)
+                A, B, C, D, E, F = ctm
+                ctm = [a * A + b * C, a * B + b * D, c * A + d * C, c * B + d * D, e * A + f * C + E, e * B + f * D + F]
+            elif operator == b"Do" and operands[0] in xobjects:
+                image = xobjects[operands[0]].get_object()
+                if image.get("/Subtype") == "/Image":
+                    found.append((number, int(image["/Width"]), math.hypot(ctm[0], ctm[1])))
+    return found
 
 
 def embedded_images(reader):
@@ -176,6 +206,23 @@ class UserManual(unittest.TestCase):
                 pixels = rendered.tobytes()
                 self.assertTrue(any(data == pixels for data in same_size), f"{name} is in the PDF with other pixels")
 
+    def test_every_picture_is_printed_no_coarser_than_it_was_rendered_for(self):
+        placements = image_placements(self.reader)
+        self.assertGreaterEqual(len(placements), 8, "the manual shows too few pictures")
+        for page, pixels, points in placements:
+            with self.subTest(page=page, width=pixels):
+                self.assertGreaterEqual(pixels / (points / 72), MIN_PIXELS_PER_INCH,
+                                        f"a picture on page {page} prints at {pixels / (points / 72):.0f} pixels per inch")
+
+    def test_every_picture_names_the_preset_whose_values_it_shows(self):
+        figures = figures_of(os.path.join(SHOTS, "figures.txt"))
+        shown = {key[len("top-bar-"):]: name for key, name in figures.items() if key.startswith("top-bar-")}
+        self.assertIn("editor", shown, "the pictures' top-bar names were not recorded")
+        for picture, name in sorted(shown.items()):
+            with self.subTest(picture=picture):
+                self.assertEqual(name, figures.get(f"preset-{picture}"),
+                                 f"{picture}.png names {name!r} in its top bar over another setting")
+
     def test_every_response_plot_is_drawn_with_its_axes_and_key(self):
         plots = re.findall(r"^!\[[^\]]*\]\(([^)]+\.plot)\)", self.source, re.MULTILINE)
         self.assertGreaterEqual(len(plots), 4, "the bell, the shelf, HPF and LPF")
@@ -212,6 +259,16 @@ class UserManual(unittest.TestCase):
             with self.subTest(parameter=row[0]):
                 # The reader reads a table row by row, cell by cell: a row is its cells in order.
                 self.assertTrue(flat(" ".join(row)) in chapter, f"the reference has no row {row}")
+
+    def test_the_parameter_table_keeps_every_unit_in_its_column(self):
+        # The reference's heading promises a column of its own for every unit and frequencies in hertz throughout.
+        unit_word = re.compile(r"(?<![A-Za-z])(kHz|Hz|dB|%|ms|s)(?![A-Za-z])")
+        for name, values, unit, default, _ in (line.split("\t") for line in self.lines_of("parameters.txt")):
+            with self.subTest(parameter=name):
+                for cell in (values, default):
+                    self.assertIsNone(unit_word.search(cell), f"{name}: a unit inside {cell!r}")
+                if re.search(r"(Freq|HPF|LPF)$", name):
+                    self.assertEqual(unit, "Hz", f"{name} is a frequency")
 
     def test_the_latency_table_gives_what_the_processor_reports(self):
         figures = latency_figures(os.path.join(SHOTS, "figures.txt"))

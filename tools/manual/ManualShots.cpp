@@ -16,10 +16,13 @@
 #include "vesk/online/UpdateChecker.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "dsp/BandTables.h"
+#include "presets/FactoryPresets.h"
+#include "presets/ValueRule.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -28,8 +31,11 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr float pictureScale = 2.0f; // print resolution: the editor's 2x artwork
-constexpr float detailScale = 4.0f;  // a detail printed large
+// Each picture is rendered at least as fine as it prints (the manual's check asks for 250 pixels per inch): the
+// whole editor and the screen at 2x, a part of the faceplate printed larger at 4x, a detail printed large at 6x.
+constexpr float pictureScale = 2.0f;
+constexpr float partScale = 4.0f;
+constexpr float detailScale = 6.0f;
 constexpr int editorWidth = 1100;
 constexpr int topBarHeight = 40;     // the panel sits under the top bar in the editor
 
@@ -59,16 +65,16 @@ void set (QuarelProcessor& p, const juce::String& id, float plainValue)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-/** A mix-bus setting: the curve and its markers read well in the pictures. */
-void dialInExample (QuarelProcessor& p)
+/** The factory preset the pictures show: its curve and markers read well, and a buyer who loads it sees the same. */
+constexpr const char* picturePreset = "Mix Bus Smile";
+
+/** The factory preset whose values are all in force now, or "(none)" when the setting is no factory preset's. */
+juce::String factoryPresetInForce (QuarelProcessor& p)
 {
-    const struct { const char* id; float value; } values[] = {
-        { "a1Gain", 3.0f }, { "a1Freq", 68.0f },   { "a2Gain", -2.5f }, { "a2Freq", 390.0f }, { "a2Bw", 4.0f },
-        { "a3Gain", 2.0f }, { "a3Freq", 3300.0f }, { "a3Bw", 6.0f },    { "a4Gain", 3.5f },   { "a4Freq", 12000.0f },
-        { "hpfA", 2.0f },   { "drive", 3.5f },     { "iron", 1.0f },    { "level", -1.0f },
-    };
-    for (const auto& v : values)
-        set (p, v.id, v.value);
+    for (const auto& preset : ostival::presets::factoryPresets())
+        if (ostival::presets::countChanges (p.parameters, ostival::presets::factoryValues (preset)) == 0)
+            return preset.name;
+    return "(none)";
 }
 
 void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
@@ -182,13 +188,24 @@ public:
         if (! ok)
             std::fprintf (stderr, "quarel-manual-shots: could not write %s\n", file.getFullPathName().toRawUTF8());
         written += ok ? 1 : 0;
+        if (ok && area.getY() < (float) topBarHeight && presetNames)
+        {
+            // The top bar's name and the preset whose values are in force, to be compared by the manual's check.
+            const auto [shown, inForce] = presetNames();
+            names << "top-bar-" << name << "=" << shown << "\n" << "preset-" << name << "=" << inForce << "\n";
+        }
         return ok;
     }
 
     int count() const { return written; }
+    const juce::String& presetFigures() const { return names; }
+
+    /** What the top bar names and which preset's values are in force, for every picture that shows the top bar. */
+    std::function<std::pair<juce::String, juce::String>()> presetNames;
 
 private:
     juce::File folder;
+    juce::String names;
     int written = 0;
 };
 
@@ -260,8 +277,36 @@ juce::String latencyFigures()
     return lines;
 }
 
+/** A choice's positions with the unit they share in the unit column, frequencies in plain hertz ("7.5 kHz" is
+    7500, "Hz"): positions that carry a number all carry that unit; the others ("Off", "Free") stand as they are.
+    Positions without a unit come back as they are, with "-". */
+std::pair<juce::StringArray, juce::String> positionsAndUnit (const juce::StringArray& positions)
+{
+    const struct { const char* suffix; const char* unit; double factor; } units[] = {
+        { " kHz", "Hz", 1000.0 }, { " Hz", "Hz", 1.0 }, { " dB", "dB", 1.0 },
+    };
+    juce::StringArray numbers;
+    juce::String shared;
+    for (const auto& position : positions)
+    {
+        if (! position.containsAnyOf ("0123456789"))
+        {
+            numbers.add (position);
+            continue;
+        }
+        const auto* found = std::find_if (std::begin (units), std::end (units),
+                                          [&position] (const auto& u) { return position.endsWith (u.suffix); });
+        if (found == std::end (units) || (shared.isNotEmpty() && shared != found->unit))
+            return { positions, "-" };
+        shared = found->unit;
+        const auto value = position.dropLastCharacters ((int) std::strlen (found->suffix)).getDoubleValue() * found->factor;
+        numbers.add (juce::String (value, value == std::floor (value) ? 0 : 1));
+    }
+    return { numbers, shared.isNotEmpty() ? shared : juce::String ("-") };
+}
+
 /** One row of the parameter reference: the name the host shows, the range, the unit, the default and the step,
-    each as the parameter itself writes its values. */
+    the values as the host writes them less the unit, which has a column of its own, frequencies in plain hertz. */
 juce::String parameterRow (juce::RangedAudioParameter& parameter)
 {
     const auto id = parameter.getParameterID();
@@ -270,15 +315,15 @@ juce::String parameterRow (juce::RangedAudioParameter& parameter)
     juce::String values, defaultText, step;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
     {
-        values = choice->choices.joinIntoString (", ");
-        defaultText = parameter.getText (parameter.getDefaultValue(), 40);
+        const auto [positions, positionUnit] = positionsAndUnit (choice->choices);
+        values = positions.joinIntoString (", ");
+        defaultText = positions[juce::roundToInt (range.convertFrom0to1 (parameter.getDefaultValue()))];
+        unit = positionUnit == "-" ? juce::String() : positionUnit;
         step = juce::String (choice->choices.size()) + " positions";
     }
     else if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
     {
-        // The band's shape is a switch to the host: off is BELL, on is SHELF.
-        const auto shape = id.endsWith ("Shelf");
-        values = shape ? "Off (BELL), On (SHELF)" : "Off, On";
+        values = "Off, On";
         defaultText = parameter.getText (parameter.getDefaultValue(), 40);
         step = "switch";
     }
@@ -374,7 +419,7 @@ double secondOctaveSlope (QuarelProcessor& p, double corner, bool highPass, doub
     return far > highestHz ? 0.0 : p.responseDb (0, near) - p.responseDb (0, far);
 }
 
-/** The highest level of the curve added last: a bell's real peak or a shelf's plateau. */
+/** The highest level of the curve added last: a bell's real peak, a low-pass filter's rise below its corner. */
 float highestLevel (const ResponsePlot& plot)
 {
     const auto& levels = plot.curves.back();
@@ -382,7 +427,7 @@ float highestLevel (const ResponsePlot& plot)
 }
 
 /** The bell at three bandwidths, the shelf with its dip, and the filters' slopes, drawn from the processor's own
-    response; the bell's peaks, the shelf's plateaus and the filters' slopes go into the figures. */
+    response; the bell's peaks, the shelf's levels and the filters' slopes go into the figures. */
 juce::String responsePlots (const juce::File& folder)
 {
     juce::String figures;
@@ -401,7 +446,16 @@ juce::String responsePlots (const juce::File& folder)
         {
             set (*p, band + "Bw", (float) bw);
             plot.add ("BANDWIDTH " + juce::String (bw), *p);
-            figures << shape.name << "-top-" << bw << "=" << juce::String (highestLevel (plot), 1) << "\n";
+            if (juce::String (shape.name) == "shelf")
+            {
+                // The shelf still rises at the plot's left edge: its plateau lies below the audio band.
+                figures << "shelf-at-20-" << bw << "=" << juce::String (plot.curves.back().front(), 1) << "\n"
+                        << "shelf-plateau-" << bw << "=" << juce::String (p->responseDb (0, 1.0), 1) << "\n";
+            }
+            else
+            {
+                figures << "bell-top-" << bw << "=" << juce::String (highestLevel (plot), 1) << "\n";
+            }
         }
         plot.write (folder);
     }
@@ -421,8 +475,11 @@ juce::String responsePlots (const juce::File& folder)
             const auto slope = secondOctaveSlope (*p, (double) f.corners[position], f.highPass, f.high);
             const auto slopeText = juce::String (slope, 1);
             plot.add (parameter->getCurrentValueAsText() + (slope > 0.0 ? ": " + slopeText + " dB/oct" : juce::String()), *p);
-            figures << f.label << "-slope-" << juce::roundToInt (f.corners[position]) << "="
-                    << (slope > 0.0 ? slopeText : juce::String ("-")) << "\n";
+            const auto corner = juce::String (juce::roundToInt (f.corners[position]));
+            figures << f.label << "-slope-" << corner << "=" << (slope > 0.0 ? slopeText : juce::String ("-")) << "\n"
+                    << f.label << "-at-" << corner << "=" << juce::String (p->responseDb (0, f.corners[position]), 1) << "\n"
+                    << f.label << "-peak-" << corner << "=" << juce::String (highestLevel (plot), 1) << "\n"
+                    << f.label << "-at-20k-" << corner << "=" << juce::String (p->responseDb (0, 20000.0), 1) << "\n";
         }
         plot.write (folder);
     }
@@ -467,22 +524,36 @@ struct Session
 
 juce::Rectangle<float> screenArea() { return panelArea (skinLayout()["screen"]["rect"]); }
 
+/** The screen's top line around its middle, where the band readout and the EQ MATCH status are written. */
+juce::Rectangle<float> screenStatusLine()
+{
+    const auto geometry = ostival::ui::ScreenPainter::readGeometry();
+    const auto centre = (geometry.p0 + geometry.p1) / 2.0f;
+    return juce::Rectangle<float> (centre - 170.0f, screenArea().getY() + 4.0f, 340.0f, 16.0f);
+}
+
 /** The whole editor and its parts. Each crop takes whole sections: the lower door's outer columns run from the
     door's edges, screws and all, to the gap beside the bands. */
-void saveFaceplate (Shots& shots, const juce::Image& whole)
+void saveFaceplate (Session& s, juce::String& figures)
 {
     const auto layout = skinLayout();
     const auto& sections = layout["sections"];
-    shots.save (whole, "editor");
-    // The top bar in two halves, each set large enough in print to read its keys.
-    shots.save (whole, "topbar-presets", { 0.0f, 0.0f, 660.0f, (float) topBarHeight });
-    shots.save (whole, "topbar-slots", { 925.0f, 0.0f, 175.0f, (float) topBarHeight });
-    shots.save (whole, "screen", screenArea(), 8.0f);
+    const auto whole = s.shots.editorImage (s.editor), part = s.shots.editorImage (s.editor, partScale),
+               detail = s.shots.editorImage (s.editor, detailScale);
+    s.shots.save (whole, "editor");
+    // The top bar in two halves, printed at one scale.
+    s.shots.save (part, "topbar-presets", { 0.0f, 0.0f, 660.0f, (float) topBarHeight });
+    s.shots.save (part, "topbar-slots", { 925.0f, 0.0f, 175.0f, (float) topBarHeight });
+    s.shots.save (whole, "screen", screenArea(), 8.0f);
+    // The screen's writing, large enough to read: the band readout at the top, the readouts along the lower edge.
+    s.shots.save (detail, "screen-band-readout", screenStatusLine(), 4.0f);
+    s.shots.save (detail, "screen-readouts", partArea ("mix").getUnion (partArea ("gainstep")), 4.0f);
+    figures << "screen-band-readout=" << ostival::ui::ScreenPainter (s.panel).bandReadoutText (s.panel.getSelectedBand()) << "\n";
     const auto firstBand = panelArea (sections["bands"][0]), lastBand = panelArea (sections["bands"][3]);
-    shots.save (whole, "bands", firstBand.getUnion (lastBand).getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
+    s.shots.save (part, "bands", firstBand.getUnion (lastBand).getUnion (partArea ("chan0")).getUnion (partArea ("listen1")), 8.0f);
     const auto door = panelArea (layout["doors"][1]);
-    shots.save (whole, "switches", door.withRight (firstBand.getX() - 4.0f));
-    shots.save (whole, "filter-output", door.withLeft ((lastBand.getRight() + panelArea (sections["filter"]).getX()) / 2.0f));
+    s.shots.save (part, "switches", door.withRight (firstBand.getX() - 4.0f));
+    s.shots.save (part, "filter-output", door.withLeft ((lastBand.getRight() + panelArea (sections["filter"]).getX()) / 2.0f));
 }
 
 /** Bypassed: the lamps and the screen dim. */
@@ -498,14 +569,14 @@ bool shootBypassed (Session& s)
                                [&panel] { return panel.getPowerLevel() >= 1.0f && metersFollowInput (panel); });
 }
 
-/** The about card with its glass frame, in editor units: its point is the card, not the dimmed editor around it;
-    empty while no card is open. */
+/** The about card, in editor units: its point is the card, not the dimmed editor around it; empty while no card
+    is open. */
 juce::Rectangle<float> aboutCardArea (QuarelEditor& editor)
 {
     auto* card = editor.getAboutCard();
     if (card == nullptr)
         return {};
-    return editor.getLocalArea (card, card->getLocalBounds()).toFloat().expanded (6.0f);
+    return editor.getLocalArea (card, card->getLocalBounds()).toFloat();
 }
 
 void shootOverlays (Session& s)
@@ -521,7 +592,8 @@ void shootOverlays (Session& s)
     {
         overlay.open();
         runMessages (100);
-        s.shots.save (s.shots.editorImage (editor), overlay.name, aboutCardArea (editor));
+        const auto card = aboutCardArea (editor);
+        s.shots.save (s.shots.editorImage (editor, card.isEmpty() ? pictureScale : partScale), overlay.name, card);
         closeEverythingOver (editor);
     }
 }
@@ -561,15 +633,19 @@ bool shootMidSideLinear (Session& s, juce::String& figures)
                                { return processor.getLatencySamples() == naturalLatency && metersFollowInput (panel); });
 }
 
-/** Learning for EQ MATCH: the screen's status line (the learned reference stays, so this comes last). */
-bool shootLearning (Session& s)
+/** Learning for EQ MATCH: the screen, and its status line large (the learned reference stays, so this comes
+    last). The status as the screen wrote it goes into the figures, for the caption. */
+bool shootLearning (Session& s, juce::String& figures)
 {
     auto& analyser = s.processor.getMatchAnalyser();
     s.panel.startLearning (1);
     if (! s.player.playUntil (s.panel, "learning the reference",
                               [&analyser] { return analyser.getMode() == quarel::MatchAnalyser::reference; }))
         return false;
+    const auto status = ostival::ui::ScreenPainter (s.panel).matchStatusText();
     s.shots.save (s.shots.editorImage (s.editor), "screen-learning", screenArea(), 8.0f);
+    s.shots.save (s.shots.editorImage (s.editor, detailScale), "screen-learning-status", screenStatusLine(), 4.0f);
+    figures << "screen-learning-status=MATCH " << status << "\n";
     s.panel.startLearning (1);
     return true;
 }
@@ -587,32 +663,38 @@ int render (const juce::File& folder)
     QuarelProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
-    dialInExample (processor);
 
     vesk::online::UpdateChecker quietChecker { juce::RSAKey() };
     QuarelEditor editor (processor, quietChecker);
     editor.setUiScale (1.0f, false);
     runMessages (50);
     auto& panel = editor.getPanel();
-    panel.setSelectedBand (2);
+    shots.presetNames = [&editor, &processor] {
+        return std::make_pair (editor.getTopBar().getPresetName(), factoryPresetInForce (processor));
+    };
 
+    // Loaded as a user loads it: the audio fades out, the values arrive, the audio fades back in.
     Player player (processor);
     Session session { processor, editor, panel, player, shots };
-    if (! player.playUntil (panel, "the example setting", [&panel] { return metersFollowInput (panel); }))
+    processor.getPlatform().loadFactoryPresetNamed (picturePreset);
+    if (! player.playUntil (panel, "the example preset", [&] {
+            return factoryPresetInForce (processor) == picturePreset && editor.getTopBar().getPresetName() == picturePreset
+                   && metersFollowInput (panel);
+        }))
         return 1;
-    saveFaceplate (shots, shots.editorImage (editor));
-
+    panel.setSelectedBand (0);
     juce::String figures;
+    saveFaceplate (session, figures);
     if (! shootBypassed (session))
         return 1;
     shootOverlays (session);
-    if (! shootMidSideLinear (session, figures) || ! shootLearning (session))
+    if (! shootMidSideLinear (session, figures) || ! shootLearning (session, figures))
         return 1;
 
     writeLists (folder, editor, processor);
     figures << "update-url=" << vesk::online::UpdateChecker::builtInUpdateUrl << "\n"
             << "user-agent=" << vesk::online::userAgent() << "\n";
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + figures);
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + figures + shots.presetFigures());
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
     return shots.count() > 0 ? 0 : 1;

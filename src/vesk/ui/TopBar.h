@@ -44,6 +44,8 @@ public:
     juce::Component& menuKey() noexcept;
     parts::ToolKey& getKey (Key key) noexcept;
     const juce::String& getBadge() const noexcept { return badge; }
+    /** The preset name the name field shows. */
+    const juce::String& getPresetName() const noexcept { return presetName; }
     /** Where the badge is drawn; empty without a badge. */
     juce::Rectangle<float> badgeBounds() const;
     /** How often the background image was made: once per display scale and width. */
