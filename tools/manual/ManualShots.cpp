@@ -478,9 +478,11 @@ juce::String responsePlots (const juce::File& folder)
             plot.add (parameter->getCurrentValueAsText() + (slope > 0.0 ? ": " + slopeText + " dB/oct" : juce::String()), *p);
             const auto corner = juce::String (juce::roundToInt (f.corners[position]));
             figures << f.label << "-slope-" << corner << "=" << (slope > 0.0 ? slopeText : juce::String ("-")) << "\n"
-                    << f.label << "-at-" << corner << "=" << juce::String (p->responseDb (0, f.corners[position]), 1) << "\n"
-                    << f.label << "-peak-" << corner << "=" << juce::String (highestLevel (plot), 1) << "\n"
-                    << f.label << "-at-20k-" << corner << "=" << juce::String (p->responseDb (0, 20000.0), 1) << "\n";
+                    << f.label << "-at-" << corner << "=" << juce::String (p->responseDb (0, f.corners[position]), 1) << "\n";
+            // A low-pass may rise just below its corner and take something off the top of the audio band.
+            if (! f.highPass)
+                figures << "lpf-peak-" << corner << "=" << juce::String (highestLevel (plot), 1) << "\n"
+                        << "lpf-at-20k-" << corner << "=" << juce::String (p->responseDb (0, 20000.0), 1) << "\n";
         }
         plot.write (folder);
     }
