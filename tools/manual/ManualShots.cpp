@@ -17,6 +17,8 @@
 #include "vesk/online/UpdateChecker.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "dsp/BandTables.h"
+#include "dsp/Engine.h"
+#include "dsp/linear/FirBuilder.h"
 #include "presets/FactoryPresets.h"
 #include "presets/ValueRule.h"
 
@@ -489,6 +491,64 @@ juce::String responsePlots (const juce::File& folder)
     return figures;
 }
 
+/** The level in dB at hz of the linear-phase kernel the engine builds at the manual's rate for the processor's
+    settings now: the same design rate, length and window, taken straight from the FIR builder. */
+double linearKernelDb (QuarelProcessor& p, double hz)
+{
+    quarel::Engine engine;
+    engine.prepare (rate, blockSize, nullptr);
+    quarel::FirBuilder::Setup setup;
+    setup.designRate = engine.getDesignRate();
+    setup.firLength = 2 * engine.getFirDelay();
+    setup.hostRate = rate;
+
+    const auto request = quarel::FirRequest::fromSettings (p.snapshotSettings(), 0);
+    juce::AudioBuffer<float> kernel;
+    quarel::FirBuilder builder;
+    builder.prepare (setup, &request, &kernel);
+
+    double re = 0.0, im = 0.0;
+    const auto* taps = kernel.getReadPointer (0);
+    for (int i = 0; i < setup.firLength; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * hz * (double) i / setup.designRate;
+        re += (double) taps[i] * std::cos (phase);
+        im -= (double) taps[i] * std::sin (phase);
+    }
+    return 20.0 * std::log10 (std::hypot (re, im) + 1.0e-12);
+}
+
+/** Where LINEAR falls short of NATURAL at the low end: narrow LOW bells and the high-pass far below its corner,
+    and two wider bells where the two agree. Each case writes the natural design's level and the linear kernel's
+    at one frequency, and the setting they are for, which the manual's figure check plays through the processor. */
+juce::String lowEndFigures()
+{
+    const struct { const char* key; float freq, bw, gain; int hpf; double atHz; } cases[] = {
+        { "bell-22-cut", 22.0f, 10.0f, -12.0f, 0, 22.0 },   { "bell-22-boost", 22.0f, 10.0f, 12.0f, 0, 22.0 },
+        { "bell-47-cut", 47.0f, 10.0f, -12.0f, 0, 47.0 },   { "bell-47-boost", 47.0f, 10.0f, 12.0f, 0, 47.0 },
+        { "bell-100-cut", 100.0f, 10.0f, -12.0f, 0, 100.0 }, { "bell-100-boost", 100.0f, 10.0f, 12.0f, 0, 100.0 },
+        { "bell-150-cut", 150.0f, 10.0f, -12.0f, 0, 150.0 }, { "bell-150-boost", 150.0f, 10.0f, 12.0f, 0, 150.0 },
+        { "bell-100-bw5", 100.0f, 5.0f, -6.0f, 0, 100.0 },   { "bell-47-bw7", 47.0f, 7.0f, 8.0f, 0, 47.0 },
+        { "hpf-12", 100.0f, 5.0f, 0.0f, 1, 5.0 },            { "hpf-22", 100.0f, 5.0f, 0.0f, 3, 5.0 },
+    };
+    juce::String figures;
+    for (const auto& c : cases)
+    {
+        auto p = flatProcessor();
+        set (*p, "a1On", 1.0f);
+        set (*p, "a1Shelf", 0.0f);
+        set (*p, "a1Freq", c.freq);
+        set (*p, "a1Bw", c.bw);
+        set (*p, "a1Gain", c.gain);
+        set (*p, ParamIds::hpfA, (float) c.hpf);
+        const juce::String key = juce::String ("lowend-") + c.key;
+        figures << key << "-natural=" << juce::String (p->responseDb (0, c.atHz), 1) << "\n"
+                << key << "-linear=" << juce::String (linearKernelDb (*p, c.atHz), 1) << "\n"
+                << key << "-setting=" << c.freq << " " << c.bw << " " << c.gain << " " << c.hpf << " " << c.atHz << "\n";
+    }
+    return figures;
+}
+
 /** The top bar's keys by their labels, and the main menu's rows and section headers by their texts. */
 juce::StringArray topBarAndMenuNames (QuarelEditor& editor)
 {
@@ -697,7 +757,7 @@ int render (const juce::File& folder)
     writeLists (folder, editor, processor);
     figures << "update-url=" << vesk::online::UpdateChecker::builtInUpdateUrl << "\n"
             << "user-agent=" << vesk::online::userAgent() << "\n";
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + figures + shots.presetFigures());
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + lowEndFigures() + figures + shots.presetFigures());
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
     return shots.count() > 0 ? 0 : 1;
