@@ -2,7 +2,8 @@
 // so that they always show the interface as built. No display is needed: every picture is painted into an image,
 // once what was set for it has taken effect (a latency, a copy between channels, the meters).
 // Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
-// parameter for the reference; figures.txt, the latencies, levels and slopes it quotes, the screen lines its
+// parameter for the reference; figures.txt, the latencies, levels and slopes it quotes (LINEAR's low end from the
+// linear-phase kernel itself, with the setting each level is for), the screen lines its
 // enlarged details show, what the update check sends, and for every picture with the top bar the preset name it
 // shows and the factory preset whose values are in force; and the response curves it plots.
 #include "editor/QuarelEditor.h"
