@@ -60,6 +60,9 @@ private:
     int latencyFor (int os) const noexcept;
     void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
     void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    void mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int length, int n);
+    void mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp) const noexcept;
+    bool mixIsPlainCopy() const noexcept;
     void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
     bool eqInSteady() const noexcept;
@@ -90,6 +93,7 @@ private:
     int firDelay = 8192;
 
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> delayedDry;  // dryBuffer delayed by the latency
     juce::AudioBuffer<float> workBuffer;
     DryDelay dryDelay;
     std::unique_ptr<HalfBandOversampler> eqOversampler;
