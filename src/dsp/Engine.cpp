@@ -136,6 +136,7 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
         bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     }
 
+    deltaAtStart = delta;
     updateBands (settings, n);
     mixAtStart = mixCurrent;
     eqInAtStart = eqInCurrent;
@@ -334,10 +335,11 @@ void Engine::mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     {
         auto* out = eqBlock.getChannelPointer ((size_t) c);
         const auto* wet = workBuffer.getReadPointer (c);
+        const double dryWeight = delta ? 0.0 : 1.0;
         if (wetOnly)
             juce::FloatVectorOperations::copy (out, wet, numSamples);
         else
-            mix (out, wet, workBuffer.getReadPointer (c + 2), numSamples, ramp);
+            mix (out, wet, workBuffer.getReadPointer (c + 2), numSamples, ramp, dryWeight, dryWeight);
     }
 }
 
@@ -346,12 +348,14 @@ void Engine::mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int len
     // The kernel cancels the oversamplers' phase, so the processed signal is the input delayed by the
     // latency plus what the EQ and the stages do: its dry side is the input delayed at the host rate,
     // not the dry copy that went through the oversamplers.
-    if (mixIsPlainCopy())
+    if (mixIsPlainCopy() && ! deltaAtStart)
         return;
+    // No down-sampling filter smooths a DELTA switch here: the dry side fades over the sub-block instead.
+    const double dryFrom = deltaAtStart ? 0.0 : 1.0, dryTo = delta ? 0.0 : 1.0;
     for (int c = 0; c < n; ++c)
     {
         float* out = buffer.getWritePointer (c, start);
-        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize });
+        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize }, dryFrom, dryTo);
     }
 }
 
@@ -360,13 +364,13 @@ bool Engine::mixIsPlainCopy() const noexcept
     return mixCurrent == mixAtStart && ! delta && mixCurrent == 1.0;
 }
 
-void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp) const noexcept
+void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp, double dryFrom, double dryTo) const noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
         const double g = ramp.at (mixAtStart, mixCurrent, i);
         const double d = dry[i];
-        out[i] = (float) (g * ((double) wet[i] - d) + (delta ? 0.0 : d));
+        out[i] = (float) (g * ((double) wet[i] - d) + ramp.at (dryFrom, dryTo, i) * d);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <vector>
 
 // MIX, DELTA and EQ IN combine the processed signal with the dry one or with the EQ's input. Both
@@ -134,5 +135,130 @@ TEST (DryAlignment, WithTheEqDoingNothingDeltaIsSilentAndMixAndEqInChangeNothing
         EXPECT_LE (worstEqIn, -90.0);
         EXPECT_LE (worstMix, 0.05);
     }
+}
+}
+
+namespace
+{
+void presenceAndAir (ProcessorRig& r)
+{
+    r.setBand (0, 2, 6.0f, 3300.0f);
+    r.setBand (0, 3, -4.0f, 12000.0f, 5.0f, true);
+}
+
+// With an EQ setting, MIX 50 % is the plain average of the processed signal and the dry one. In
+// LINEAR the dry one is the input delayed by the latency, so the blend reads |(1 + H) / 2|.
+TEST (DryAlignment, HalfMixOfAnEqIsThePhaseCoherentAverage)
+{
+    const auto hz = measuredFrequencies();
+    for (const auto& s : everySetup ({ 0, 2 }))
+    {
+        SCOPED_TRACE (nameOf (s));
+        const auto wet = responseOf (s, presenceAndAir);
+        const auto dry = responseOf (s, [] (ProcessorRig& r) { presenceAndAir (r); r.set ("mix", 0.0f); });
+        const auto half = responseOf (s, [] (ProcessorRig& r) { presenceAndAir (r); r.set ("mix", 50.0f); });
+        double worst = 0.0;
+        for (size_t k = 0; k < hz.size(); ++k)
+        {
+            // NATURAL's dry side runs through the same oversamplers as its processed side.
+            const auto d = s.linear ? std::complex<double> (1.0) : dry.values[k];
+            if (s.linear)
+            {
+                EXPECT_LE (db (std::abs (dry.values[k] - 1.0)), -90.0) << hz[k] << " Hz: MIX 0 % is the input delayed by the latency";
+            }
+            const double error = db (std::abs (half.values[k])) - db (std::abs ((d + wet.values[k]) * 0.5));
+            worst = juce::jmax (worst, std::abs (error));
+            EXPECT_NEAR (error, 0.0, 0.1) << hz[k] << " Hz";
+        }
+        std::cout << std::fixed << std::setprecision (3) << "[figures] " << nameOf (s) << ": MIX 50 % off the average by at most " << worst << " dB\n";
+    }
+}
+
+// The tick of a change: the difference between an instance that changes a setting and one that
+// does not, high-passed at 5 kHz (8th order), at its peak from the change on, in dBFS.
+struct Tick
+{
+    double peakDb = -400.0;
+    double stepRatio = 0.0; // the largest sample step from the change on over the largest in the 0.1 s before it
+};
+
+Tick tickOf (const juce::AudioBuffer<float>& changed, const juce::AudioBuffer<float>& reference, int changeAt, double rate)
+{
+    auto sections = juce::dsp::FilterDesign<double>::designIIRHighpassHighOrderButterworthMethod (5000.0, rate, 8);
+    std::vector<juce::dsp::IIR::Filter<double>> filters ((size_t) sections.size());
+    for (int k = 0; k < sections.size(); ++k)
+        filters[(size_t) k].coefficients = sections[k];
+
+    Tick t;
+    double before = 0.0, after = 0.0;
+    for (int i = 1; i < changed.getNumSamples(); ++i)
+    {
+        double x = (double) changed.getSample (0, i) - reference.getSample (0, i);
+        for (auto& f : filters)
+            x = f.processSample (x);
+        const double step = std::abs (changed.getSample (0, i) - changed.getSample (0, i - 1));
+        if (i >= changeAt)
+        {
+            after = juce::jmax (after, step);
+            t.peakDb = juce::jmax (t.peakDb, db (std::abs (x)));
+        }
+        else if (i >= changeAt - (int) (0.1 * rate))
+        {
+            before = juce::jmax (before, step);
+        }
+    }
+    t.stepRatio = after / before;
+    return t;
+}
+
+// MIX, DELTA and EQ IN switched while an EQ plays 1 kHz and 60 Hz: in LINEAR no louder a tick than in
+// NATURAL. EQ IN reaches LINEAR's audio through a new kernel, so the run lasts until it has played.
+// DELTA switches at once in both phases, so its tick is the dry signal's value at that moment: LINEAR
+// switches later by the FIR's delay, at the same moment of the input as NATURAL.
+TEST (DryAlignment, SwitchingMixDeltaOrEqInTicksNoMoreInLinearThanInNatural)
+{
+    struct Change { const char* id; float from, to; };
+    const Change changes[] = { { "mix", 100.0f, 50.0f }, { "delta", 0.0f, 1.0f }, { "eqIn", 1.0f, 0.0f } };
+    constexpr int block = 512;
+
+    std::map<std::string, Tick> natural;
+    for (const auto& s : everySetup ({ 0, 2 }))
+        for (const auto& c : changes)
+        {
+            SCOPED_TRACE (nameOf (s) + ", " + c.id);
+            const int firLatency = s.linear ? (s.rate < 88000.0 ? 4096 : 8192) : 0;
+            const int changeAt = 48 * block + firLatency, total = changeAt + (int) s.rate;
+            juce::AudioBuffer<float> input (2, total);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                    input.setSample (ch, i, 0.251189f * (float) (std::sin (2.0 * pi * 1000.0 * i / s.rate) + std::sin (2.0 * pi * 60.0 * i / s.rate)));
+
+            auto reference = rigFor (s, [&] (ProcessorRig& r) { presenceAndAir (r); r.set (c.id, c.from); });
+            auto rig = rigFor (s, [&] (ProcessorRig& r) { presenceAndAir (r); r.set (c.id, c.from); });
+            auto target = rigFor (s, [&] (ProcessorRig& r) { presenceAndAir (r); r.set (c.id, c.to); });
+            const auto expected = reference->run (input, block);
+            const auto settled = target->run (input, block);
+            const auto out = rig->run (input, block, [&] (int first) {
+                if (first == changeAt)
+                    rig->set (c.id, c.to);
+                if (first > changeAt && s.linear)
+                    juce::Thread::sleep (1); // time for the builder thread, as in real time
+            });
+
+            const int tail = (int) (0.1 * s.rate);
+            ASSERT_LT (signals::largestDifference (out, settled, total - tail), 1.0e-4f) << "the change has played";
+            const auto tick = tickOf (out, expected, changeAt, s.rate);
+            std::cout << std::fixed << std::setprecision (1) << "[figures] " << nameOf (s) << ", " << c.id << " " << c.from << " to " << c.to
+                      << ": tick " << tick.peakDb << " dBFS, step ratio " << std::setprecision (2) << tick.stepRatio << "\n";
+
+            const auto key = std::to_string ((int) s.rate) + std::to_string (s.os) + c.id;
+            if (! s.linear)
+            {
+                natural[key] = tick;
+                continue;
+            }
+            EXPECT_LE (tick.peakDb, juce::jmax (natural[key].peakDb + 3.0, -100.0));
+            EXPECT_LE (tick.stepRatio, natural[key].stepRatio + 0.05);
+        }
 }
 }
