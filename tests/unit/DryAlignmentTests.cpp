@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProcessorRig.h"
+#include "PhaseRateSetups.h"
 
 #include <complex>
 #include <functional>
@@ -16,47 +16,12 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 
-struct Setup
-{
-    bool linear;
-    double rate;
-    int os;
-};
-
-std::vector<Setup> everySetup (std::initializer_list<int> oversampling)
-{
-    std::vector<Setup> setups;
-    for (const bool linear : { false, true })
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
-            for (const int os : oversampling)
-                setups.push_back ({ linear, rate, os });
-    return setups;
-}
-
-std::string nameOf (const Setup& s)
-{
-    return (s.linear ? "LINEAR " : "NATURAL ") + std::to_string ((int) s.rate) + " Hz, os " + std::to_string (s.os);
-}
-
-using Settings = std::function<void (ProcessorRig&)>;
-
-// The settings apply before prepare, so a linear-phase kernel for them plays from the first sample.
-std::unique_ptr<ProcessorRig> rigFor (const Setup& s, const Settings& settings)
-{
-    auto rig = std::make_unique<ProcessorRig> (s.rate);
-    rig->setNeutral();
-    rig->set ("os", (float) s.os);
-    rig->set ("phase", s.linear ? 1.0f : 0.0f);
-    settings (*rig);
-    rig->processor.prepareToPlay (s.rate, rig->maximumBlock);
-    return rig;
-}
-
 // Complex response of channel 0, the reported latency taken out, at the given frequencies.
 struct Response
 {
     std::vector<std::complex<double>> values;
     int latency = 0;
+    float peak = 0.0f; // the largest output sample
 };
 
 std::vector<double> measuredFrequencies()
@@ -69,7 +34,7 @@ std::vector<double> measuredFrequencies()
     return hz;
 }
 
-Response responseOf (const Setup& s, const Settings& settings)
+Response responseOf (const PhaseRateSetup& s, const RigSettings& settings, int block = 512)
 {
     auto rig = rigFor (s, settings);
     Response r;
@@ -78,7 +43,8 @@ Response responseOf (const Setup& s, const Settings& settings)
     impulse.clear();
     impulse.setSample (0, 0, 1.0f);
     impulse.setSample (1, 0, 1.0f);
-    const auto out = rig->run (impulse, 512);
+    const auto out = rig->run (impulse, block);
+    r.peak = out.getMagnitude (0, out.getNumSamples());
     EXPECT_EQ (rig->processor.getLatencySamples(), r.latency) << nameOf (s);
     for (const double hz : measuredFrequencies())
     {
@@ -101,7 +67,8 @@ TEST (DryAlignment, WithTheEqDoingNothingDeltaIsSilentAndMixAndEqInChangeNothing
     for (const auto& s : everySetup ({ 0, 1, 2 }))
     {
         SCOPED_TRACE (nameOf (s));
-        const auto delta = responseOf (s, [] (ProcessorRig& r) { r.set ("delta", 1.0f); });
+        // Host blocks of 100 split sub-blocks between them.
+        const auto delta = responseOf (s, [] (ProcessorRig& r) { r.set ("delta", 1.0f); }, 100);
         const auto eqOn = responseOf (s, flatEq);
         const auto eqOff = responseOf (s, [] (ProcessorRig& r) { r.set ("eqIn", 0.0f); });
 
@@ -131,6 +98,10 @@ TEST (DryAlignment, WithTheEqDoingNothingDeltaIsSilentAndMixAndEqInChangeNothing
                   << silentUpTo << " Hz; EQ IN on - off " << worstEqIn << " dB; MIX 0/50/100 flat within " << std::setprecision (3) << worstMix
                   << " dB\n";
 
+        if (! s.linear)
+        {
+            EXPECT_EQ (delta.peak, 0.0f) << "the dry copy travels through the same oversamplers";
+        }
         EXPECT_GE (silentUpTo, 19000.0);
         EXPECT_LE (worstEqIn, -90.0);
         EXPECT_LE (worstMix, 0.05);
@@ -140,6 +111,37 @@ TEST (DryAlignment, WithTheEqDoingNothingDeltaIsSilentAndMixAndEqInChangeNothing
 
 namespace
 {
+// MIX 0 % and EQ OUT play the dry path exactly: in NATURAL the input through the oversamplers, in
+// LINEAR the input delayed by the latency, and EQ OUT there the flat kernel of a neutral EQ.
+TEST (DryAlignment, MixZeroAndEqOutGiveTheDryPath)
+{
+    const auto input = signals::noise (12288);
+    const auto someEq = [] (ProcessorRig& r) {
+        r.setBand (0, 0, 4.0f, 100.0f);
+        r.setBand (0, 2, 3.0f, 2000.0f);
+        r.set ("hpfA", 5.0f);
+    };
+    for (const auto& s : everySetup())
+    {
+        SCOPED_TRACE (nameOf (s));
+        const auto neutral = rigFor (s, [] (ProcessorRig&) {})->run (input, 512);
+        auto mixZero = rigFor (s, [&] (ProcessorRig& r) { someEq (r); r.set ("mix", 0.0f); });
+        const int latency = mixZero->processor.getLatencySamples();
+        const auto dry = mixZero->run (input, 512);
+        const auto eqOut = rigFor (s, [&] (ProcessorRig& r) { someEq (r); r.set ("eqIn", 0.0f); })->run (input, 512);
+
+        EXPECT_EQ (signals::largestDifference (eqOut, neutral), 0.0f) << "EQ out";
+        if (! s.linear)
+        {
+            EXPECT_EQ (signals::largestDifference (dry, neutral), 0.0f) << "mix 0";
+            continue;
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = latency; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (dry.getSample (c, i), input.getSample (c, i - latency)) << "mix 0, channel " << c << ", sample " << i;
+    }
+}
+
 void presenceAndAir (ProcessorRig& r)
 {
     r.setBand (0, 2, 6.0f, 3300.0f);

@@ -183,28 +183,6 @@ TEST (NaturalNetwork, KnobJumpsDoNotClick)
     }
 }
 
-TEST (NaturalNetwork, MixZeroAndEqOutGiveTheDryPath)
-{
-    for (const double rate : { 48000.0, 96000.0 })
-    {
-        const auto input = signals::noise (4096);
-        ProcessorRig neutral (rate);
-        neutral.setNeutral();
-        const auto dry = neutral.run (input, 512);
-
-        for (const char* id : { "mix", "eqIn" })
-        {
-            ProcessorRig rig (rate);
-            rig.setNeutral();
-            rig.setBand (0, 0, 4.0f, 100.0f);
-            rig.setBand (0, 2, 3.0f, 2000.0f);
-            rig.set ("hpfA", 5.0f);
-            rig.set (id, 0.0f);
-            EXPECT_EQ (signals::largestDifference (rig.run (input, 512), dry), 0.0f) << id << " at " << rate;
-        }
-    }
-}
-
 TEST (NaturalNetwork, MonoBlockInMidSideRunsChannelAOnItsOnlyLane)
 {
     constexpr double rate = 96000.0;

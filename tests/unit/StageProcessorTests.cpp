@@ -186,19 +186,6 @@ TEST (OversamplingThroughProcessor, ReportedLatencyIsTheDelayOfAnImpulse)
         }
 }
 
-TEST (OversamplingThroughProcessor, DryCopyTravelsThroughTheSameOversamplers)
-{
-    for (int os : { 1, 2 })
-    {
-        ProcessorRig rig (44100.0);
-        rig.setNeutral();
-        rig.set ("os", (float) os);
-        rig.set ("delta", 1.0f);
-        const auto out = rig.run (signals::noise (4000), 100);
-        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << "delta of an uncoloured path is silence at " << os;
-    }
-}
-
 float largestStep (const juce::AudioBuffer<float>& x, int from, int to)
 {
     float worst = 0.0f;
