@@ -112,7 +112,8 @@ TEST (DryAlignment, WithTheEqDoingNothingDeltaIsSilentAndMixAndEqInChangeNothing
 namespace
 {
 // MIX 0 % and EQ OUT play the dry path exactly: in NATURAL the input through the oversamplers, in
-// LINEAR the input delayed by the latency, and EQ OUT there the flat kernel of a neutral EQ.
+// LINEAR the input delayed by the latency, and EQ OUT there the flat kernel of a neutral EQ. A band
+// solo is part of the EQ: EQ OUT silences it too.
 TEST (DryAlignment, MixZeroAndEqOutGiveTheDryPath)
 {
     const auto input = signals::noise (12288);
@@ -129,8 +130,10 @@ TEST (DryAlignment, MixZeroAndEqOutGiveTheDryPath)
         const int latency = mixZero->processor.getLatencySamples();
         const auto dry = mixZero->run (input, 512);
         const auto eqOut = rigFor (s, [&] (ProcessorRig& r) { someEq (r); r.set ("eqIn", 0.0f); })->run (input, 512);
+        const auto soloedEqOut = rigFor (s, [&] (ProcessorRig& r) { someEq (r); r.set ("eqIn", 0.0f); r.set ("solo", 3.0f); })->run (input, 512);
 
         EXPECT_EQ (signals::largestDifference (eqOut, neutral), 0.0f) << "EQ out";
+        EXPECT_EQ (signals::largestDifference (soloedEqOut, neutral), 0.0f) << "EQ out takes the solo out with it";
         if (! s.linear)
         {
             EXPECT_EQ (signals::largestDifference (dry, neutral), 0.0f) << "mix 0";
