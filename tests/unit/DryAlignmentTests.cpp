@@ -145,6 +145,49 @@ TEST (DryAlignment, MixZeroAndEqOutGiveTheDryPath)
     }
 }
 
+TEST (DryAlignment, MixRampLastsTwentyMillisecondsWhateverTheHostBlock)
+{
+    // With delta the output is mix x (wet - dry): its ratio to a run at full mix is the mix itself.
+    constexpr int changeAt = 16384;
+    const auto input = signals::noise (changeAt + 8192);
+    for (const auto& s : everySetup())
+    {
+        SCOPED_TRACE (nameOf (s));
+        const int rampSamples = (int) (0.02 * s.rate);
+        auto runWith = [&] (int blockSize, float startMix) {
+            auto rig = rigFor (s, [&] (ProcessorRig& r) {
+                r.setBand (0, 2, 12.0f, 2000.0f, 10.0f);
+                r.set ("delta", 1.0f);
+                r.set ("mix", startMix);
+            });
+            return rig->run (input, blockSize, [&] (int first) {
+                if (first <= changeAt && changeAt < first + blockSize)
+                    rig->set ("mix", 100.0f);
+            });
+        };
+
+        const auto full = runWith (512, 100.0f);
+        for (const int blockSize : { 1, 16, 512 })
+        {
+            const auto ramped = runWith (blockSize, 0.0f);
+            auto mixAt = [&] (int i) {
+                // the mix is the same on both channels and over the few samples around i
+                double num = 0.0, den = 0.0;
+                for (int k = i - 2; k <= i + 2; ++k)
+                {
+                    num += (double) ramped.getSample (0, k) * full.getSample (0, k);
+                    den += (double) full.getSample (0, k) * full.getSample (0, k);
+                }
+                return num / den;
+            };
+            EXPECT_EQ (ramped.getMagnitude (0, changeAt), 0.0f) << blockSize;
+            EXPECT_NEAR (mixAt (changeAt + rampSamples / 2), 0.5, 0.01) << blockSize;
+            EXPECT_LT (mixAt (changeAt + rampSamples - 100), 0.96) << blockSize;
+            EXPECT_NEAR (mixAt (changeAt + rampSamples + 100), 1.0, 1e-6) << blockSize;
+        }
+    }
+}
+
 void presenceAndAir (ProcessorRig& r)
 {
     r.setBand (0, 2, 6.0f, 3300.0f);
