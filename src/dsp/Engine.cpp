@@ -175,10 +175,9 @@ void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int leng
     juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) n, (size_t) start, (size_t) length);
 
     // The ring runs even at latency 0, so that a later latency change finds the recent past in it.
-    for (int c = 0; c < n; ++c)
-        delayedDry.copyFrom (c, start, dryBuffer, c, start, length);
-    float* dry[2] = { delayedDry.getWritePointer (0, start), delayedDry.getWritePointer (1, start) };
-    dryDelay.process (dry, n, length);
+    const float* dry[2] = { dryBuffer.getReadPointer (0, start), dryBuffer.getReadPointer (1, start) };
+    float* delayed[2] = { delayedDry.getWritePointer (0, start), delayedDry.getWritePointer (1, start) };
+    dryDelay.process (dry, delayed, n, length);
 
     if (eqOversampler != nullptr && subBlockSkipped)
     {
