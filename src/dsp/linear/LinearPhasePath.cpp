@@ -36,7 +36,7 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
         convolution.load (0, taps, firstRequest->midSide);
         convolution.finishLoading (0);
         convolution.setRunning (0, true);
-        // Linear phase starts with the stream: its history and delay lines start silent, like every filter's.
+        // Linear phase starts with the stream: its history starts silent, like every filter's.
         firReady = active = true;
         lastRequest = *firstRequest;
         hasLastRequest = true;
