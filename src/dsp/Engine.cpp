@@ -83,6 +83,8 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
 
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
+    delayedDry.setSize (2, maxBlock);
+    delayedDry.clear();
 
     network.prepare (designRate, hostRate);
 
@@ -134,6 +136,7 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
         bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     }
 
+    deltaAtStart = delta;
     updateBands (settings, n);
     mixAtStart = mixCurrent;
     eqInAtStart = eqInCurrent;
@@ -171,6 +174,11 @@ void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int leng
 {
     juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) n, (size_t) start, (size_t) length);
 
+    // The ring runs even at latency 0, so that a later latency change finds the recent past in it.
+    const float* dry[2] = { dryBuffer.getReadPointer (0, start), dryBuffer.getReadPointer (1, start) };
+    float* delayed[2] = { delayedDry.getWritePointer (0, start), delayedDry.getWritePointer (1, start) };
+    dryDelay.process (dry, delayed, n, length);
+
     if (eqOversampler != nullptr && subBlockSkipped)
     {
         // Also for a skipped sub-block, so that the oversampler's delay never changes.
@@ -186,14 +194,12 @@ void Engine::processPiece (juce::AudioBuffer<float>& buffer, int start, int leng
     {
         processEqBlock (hostBlock, n, { subBlockPosition, subBlockSize });
     }
+    if (linearPath.isActive())
+        mixAtHostRate (buffer, start, length, n);
 
     applyAutoGain (buffer, start, length, n);
     if (n == 2)
         applyListen (buffer, start, length, n);
-
-    // The ring runs even at latency 0, so that a later latency change finds the recent past in it.
-    float* dry[2] = { dryBuffer.getWritePointer (0, start), dryBuffer.getWritePointer (1, start) };
-    dryDelay.process (dry, n, length);
 
     applyOutputStage (buffer, start, length, n);
 }
@@ -227,8 +233,9 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
     const int numSamples = (int) work.getNumSamples();
     const bool ms = midSide && n == 2;
     const bool solo = soloOn; // includes the last sub-block of a fade-out
-    float* w[4] = { work.getChannelPointer (0), work.getChannelPointer (1), work.getChannelPointer (2), work.getChannelPointer (3) };
-    const float* d[4] = { linearPath.delayed (0), linearPath.delayed (1), linearPath.delayed (2), linearPath.delayed (3) };
+    // EQ out reaches the audio through its own flat kernel; it only takes the solo out with it, as in natural phase.
+    const bool eqFullyIn = eqInAtStart == 1.0 && eqInCurrent == 1.0;
+    float* w[2] = { work.getChannelPointer (0), work.getChannelPointer (1) };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -236,7 +243,10 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
         double x1 = n == 2 ? (double) w[1][i] : 0.0;
         if (solo)
         {
-            const auto y = soloFilter.process ({ x0, x1 }, soloFilter.rampAt (ramp.fraction (i)));
+            const Lanes x { x0, x1 };
+            auto y = soloFilter.process (x, soloFilter.rampAt (ramp.fraction (i)));
+            if (! eqFullyIn)
+                y = x + (y - x) * Lanes::both (ramp.at (eqInAtStart, eqInCurrent, i));
             x0 = y.get (0);
             x1 = y.get (1);
         }
@@ -246,18 +256,9 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
             x0 = mid + x1;
             x1 = mid - x1;
         }
-        if (! eqInSteady())
-        {
-            // EQ in blends against the EQ input, delayed like the FIR.
-            const double e = ramp.at (eqInAtStart, eqInCurrent, i);
-            x0 = d[2][i] + (x0 - d[2][i]) * e;
-            x1 = d[3][i] + (x1 - d[3][i]) * e;
-        }
         w[0][i] = (float) x0;
         if (n == 2)
             w[1][i] = (float) x1;
-        w[2][i] = d[0][i];
-        w[3][i] = d[1][i];
     }
 }
 
@@ -326,26 +327,49 @@ void Engine::fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n,
 void Engine::mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp)
 {
     const int numSamples = (int) eqBlock.getNumSamples();
-    const bool plainCopy = mixCurrent == mixAtStart && ! delta && mixCurrent == 1.0;
+    // In linear phase the blend waits for the host rate (mixAtHostRate).
+    const bool wetOnly = mixIsPlainCopy() || linearPath.isActive();
 
     for (int c = 0; c < n; ++c)
     {
         auto* out = eqBlock.getChannelPointer ((size_t) c);
         const auto* wet = workBuffer.getReadPointer (c);
-        const auto* dry = workBuffer.getReadPointer (c + 2);
-
-        if (plainCopy)
-        {
+        const double dryWeight = delta ? 0.0 : 1.0;
+        if (wetOnly)
             juce::FloatVectorOperations::copy (out, wet, numSamples);
-            continue;
-        }
+        else
+            mix (out, wet, workBuffer.getReadPointer (c + 2), numSamples, ramp, dryWeight, dryWeight);
+    }
+}
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double g = ramp.at (mixAtStart, mixCurrent, i);
-            const double d = dry[i];
-            out[i] = (float) (g * ((double) wet[i] - d) + (delta ? 0.0 : d));
-        }
+void Engine::mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int length, int n)
+{
+    // The kernel cancels the oversamplers' phase, so the processed signal is the input delayed by the
+    // latency plus what the EQ and the stages do: its dry side is the input delayed at the host rate,
+    // not the dry copy that went through the oversamplers.
+    if (mixIsPlainCopy() && ! deltaAtStart)
+        return;
+    // No down-sampling filter smooths a DELTA switch here: the dry side fades over the sub-block instead.
+    const double dryFrom = deltaAtStart ? 0.0 : 1.0, dryTo = delta ? 0.0 : 1.0;
+    for (int c = 0; c < n; ++c)
+    {
+        float* out = buffer.getWritePointer (c, start);
+        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize }, dryFrom, dryTo);
+    }
+}
+
+bool Engine::mixIsPlainCopy() const noexcept
+{
+    return mixCurrent == mixAtStart && ! delta && mixCurrent == 1.0;
+}
+
+void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp, double dryFrom, double dryTo) const noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double g = ramp.at (mixAtStart, mixCurrent, i);
+        const double d = dry[i];
+        out[i] = (float) (g * ((double) wet[i] - d) + ramp.at (dryFrom, dryTo, i) * d);
     }
 }
 
@@ -382,7 +406,7 @@ void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int 
         for (int c = 0; c < n; ++c)
         {
             auto& out = buffer.getWritePointer (c)[i];
-            out = x * dryBuffer.getSample (c, i) + (1.0f - x) * (f * l) * out;
+            out = x * delayedDry.getSample (c, i) + (1.0f - x) * (f * l) * out;
         }
     }
 }

@@ -60,6 +60,10 @@ private:
     int latencyFor (int os) const noexcept;
     void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
     void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
+    void mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int length, int n);
+    /** out = mix x (wet - dry) + w x dry, the mix and w (the dry side's weight) ramped over the sub-block. */
+    void mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp, double dryFrom, double dryTo) const noexcept;
+    bool mixIsPlainCopy() const noexcept;
     void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
     bool eqInSteady() const noexcept;
@@ -90,6 +94,7 @@ private:
     int firDelay = 8192;
 
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> delayedDry;  // dryBuffer delayed by the latency
     juce::AudioBuffer<float> workBuffer;
     DryDelay dryDelay;
     std::unique_ptr<HalfBandOversampler> eqOversampler;
@@ -104,6 +109,7 @@ private:
     double eqInCurrent = 1.0, eqInTarget = 1.0;
     double mixStep = 0.0;
     bool delta = false;
+    bool deltaAtStart = false;  // delta in the sub-block before
 
     bool primed = false;
     bool driveUpdated = false;

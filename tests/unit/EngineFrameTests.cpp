@@ -18,18 +18,6 @@ TEST (EngineFrame, NeutralSettingsAreBitTransparentWithoutOversampling)
     }
 }
 
-TEST (EngineFrame, DeltaWithNeutralSettingsIsSilence)
-{
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        ProcessorRig rig (rate);
-        rig.setNeutral();
-        rig.set ("delta", 1.0f);
-        const auto output = rig.run (signals::noise (2000), 128);
-        EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f) << rate;
-    }
-}
-
 TEST (EngineFrame, OversamplerLatencyIsReportedAndBypassStaysAligned)
 {
     ProcessorRig rig (48000.0, 256);

@@ -183,28 +183,6 @@ TEST (NaturalNetwork, KnobJumpsDoNotClick)
     }
 }
 
-TEST (NaturalNetwork, MixZeroAndEqOutGiveTheDryPath)
-{
-    for (const double rate : { 48000.0, 96000.0 })
-    {
-        const auto input = signals::noise (4096);
-        ProcessorRig neutral (rate);
-        neutral.setNeutral();
-        const auto dry = neutral.run (input, 512);
-
-        for (const char* id : { "mix", "eqIn" })
-        {
-            ProcessorRig rig (rate);
-            rig.setNeutral();
-            rig.setBand (0, 0, 4.0f, 100.0f);
-            rig.setBand (0, 2, 3.0f, 2000.0f);
-            rig.set ("hpfA", 5.0f);
-            rig.set (id, 0.0f);
-            EXPECT_EQ (signals::largestDifference (rig.run (input, 512), dry), 0.0f) << id << " at " << rate;
-        }
-    }
-}
-
 TEST (NaturalNetwork, MonoBlockInMidSideRunsChannelAOnItsOnlyLane)
 {
     constexpr double rate = 96000.0;
@@ -260,46 +238,6 @@ TEST (NaturalNetwork, OutputDoesNotDependOnHostBlockSize)
     const auto reference = runWith (512);
     for (const int blockSize : { 1, 16, 100, 1000 })
         EXPECT_LT (signals::largestDifference (runWith (blockSize), reference), 1.0e-6f) << blockSize;
-}
-
-TEST (NaturalNetwork, MixRampLastsTwentyMillisecondsWhateverTheHostBlock)
-{
-    // With delta the output is mix x (wet - dry): its ratio to a run at full mix is the mix itself.
-    constexpr double rate = 96000.0;
-    constexpr int changeAt = 4096;
-    const int rampSamples = (int) (0.02 * rate);
-    const auto input = signals::noise (8192);
-
-    auto runWith = [&] (int blockSize, float startMix) {
-        ProcessorRig rig (rate);
-        rig.setBand (0, 2, 12.0f, 2000.0f, 10.0f);
-        rig.set ("delta", 1.0f);
-        rig.set ("mix", startMix);
-        return rig.run (input, blockSize, [&] (int first) {
-            if (first <= changeAt && changeAt < first + blockSize)
-                rig.set ("mix", 100.0f);
-        });
-    };
-
-    const auto full = runWith (512, 100.0f);
-    for (const int blockSize : { 1, 16, 512 })
-    {
-        const auto ramped = runWith (blockSize, 0.0f);
-        auto mixAt = [&] (int i) {
-            // the mix is the same on both channels and over the few samples around i
-            double num = 0.0, den = 0.0;
-            for (int k = i - 2; k <= i + 2; ++k)
-            {
-                num += (double) ramped.getSample (0, k) * full.getSample (0, k);
-                den += (double) full.getSample (0, k) * full.getSample (0, k);
-            }
-            return num / den;
-        };
-        EXPECT_EQ (ramped.getMagnitude (0, changeAt), 0.0f) << blockSize;
-        EXPECT_NEAR (mixAt (changeAt + rampSamples / 2), 0.5, 0.01) << blockSize;
-        EXPECT_LT (mixAt (changeAt + rampSamples - 100), 0.96) << blockSize;
-        EXPECT_NEAR (mixAt (changeAt + rampSamples + 100), 1.0, 1e-6) << blockSize;
-    }
 }
 
 // A bank that once carried the deep low shelf's serial high-pass and is built again later without

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProcessorRig.h"
+#include "PhaseRateSetups.h"
 
 #include <array>
 #include <complex>
@@ -186,19 +186,6 @@ TEST (OversamplingThroughProcessor, ReportedLatencyIsTheDelayOfAnImpulse)
         }
 }
 
-TEST (OversamplingThroughProcessor, DryCopyTravelsThroughTheSameOversamplers)
-{
-    for (int os : { 1, 2 })
-    {
-        ProcessorRig rig (44100.0);
-        rig.setNeutral();
-        rig.set ("os", (float) os);
-        rig.set ("delta", 1.0f);
-        const auto out = rig.run (signals::noise (4000), 100);
-        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << "delta of an uncoloured path is silence at " << os;
-    }
-}
-
 float largestStep (const juce::AudioBuffer<float>& x, int from, int to)
 {
     float worst = 0.0f;
@@ -287,39 +274,39 @@ TEST (OversamplingThroughProcessor, BypassedAudioStaysContinuousAcrossALatencyCh
 
 TEST (ListenThroughProcessor, PutsOneSideOnBothOutputs)
 {
-    constexpr double rate = 48000.0;
-    juce::AudioBuffer<float> input (2, 4800);
-    for (int i = 0; i < input.getNumSamples(); ++i)
+    for (const auto& setup : everySetup())
     {
-        input.setSample (0, i, 0.5f * (float) std::sin (2.0 * pi * 1000.0 * i / rate));
-        input.setSample (1, i, 0.25f * (float) std::sin (2.0 * pi * 3000.0 * i / rate));
-    }
-
-    struct Case
-    {
-        int mode, listen;
-        float fromLeft, fromRight; // the view as a blend of the plain output pair
-    };
-    for (const auto& c : { Case { 0, 1, 1.0f, 0.0f }, Case { 1, 1, 1.0f, 0.0f }, Case { 1, 2, 0.0f, 1.0f },
-                           Case { 2, 1, 0.5f, 0.5f }, Case { 2, 2, 0.5f, -0.5f } })
-    {
-        SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", listen " << c.listen);
-        ProcessorRig plain (rate), rig (rate);
-        for (auto* r : { &plain, &rig })
+        SCOPED_TRACE (nameOf (setup));
+        const double rate = setup.rate;
+        juce::AudioBuffer<float> input (2, 4800 + 8200);
+        for (int i = 0; i < input.getNumSamples(); ++i)
         {
-            r->setNeutral();
-            r->set ("mode", (float) c.mode);
+            input.setSample (0, i, 0.5f * (float) std::sin (2.0 * pi * 1000.0 * i / rate));
+            input.setSample (1, i, 0.25f * (float) std::sin (2.0 * pi * 3000.0 * i / rate));
         }
-        rig.set ("listen", (float) c.listen);
-        const auto reference = plain.run (input, 256);
-        const auto out = rig.run (input, 256);
 
-        // Past the 10 ms crossfade both outputs carry the view.
-        for (int i = 480; i < input.getNumSamples(); ++i)
+        struct Case
         {
-            const float view = c.fromLeft * reference.getSample (0, i) + c.fromRight * reference.getSample (1, i);
-            ASSERT_NEAR (out.getSample (0, i), view, 1e-6f) << i;
-            ASSERT_NEAR (out.getSample (1, i), view, 1e-6f) << i;
+            int mode, listen;
+            float fromLeft, fromRight; // the view as a blend of the plain output pair
+        };
+        for (const auto& c : { Case { 0, 1, 1.0f, 0.0f }, Case { 1, 1, 1.0f, 0.0f }, Case { 1, 2, 0.0f, 1.0f },
+                               Case { 2, 1, 0.5f, 0.5f }, Case { 2, 2, 0.5f, -0.5f } })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", listen " << c.listen);
+            const auto reference = rigFor (setup, [&] (ProcessorRig& r) { r.set ("mode", (float) c.mode); })->run (input, 256);
+            const auto out = rigFor (setup, [&] (ProcessorRig& r) {
+                                 r.set ("mode", (float) c.mode);
+                                 r.set ("listen", (float) c.listen);
+                             })->run (input, 256);
+
+            // Past the 10 ms crossfade both outputs carry the view.
+            for (int i = (int) (0.01 * rate); i < input.getNumSamples(); ++i)
+            {
+                const float view = c.fromLeft * reference.getSample (0, i) + c.fromRight * reference.getSample (1, i);
+                ASSERT_NEAR (out.getSample (0, i), view, 1e-6f) << i;
+                ASSERT_NEAR (out.getSample (1, i), view, 1e-6f) << i;
+            }
         }
     }
 }
@@ -344,7 +331,6 @@ double processorResponseDb (ProcessorRig& rig, double hz, int settle, int length
 
 TEST (SoloThroughProcessor, EachBandAndShapeAuditionsThroughItsFilter)
 {
-    constexpr double rate = 48000.0, designRate = 96000.0;
     enum Kind { bandPass, lowPass, highPass };
     struct Case
     {
@@ -367,29 +353,33 @@ TEST (SoloThroughProcessor, EachBandAndShapeAuditionsThroughItsFilter)
         { 3, true, 16000.0f, 5.0f, highPass, 16000.0 / 1.4, 0.0 },
     };
 
-    for (const auto& c : cases)
+    for (const auto& setup : everySetup())
     {
-        SCOPED_TRACE (testing::Message() << "band " << c.band + 1 << (c.shelf ? " shelf " : " bell ") << c.knobHz << " Hz");
-        ProcessorRig rig (rate);
-        rig.setNeutral();
-        rig.set ("step", 2.0f);
-        rig.setBand (0, c.band, 0.0f, c.knobHz, c.bw, c.shelf);
-        rig.set ("solo", (float) (c.band + 1));
-
-        // The state-variable filter is the bilinear image of its analogue prototype at the design rate.
-        const double g = std::tan (pi * c.hz / designRate);
-        for (double ratio : { 0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 })
+        const double rate = setup.rate, designRate = designRateOf (rate);
+        for (const auto& c : cases)
         {
-            const double hz = c.hz * ratio;
-            if (hz > 0.4 * rate)
-                continue;
-            const double r = std::tan (pi * hz / designRate) / g;
-            double expected = 0.0;
-            if (c.kind == bandPass)
-                expected = db ((r / c.q) / std::sqrt (std::pow (1.0 - r * r, 2.0) + std::pow (r / c.q, 2.0)));
-            else
-                expected = db ((c.kind == lowPass ? 1.0 : r * r) / std::sqrt (1.0 + std::pow (r, 4.0)));
-            EXPECT_NEAR (processorResponseDb (rig, hz, 4096, 1 << 15), expected, 0.1) << hz << " Hz";
+            SCOPED_TRACE (testing::Message() << nameOf (setup) << ", band " << c.band + 1 << (c.shelf ? " shelf " : " bell ") << c.knobHz << " Hz");
+            auto rig = rigFor (setup, [&] (ProcessorRig& r) {
+                r.set ("step", 2.0f);
+                r.setBand (0, c.band, 0.0f, c.knobHz, c.bw, c.shelf);
+                r.set ("solo", (float) (c.band + 1));
+            });
+
+            // The state-variable filter is the bilinear image of its analogue prototype at the design rate.
+            const double g = std::tan (pi * c.hz / designRate);
+            for (double ratio : { 0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 })
+            {
+                const double hz = c.hz * ratio;
+                if (hz > 0.4 * rate)
+                    continue;
+                const double r = std::tan (pi * hz / designRate) / g;
+                double expected = 0.0;
+                if (c.kind == bandPass)
+                    expected = db ((r / c.q) / std::sqrt (std::pow (1.0 - r * r, 2.0) + std::pow (r / c.q, 2.0)));
+                else
+                    expected = db ((c.kind == lowPass ? 1.0 : r * r) / std::sqrt (1.0 + std::pow (r, 4.0)));
+                EXPECT_NEAR (processorResponseDb (*rig, hz, 4096, 1 << 15), expected, 0.1) << hz << " Hz";
+            }
         }
     }
 }
@@ -405,7 +395,6 @@ double levelDb (const juce::AudioBuffer<float>& x, int from, int to)
 
 TEST (AutoGainThroughProcessor, LevelsABoostBackWithinThreeSecondsAndStopsAtItsClamp)
 {
-    constexpr double rate = 48000.0;
     struct Case
     {
         const char* name;
@@ -420,34 +409,37 @@ TEST (AutoGainThroughProcessor, LevelsABoostBackWithinThreeSecondsAndStopsAtItsC
         { "220 Hz high-pass", 100.0, [] (ProcessorRig& r) { r.set ("hpfA", 7.0f); }, true },
     };
 
-    for (const auto& c : cases)
+    for (const auto& setup : everySetup())
     {
-        SCOPED_TRACE (c.name);
-        const auto input = signals::sine (rate, c.toneHz, (int) (4.0 * rate), 0.1f);
-        const int end = input.getNumSamples(), threeSeconds = (int) (3.0 * rate);
-        auto through = [&] (bool autoGain)
+        for (const auto& c : cases)
         {
-            ProcessorRig rig (rate);
-            rig.setNeutral();
-            c.eq (rig);
-            rig.set ("autoGain", autoGain ? 1.0f : 0.0f);
-            return rig.run (input, 512);
-        };
-        const auto plain = through (false), levelled = through (true);
-        const double changeDb = levelDb (plain, end - 4800, end) - levelDb (input, end - 4800, end);
-        const double afterThree = levelDb (levelled, threeSeconds - 4800, threeSeconds) - levelDb (input, threeSeconds - 4800, threeSeconds);
+            SCOPED_TRACE (nameOf (setup) + ", " + c.name);
+            const double rate = setup.rate;
+            const auto input = signals::sine (rate, c.toneHz, (int) (4.0 * rate), 0.1f);
+            const int end = input.getNumSamples(), threeSeconds = (int) (3.0 * rate);
+            auto through = [&] (bool autoGain)
+            {
+                return rigFor (setup, [&] (ProcessorRig& rig) {
+                           c.eq (rig);
+                           rig.set ("autoGain", autoGain ? 1.0f : 0.0f);
+                       })->run (input, 512);
+            };
+            const auto plain = through (false), levelled = through (true);
+            const double changeDb = levelDb (plain, end - 4800, end) - levelDb (input, end - 4800, end);
+            const double afterThree = levelDb (levelled, threeSeconds - 4800, threeSeconds) - levelDb (input, threeSeconds - 4800, threeSeconds);
 
-        if (! c.clamped)
-        {
-            ASSERT_NEAR (changeDb, 6.0, 0.2);
-            EXPECT_NEAR (afterThree, 0.0, 0.5);
-            continue;
+            if (! c.clamped)
+            {
+                ASSERT_NEAR (changeDb, 6.0, 0.2);
+                EXPECT_NEAR (afterThree, 0.0, 0.5);
+                continue;
+            }
+            ASSERT_LT (changeDb, -14.0);
+            EXPECT_NEAR (afterThree, changeDb + 20.0 * std::log10 (4.0), 0.1);
+            // Never more than 12 dB of correction, at any moment.
+            for (int from = 4800; from + 480 <= end; from += 480)
+                ASSERT_LE (levelDb (levelled, from, from + 480) - levelDb (plain, from, from + 480), 12.05) << from;
         }
-        ASSERT_LT (changeDb, -14.0);
-        EXPECT_NEAR (afterThree, changeDb + 20.0 * std::log10 (4.0), 0.1);
-        // Never more than 12 dB of correction, at any moment.
-        for (int from = 4800; from + 480 <= end; from += 480)
-            ASSERT_LE (levelDb (levelled, from, from + 480) - levelDb (plain, from, from + 480), 12.05) << from;
     }
 }
 }

@@ -7,10 +7,11 @@ FirRequest FirRequest::fromSettings (const EngineSettings& settings, int osInUse
     FirRequest r;
     for (int ch = 0; ch < 2; ++ch)
     {
+        // EQ out plays a flat kernel: only the phase correction, so that it still lines up with the dry signal.
         for (int b = 0; b < 4; ++b)
-            r.bands[ch][b] = designInput (settings.bands[ch][b], b);
-        r.hpf[ch] = settings.hpf[ch];
-        r.lpf[ch] = settings.lpf[ch];
+            r.bands[ch][b] = settings.eqIn ? designInput (settings.bands[ch][b], b) : BandSettings { b };
+        r.hpf[ch] = settings.eqIn ? settings.hpf[ch] : 0;
+        r.lpf[ch] = settings.eqIn ? settings.lpf[ch] : 0;
     }
     r.linked = settings.mode == 0;
     r.midSide = settings.mode == 2;

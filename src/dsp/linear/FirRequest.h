@@ -6,7 +6,7 @@
 namespace quarel
 {
 /**
-    What a linear-phase kernel is for: both channels' bands and filters, the link, the lane routing
+    What a linear-phase kernel is for: both channels' bands and filters (none while the EQ is out), the link, the lane routing
     (mid/side halves or left/right) and the oversampling in use. The routing changes no tap, but a
     kernel's history is recorded in it, so a new routing takes a new kernel, warmed up in that routing.
 */

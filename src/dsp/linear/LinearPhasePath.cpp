@@ -36,7 +36,7 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
         convolution.load (0, taps, firstRequest->midSide);
         convolution.finishLoading (0);
         convolution.setRunning (0, true);
-        // Linear phase starts with the stream: its history and delay lines start silent, like every filter's.
+        // Linear phase starts with the stream: its history starts silent, like every filter's.
         firReady = active = true;
         lastRequest = *firstRequest;
         hasLastRequest = true;
@@ -44,10 +44,6 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
 
     for (auto* pair : { &warmBuffer, &inputCopy })
         pair->setSize (2, setup.subBlockSamples);
-    delayedLines.setSize (4, setup.subBlockSamples);
-    firDelayLines.setSize (4, getFirDelay());
-    firDelayLines.clear();
-    firDelayWrite = 0;
 }
 
 void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
@@ -154,45 +150,11 @@ void LinearPhasePath::pushPiece (const float* left, const float* right, int numS
         warmCount += numSamples;
 }
 
-namespace
-{
-    // Calls piece (ringIndex, pieceIndex, count) for the one or two runs of numSamples ring slots from w on.
-    template <typename Piece>
-    void forRingRuns (int length, int w, int numSamples, Piece&& piece)
-    {
-        const int first = juce::jmin (numSamples, length - w);
-        piece (w, 0, first);
-        if (first < numSamples)
-            piece (0, first, numSamples - first);
-    }
-}
-
-void LinearPhasePath::writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept
-{
-    const int numSamples = (int) work.getNumSamples();
-    const int length = getFirDelay();
-    const float* sources[4] = { work.getChannelPointer (2), work.getChannelPointer (3), work.getChannelPointer (0), work.getChannelPointer (1) };
-
-    for (int line = 0; line < 4; ++line)
-    {
-        float* ring = firDelayLines.getWritePointer (line);
-        const bool silent = line == 3 && n < 2;
-        forRingRuns (length, firDelayWrite, numSamples, [&] (int r, int i, int count) {
-            if (silent)
-                juce::FloatVectorOperations::clear (ring + r, count);
-            else
-                juce::FloatVectorOperations::copy (ring + r, sources[line] + i, count);
-        });
-    }
-    firDelayWrite = (firDelayWrite + numSamples) % length;
-}
-
 void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept
 {
     if (! requested || active)
         return;
     const int numSamples = (int) work.getNumSamples();
-    writeDelayLines (work, n);
     freshSamples = juce::jmin (freshSamples + numSamples, 2 * setup.firLength);
     // Keeps the history current while the switch to linear phase is pending, and warms a new kernel.
     pushPiece (work.getChannelPointer (0), work.getChannelPointer (1), numSamples, n);
@@ -248,18 +210,5 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
         if (offset + numSamples >= length && kernelFade >= 1.0)
             swapEngines();
     }
-
-    const int delay = getFirDelay();
-    const float* sources[4] = { work.getChannelPointer (2), work.getChannelPointer (3), copyL, copyR };
-    for (int line = 0; line < 4; ++line)
-    {
-        float* ring = firDelayLines.getWritePointer (line);
-        float* out = delayedLines.getWritePointer (line);
-        forRingRuns (delay, firDelayWrite, numSamples, [&] (int r, int i, int count) {
-            juce::FloatVectorOperations::copy (out + i, ring + r, count);
-            juce::FloatVectorOperations::copy (ring + r, sources[line] + i, count);
-        });
-    }
-    firDelayWrite = (firDelayWrite + numSamples) % delay;
 }
 }

@@ -12,8 +12,9 @@ namespace quarel
 {
 /**
     The EQ as a linear-phase FIR: one convolution with two kernel slots on a shared input history,
-    one kernel playing and one loading and warming up on the live signal, a crossfade between them,
-    and the delay lines that keep the EQ input and the dry copy aligned with the FIR's delay.
+    one kernel playing and one loading and warming up on the live signal, and a crossfade between
+    them. Nothing else is delayed here: the engine takes the dry side of MIX and DELTA from its input
+    delayed by the latency, and EQ OUT is a flat kernel of its own.
 
     Each kernel runs in the lane routing it was requested for (mid/side halves or left and right),
     so that a routing change, like any other, reaches the audio only through a warmed-up kernel
@@ -61,11 +62,8 @@ public:
         The FIR on work channels 0 and 1 of one piece while active, with the kernel crossfade; the
         lanes come out as mid and side halves when midSide, else as left and right, whatever the
         routing of the kernels playing. offset and length place the piece in its sub-block.
-        Afterwards delayed (line) holds the piece's dry pair (lines 0, 1) and EQ input (lines 2, 3)
-        delayed by the FIR delay.
     */
     void process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept;
-    const float* delayed (int line) const noexcept { return delayedLines.getReadPointer (line); }
 
     /** Whether switching to linear phase now would play a warm kernel on current history. */
     bool canEngage() const noexcept;
@@ -86,7 +84,6 @@ private:
     void pushPiece (const float* left, const float* right, int numSamples, int n) noexcept;
     bool runsMidSide (int k, int n) const noexcept { return convolution.isMidSide (k) && n == 2; }
     static void convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept;
-    void writeDelayLines (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
     int warmUpSamples() const noexcept { return setup.firLength + 2 * setup.subBlockSamples; }
 
     Setup setup;
@@ -110,9 +107,7 @@ private:
 
     juce::AudioBuffer<float> incoming; // the taps of the kernel loading, from the builder
     bool incomingMidSide = false;
-    juce::AudioBuffer<float> warmBuffer, inputCopy, delayedLines;
-    juce::AudioBuffer<float> firDelayLines;
-    int firDelayWrite = 0;
+    juce::AudioBuffer<float> warmBuffer, inputCopy;
 
     JUCE_DECLARE_NON_COPYABLE (LinearPhasePath)
 };

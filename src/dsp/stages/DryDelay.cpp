@@ -31,21 +31,22 @@ void DryDelay::setLatency (int newLatency) noexcept
     fadeRemaining = fadeLength;
 }
 
-void DryDelay::process (float* const* channels, int n, int numSamples) noexcept
+void DryDelay::process (const float* const* input, float* const* output, int n, int numSamples) noexcept
 {
     n = juce::jmin (n, 2);
     const int fadeAtStart = fadeRemaining;
     const int fading = juce::jmin (fadeAtStart, numSamples);
     for (int c = 0; c < n; ++c)
     {
-        auto* data = channels[c];
+        const auto* in = input[c];
+        auto* out = output[c];
         auto* line = ring.getWritePointer (c);
         int w = writeIndex;
         int fade = fadeAtStart;
         int i = 0;
         for (; i < fading; ++i)
         {
-            line[w] = data[i];
+            line[w] = in[i];
             int r = w - latency;
             if (r < 0)
                 r += capacity;
@@ -53,19 +54,19 @@ void DryDelay::process (float* const* channels, int n, int numSamples) noexcept
             if (old < 0)
                 old += capacity;
             const float t = (float) (fadeLength - fade + 1) / (float) (fadeLength + 1);
-            data[i] = line[old] + (line[r] - line[old]) * t;
+            out[i] = line[old] + (line[r] - line[old]) * t;
             --fade;
             if (++w == capacity)
                 w = 0;
         }
         if (i < numSamples)
-            delaySteady (data + i, line, w, numSamples - i);
+            delaySteady (in + i, out + i, line, w, numSamples - i);
     }
     writeIndex = (writeIndex + numSamples) % capacity;
     fadeRemaining = juce::jmax (0, fadeAtStart - numSamples);
 }
 
-void DryDelay::delaySteady (float* data, float* line, int w, int numSamples) const noexcept
+void DryDelay::delaySteady (const float* in, float* out, float* line, int w, int numSamples) const noexcept
 {
     int r = w - latency;
     if (r < 0)
@@ -75,11 +76,11 @@ void DryDelay::delaySteady (float* data, float* line, int w, int numSamples) con
     {
         // Then writing the whole piece first overwrites nothing that is still to be read.
         const int writeHead = juce::jmin (numSamples, capacity - w);
-        std::copy (data, data + writeHead, line + w);
-        std::copy (data + writeHead, data + numSamples, line);
+        std::copy (in, in + writeHead, line + w);
+        std::copy (in + writeHead, in + numSamples, line);
         const int readHead = juce::jmin (numSamples, capacity - r);
-        std::copy (line + r, line + r + readHead, data);
-        std::copy (line, line + (numSamples - readHead), data + readHead);
+        std::copy (line + r, line + r + readHead, out);
+        std::copy (line, line + (numSamples - readHead), out + readHead);
         return;
     }
 
@@ -89,8 +90,8 @@ void DryDelay::delaySteady (float* data, float* line, int w, int numSamples) con
         const int run = juce::jmin (numSamples - i, capacity - w, capacity - r);
         for (int k = 0; k < run; ++k)
         {
-            line[w + k] = data[i + k];
-            data[i + k] = line[r + k];
+            line[w + k] = in[i + k];
+            out[i + k] = line[r + k];
         }
         i += run;
         w = (w + run) % capacity;

@@ -20,11 +20,13 @@ public:
     int getLatency() const noexcept { return latency; }
 
     /** Writes channels 0..n-1 (at most 2) into the ring and replaces them by their delayed values. */
-    void process (float* const* channels, int n, int numSamples) noexcept;
+    void process (float* const* channels, int n, int numSamples) noexcept { process (channels, channels, n, numSamples); }
+    /** The same, the delayed values going to output (which may be input). */
+    void process (const float* const* input, float* const* output, int n, int numSamples) noexcept;
 
 private:
-    /** Past any crossfade: writes a piece into the ring from position w and replaces it by the delayed signal. */
-    void delaySteady (float* data, float* line, int w, int numSamples) const noexcept;
+    /** Past any crossfade: writes a piece into the ring from position w and its delayed values to out. */
+    void delaySteady (const float* in, float* out, float* line, int w, int numSamples) const noexcept;
 
     juce::AudioBuffer<float> ring;
     int capacity = 1;

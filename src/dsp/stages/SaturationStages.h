@@ -14,7 +14,8 @@ namespace quarel
 /**
     Drive before the EQ and iron after it, for both lanes, each at 1x, 2x or 4x on top of the
     design rate. Every oversampler carries four channels, the signal pair and its dry copy, so the
-    dry copy stays aligned with the coloured signal whatever the choice.
+    dry copy stays aligned with the coloured signal whatever the choice (natural phase blends with it;
+    linear phase blends with the input delayed at the host rate instead).
 */
 class SaturationStages
 {
