@@ -136,8 +136,10 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
         bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     }
 
-    deltaAtStart = delta;
+    // The first sub-block after prepare starts in the settings' DELTA, as it does at their mix.
+    const bool deltaBefore = primed ? delta : settings.delta;
     updateBands (settings, n);
+    deltaAtStart = deltaBefore;
     mixAtStart = mixCurrent;
     eqInAtStart = eqInCurrent;
     moveMixAndEqIn();
@@ -161,7 +163,7 @@ void Engine::moveMixAndEqIn() noexcept
 
 bool Engine::mustProcessSubBlock() const noexcept
 {
-    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || network.isCrossfading()
+    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || deltaAtStart || network.isCrossfading()
            || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested();
 }
 
@@ -334,11 +336,10 @@ void Engine::mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     {
         auto* out = eqBlock.getChannelPointer ((size_t) c);
         const auto* wet = workBuffer.getReadPointer (c);
-        const double dryWeight = delta ? 0.0 : 1.0;
         if (wetOnly)
             juce::FloatVectorOperations::copy (out, wet, numSamples);
         else
-            mix (out, wet, workBuffer.getReadPointer (c + 2), numSamples, ramp, dryWeight, dryWeight);
+            mix (out, wet, workBuffer.getReadPointer (c + 2), numSamples, ramp);
     }
 }
 
@@ -347,24 +348,24 @@ void Engine::mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int len
     // The kernel cancels the oversamplers' phase, so the processed signal is the input delayed by the
     // latency plus what the EQ and the stages do: its dry side is the input delayed at the host rate,
     // not the dry copy that went through the oversamplers.
-    if (mixIsPlainCopy() && ! deltaAtStart)
+    if (mixIsPlainCopy())
         return;
-    // No down-sampling filter smooths a DELTA switch here: the dry side fades over the sub-block instead.
-    const double dryFrom = deltaAtStart ? 0.0 : 1.0, dryTo = delta ? 0.0 : 1.0;
     for (int c = 0; c < n; ++c)
     {
         float* out = buffer.getWritePointer (c, start);
-        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize }, dryFrom, dryTo);
+        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize });
     }
 }
 
 bool Engine::mixIsPlainCopy() const noexcept
 {
-    return mixCurrent == mixAtStart && ! delta && mixCurrent == 1.0;
+    return mixCurrent == mixAtStart && ! delta && ! deltaAtStart && mixCurrent == 1.0;
 }
 
-void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp, double dryFrom, double dryTo) const noexcept
+void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp) const noexcept
 {
+    // A DELTA switch fades the dry side over the sub-block: switched in one sample, it ticks.
+    const double dryFrom = deltaAtStart ? 0.0 : 1.0, dryTo = delta ? 0.0 : 1.0;
     for (int i = 0; i < numSamples; ++i)
     {
         const double g = ramp.at (mixAtStart, mixCurrent, i);

@@ -62,7 +62,7 @@ private:
     void mixIntoEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
     void mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     /** out = mix x (wet - dry) + w x dry, the mix and w (the dry side's weight) ramped over the sub-block. */
-    void mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp, double dryFrom, double dryTo) const noexcept;
+    void mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp) const noexcept;
     bool mixIsPlainCopy() const noexcept;
     void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;

@@ -259,11 +259,11 @@ Tick tickOf (const juce::AudioBuffer<float>& changed, const juce::AudioBuffer<fl
     return t;
 }
 
-// MIX, DELTA and EQ IN switched while an EQ plays 1 kHz and 60 Hz: in LINEAR no louder a tick than in
-// NATURAL. EQ IN reaches LINEAR's audio through a new kernel, so the run lasts until it has played.
-// DELTA switches at once in both phases, so its tick is the dry signal's value at that moment: LINEAR
+// MIX, DELTA and EQ IN switched while an EQ plays 1 kHz and 60 Hz: no tick in either phase, and in
+// LINEAR none louder than in NATURAL. EQ IN reaches LINEAR's audio through a new kernel, so the run
+// lasts until it has played. DELTA fades its dry side over one sub-block in both phases: LINEAR
 // switches later by the FIR's delay, at the same moment of the input as NATURAL.
-TEST (DryAlignment, SwitchingMixDeltaOrEqInTicksNoMoreInLinearThanInNatural)
+TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
 {
     struct Change { const char* id; float from, to; };
     const Change changes[] = { { "mix", 100.0f, 50.0f }, { "delta", 0.0f, 1.0f }, { "eqIn", 1.0f, 0.0f } };
@@ -299,6 +299,8 @@ TEST (DryAlignment, SwitchingMixDeltaOrEqInTicksNoMoreInLinearThanInNatural)
             std::cout << std::fixed << std::setprecision (1) << "[figures] " << nameOf (s) << ", " << c.id << " " << c.from << " to " << c.to
                       << ": tick " << tick.peakDb << " dBFS, step ratio " << std::setprecision (2) << tick.stepRatio << "\n";
 
+            EXPECT_LE (tick.peakDb, -50.0);
+            EXPECT_LE (tick.stepRatio, 1.1);
             const auto key = std::to_string ((int) s.rate) + std::to_string (s.os) + c.id;
             if (! s.linear)
             {
