@@ -157,34 +157,44 @@ TEST (FirBuilder, PhaseCorrectionFollowsTheOversamplingChoice)
     }
 }
 
-TEST (FirBuilder, DebounceBuildsTheFirstRequestAtOnceAndLaterOnesOnceTheyRest)
+// Positions in samples at 48 kHz: the rest is 960 samples (20 ms), the cap 4800 (100 ms).
+TEST (FirBuilder, DebounceSendsARequestOnceItRestsAndAMovingOneEvery100MsOfAudio)
 {
-    struct Step { int counter; double ms; bool due; const char* why; };
+    struct Step { bool change; std::int64_t at; bool due; const char* why; };
     const Step steps[] = {
-        { 0, 0.0, false, "nothing requested" },
-        { 1, 5.0, false, "a write is under way" },
-        { 2, 10.0, true, "the first request after a start is built at once" },
+        { false, 0, false, "nothing changed" },
+        { true, 100, false, "a change starts resting" },
+        { false, 1059, false, "rested 959 samples" },
+        { false, 1060, true, "rested 20 ms" },
     };
-    const Step later[] = {
-        { 4, 15.0, false, "a new request starts resting" },
-        { 6, 25.0, false, "it changed again after 10 ms" },
-        { 6, 44.0, false, "rested 19 ms" },
-        { 7, 45.0, false, "being rewritten" },
-        { 8, 50.0, false, "changed again" },
-        { 8, 70.0, true, "rested 20 ms" },
+    const Step moving[] = {
+        { true, 2000, false, "the first of a run of changes" },
+        { true, 2512, false, "changed again" },
+        { true, 6288, false, "every block" },
+        { false, 6799, false, "99.98 ms since the oldest change not sent" },
+        { true, 6800, true, "100 ms since the oldest change: sent, moving or not" },
     };
 
     BuildDebounce debounce;
-    debounce.restart();
+    debounce.prepare (48000.0);
     for (const auto& s : steps)
-        EXPECT_EQ (debounce.isDue (s.counter, s.ms), s.due) << s.why;
-    debounce.built (2);
-    EXPECT_FALSE (debounce.isDue (2, 12.0)) << "already built";
-    for (const auto& s : later)
-        EXPECT_EQ (debounce.isDue (s.counter, s.ms), s.due) << s.why;
-
-    debounce.restart();
-    EXPECT_TRUE (debounce.isDue (8, 71.0)) << "after a restart the next request is built at once";
+    {
+        if (s.change)
+            debounce.changed (s.at);
+        EXPECT_EQ (debounce.isDue (s.at), s.due) << s.why;
+    }
+    debounce.sent();
+    EXPECT_FALSE (debounce.isDue (1100)) << "already sent";
+    for (const auto& s : moving)
+    {
+        if (s.change)
+            debounce.changed (s.at);
+        EXPECT_EQ (debounce.isDue (s.at), s.due) << s.why;
+    }
+    debounce.sent();
+    debounce.changed (6900);
+    EXPECT_FALSE (debounce.isDue (7000)) << "the cap counts from the oldest change after the last one sent";
+    EXPECT_TRUE (debounce.isDue (7860));
 }
 
 bool waitForKernel (FirBuilder& builder, juce::AudioBuffer<float>& destination)
