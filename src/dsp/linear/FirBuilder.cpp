@@ -59,8 +59,9 @@ void FirBuilder::run()
     {
         wait (pollMs);
 
+        // A newer request than the kernel waiting replaces it: the kernel taken is never older than one build.
         const int c = requests.sequence();
-        if ((c & 1) != 0 || c == lastBuilt || slot.isFull())
+        if ((c & 1) != 0 || c == lastBuilt)
             continue;
 
         Published copy;

@@ -19,7 +19,7 @@ namespace quarel
     The "QUAREL FIR" thread: designs the linear-phase kernels of both channels from the latest
     request of the audio thread and hands each finished pair over in a single slot, with the serial
     number the audio thread gave the request. When to send a request is the audio thread's choice;
-    the thread builds whatever is newest as soon as the slot is free.
+    the thread builds each new one at once, and its kernel replaces one still waiting in the slot.
 
     A kernel has the magnitude of the channel's band network and filters at the design rate and a
     linear phase, less the excess phase of the oversampling chain it will run in, so that the whole

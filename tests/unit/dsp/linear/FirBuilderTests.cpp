@@ -208,36 +208,35 @@ bool waitForKernel (FirBuilder& builder, juce::AudioBuffer<float>& destination)
     return false;
 }
 
-TEST (FirBuilder, OneSlotHoldsTheWaitingKernelUntilItIsTaken)
+TEST (FirBuilder, ANewerRequestReplacesTheKernelWaitingInTheSlot)
 {
     FirRequest low, high;
     low.bands[0][2] = { 2, false, 3300.0, 10.0, 5.0, -1 };
     high.bands[0][2] = { 2, false, 3300.0, -10.0, 5.0, -1 };
+    auto gainOf = [] (const juce::AudioBuffer<float>& k) { return 20.0 * std::log10 (std::abs (kernelResponse (k.getReadPointer (0), 3300.0))); };
 
     FirBuilder builder;
     builder.prepare (setupWith());
     juce::AudioBuffer<float> first, second;
+    int serial = 0;
     EXPECT_FALSE (builder.takeKernel (first)) << "nothing requested yet";
 
-    builder.publish (low);
+    builder.publish (low, 1);
     ASSERT_TRUE (waitForKernel (builder, first));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (first.getReadPointer (0), 3300.0))), designedDb (low, 0, 3300.0), 0.05);
+    EXPECT_NEAR (gainOf (first), designedDb (low, 0, 3300.0), 0.05);
 
-    // While a kernel waits, a newer request is held back, then built once the slot is free.
-    builder.publish (high);
-    for (int i = 0; i < 1000 && ! builder.isKernelWaiting(); ++i)
+    // A kernel waits untaken; a newer request is built at once and takes its place.
+    builder.publish (high, 2);
+    for (int i = 0; i < 1000 && builder.getKernelsBuilt() < 2; ++i)
         juce::Thread::sleep (5);
     ASSERT_TRUE (builder.isKernelWaiting());
-    builder.publish (low);
-    juce::Thread::sleep (60);
-    ASSERT_TRUE (waitForKernel (builder, second));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (second.getReadPointer (0), 3300.0))), designedDb (high, 0, 3300.0), 0.05)
-        << "the kernel that waited is the one of the request that was current when the slot was free";
-
-    juce::AudioBuffer<float> third;
-    ASSERT_TRUE (waitForKernel (builder, third));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (third.getReadPointer (0), 3300.0))), designedDb (low, 0, 3300.0), 0.05)
-        << "the latest request is built after the take";
+    builder.publish (low, 3);
+    for (int i = 0; i < 1000 && builder.getKernelsBuilt() < 3; ++i)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (builder.takeKernel (second, nullptr, &serial));
+    EXPECT_EQ (serial, 3);
+    EXPECT_NEAR (gainOf (second), designedDb (low, 0, 3300.0), 0.05) << "the newest request's kernel";
+    EXPECT_FALSE (builder.takeKernel (second)) << "the one it replaced is gone";
 }
 
 TEST (FirBuilder, TakingAKernelMovesItWithoutCopying)
