@@ -15,6 +15,7 @@
 #include "ConvolutionBench.h"
 #include "DocumentsBench.h"
 #include "DropBench.h"
+#include "RideBench.h"
 #include "SettingsBench.h"
 #include "dsp/linear/FirBuilder.h"
 #include "dsp/stages/HalfBandOversampler.h"
@@ -615,6 +616,8 @@ const Section sections[] = {
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
+    { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
+    { "session", "600 s of linear phase with automation: resident memory", bench::linearSessionRows },
     { "oversampler", "the oversamplers against JUCE's", oversamplerRows },
     { "match", "EQ MATCH fit time", matchFitRow },
     { "presets", "preset browser rows with 0, 100 and 1000 user presets", presetRowsRows },

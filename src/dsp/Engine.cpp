@@ -89,7 +89,9 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     network.prepare (designRate, hostRate);
 
     subBlockPosition = 0;
+    subBlockStart = -subBlockSize;
     subBlockSkipped = true;
+    settingsInForce = true;
 }
 
 void Engine::process (juce::AudioBuffer<float>& buffer, int numOutputChannels, const EngineSettings& settings)
@@ -128,6 +130,7 @@ void Engine::processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const 
 
 void Engine::beginSubBlock (const EngineSettings& settings, int n)
 {
+    subBlockStart += subBlockSize;
     levelGain.setTargetValue (std::pow (10.0f, 0.05f * settings.levelDb));
     bypassMix.setTargetValue (settings.bypass ? 1.0f : 0.0f);
     if (! primed)
@@ -153,6 +156,14 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
 
     autoGainSettings.enabled = settings.autoGain && ! delta;
     listenSettings = { settings.listen, settings.mode == 2 };
+    noteSettingsInForce (settings);
+}
+
+void Engine::noteSettingsInForce (const EngineSettings& settings) noexcept
+{
+    const bool phaseAndOversampling = settings.linearPhase == linearPath.isActive()
+                                      && juce::jlimit (0, 2, (int) settings.os) == saturation.getOversamplingIndex();
+    settingsInForce = phaseAndOversampling && (! linearPath.isActive() || linearPath.playsCurrentRequest());
 }
 
 void Engine::moveMixAndEqIn() noexcept
@@ -441,11 +452,11 @@ void Engine::requestKernel (const EngineSettings& settings)
 {
     if (! settings.linearPhase)
     {
-        linearPath.beginSubBlock (nullptr);
+        linearPath.beginSubBlock (nullptr, subBlockStart);
         return;
     }
     const auto request = FirRequest::fromSettings (settings, saturation.getOversamplingIndex());
-    linearPath.beginSubBlock (&request);
+    linearPath.beginSubBlock (&request, subBlockStart);
 }
 
 void Engine::updateSoloFilter (int band, bool linked) noexcept
@@ -474,8 +485,9 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
 {
     if (os == saturation.getOversamplingIndex() && linear == linearPath.isActive())
     {
-        // A fade-out whose switch was withdrawn fades back in; nothing is switched.
-        switchFade.setTargetValue (1.0f);
+        // A fade-out whose switch was withdrawn fades back in; nothing is switched. After an
+        // oversampling switch in linear phase, only once the new chain's kernel plays.
+        switchFade.setTargetValue (linearPath.isHolding() ? 0.0f : 1.0f);
         if (first)
             saturation.switchOversampling (os);
         return;
@@ -495,7 +507,9 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
         if (! linear)
             clearNaturalPathStates();
     }
-    switchFade.setTargetValue (1.0f);
+    if (linear && os != saturation.getOversamplingIndex())
+        linearPath.holdForNewChain();
+    switchFade.setTargetValue (linearPath.isHolding() ? 0.0f : 1.0f);
     saturation.switchOversampling (os);
     latency = latencyFor (os);
     dryDelay.setLatency (latency);

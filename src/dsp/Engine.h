@@ -13,6 +13,7 @@
 #include "dsp/stages/SoloFilter.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace quarel
@@ -43,6 +44,20 @@ public:
     /** Delays the buffer by the current latency, continuing the dry delay of process. */
     void processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels);
 
+    /** Offline rendering: the linear-phase path may wait for its kernels, so that every render is the same. */
+    void setNonRealtime (bool isNonRealtime) noexcept { linearPath.setWaitForKernels (isNonRealtime); }
+
+    /**
+        Whether the audio plays the last block's settings as they are: the oversampling and phase
+        they ask for, and in linear phase the kernel of their request. A state change behind a fade
+        stays silent until this holds.
+    */
+    bool playsSettingsInForce() const noexcept { return settingsInForce; }
+
+    /** Linear-phase kernels built and loaded since construction or prepare (for measurements). */
+    int getKernelsBuilt() const noexcept { return linearPath.getKernelsBuilt(); }
+    int getKernelsLoaded() const noexcept { return linearPath.getKernelsLoaded(); }
+
     int getLatency() const noexcept { return latency; }
     int getFirDelay() const noexcept { return firDelay; }
     int getDesignFactor() const noexcept { return designFactor; }
@@ -56,6 +71,7 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     void processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
     void requestKernel (const EngineSettings& settings);
+    void noteSettingsInForce (const EngineSettings& settings) noexcept;
     void processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept;
     int latencyFor (int os) const noexcept;
     void fillWorkBuffer (const juce::dsp::AudioBlock<float>& eqBlock, int n, int numSamples);
@@ -127,6 +143,8 @@ private:
 
     // The sub-block in progress: how far into it the host timeline is, and what its start decided.
     int subBlockPosition = 0;
+    std::int64_t subBlockStart = 0; // host samples from prepare to the start of the sub-block in progress
+    bool settingsInForce = true;
     double mixAtStart = 1.0;
     double eqInAtStart = 1.0;
     bool subBlockSkipped = true;

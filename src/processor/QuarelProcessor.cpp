@@ -281,12 +281,13 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     captureForMatch (buffer, n);
 
     const auto settings = snapshotSettings();
+    engine.setNonRealtime (isNonRealtime());
     engine.process (buffer, n, settings);
 
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());
 
-    platform.fadeBlock (buffer, engine.getLatency(), 30.0);
+    platform.fadeBlock (buffer, engine.getLatency(), 30.0, engine.playsSettingsInForce());
     measurePeaks (buffer, n, outputPeaks);
 
     if (displayEnabled.load (std::memory_order_relaxed))
@@ -341,16 +342,21 @@ EngineSettings::Band QuarelProcessor::readBand (int channel, int b, BandKnobCach
 EngineSettings QuarelProcessor::snapshotSettings()
 {
     EngineSettings s;
+    s.mode = rounded (modeRaw);
+
+    // Leaving Link, channel B takes A's values a moment later on the message thread; until then it
+    // plays them already, so that the change of mode alone is heard, in either phase.
+    const bool bReadsA = s.mode != 0 && linkCopyPending.load();
 
     for (int ch = 0; ch < 2; ++ch)
     {
+        const int source = bReadsA ? 0 : ch;
         for (int b = 0; b < 4; ++b)
-            s.bands[ch][b] = readBand (ch, b, knobCache[ch][b]);
-        s.hpf[ch] = rounded (hpfRaw[ch]);
-        s.lpf[ch] = rounded (lpfRaw[ch]);
+            s.bands[ch][b] = readBand (source, b, knobCache[ch][b]);
+        s.hpf[ch] = rounded (hpfRaw[source]);
+        s.lpf[ch] = rounded (lpfRaw[source]);
     }
 
-    s.mode = rounded (modeRaw);
     s.eqIn = isOn (eqInRaw);
     s.delta = isOn (deltaRaw);
     s.bypass = isOn (bypassRaw);
@@ -375,6 +381,7 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
         {
             linkCopyRequest = linkCopyCancels.load();
+            linkCopyPending = true;
             linkCopyTrigger.trigger();
         }   // hosts deliver automation on the audio thread
     }
@@ -388,6 +395,7 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
 void QuarelProcessor::cancelPendingLinkCopy() noexcept
 {
     ++linkCopyCancels;
+    linkCopyPending = false;
     linkCopyTrigger.cancel();
     cancelPendingUpdate();
 
@@ -415,6 +423,8 @@ void QuarelProcessor::handleAsyncUpdate()
 
     copyUnlessCancelled (ParamIds::hpfA, ParamIds::hpfB);
     copyUnlessCancelled (ParamIds::lpfA, ParamIds::lpfB);
+    if (linkCopyCancels.load() == requestedAt)
+        linkCopyPending = false;
     linkCopyThread = nullptr;
 }
 

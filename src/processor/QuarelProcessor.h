@@ -170,6 +170,8 @@ private:
     std::atomic<unsigned> linkCopyCancels { 0 };
     std::atomic<unsigned> linkCopyRequest { 0 }; // linkCopyCancels when the copy was last asked for
     std::atomic<juce::Thread::ThreadID> linkCopyThread { nullptr }; // the thread running the copy, while it runs
+    // A copy asked for and not yet run: the settings snapshot reads channel A for B meanwhile.
+    std::atomic<bool> linkCopyPending { false };
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
     BandKnobCache knobCache[2][4];

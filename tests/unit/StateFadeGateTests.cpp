@@ -26,7 +26,7 @@ public:
         std::vector<float> left ((size_t) blockSize, 1.0f), right ((size_t) blockSize, 1.0f);
         float* channels[] = { left.data(), right.data() };
         gate.takeSnapshot();
-        gate.process (channels, channelsToFade, blockSize, sampleRate, latency, 30.0);
+        gate.process (channels, channelsToFade, blockSize, sampleRate, latency, 30.0, ready);
         ramps.push_back (gate.rampPosition());
         const int first = (int) out.size();
         for (int i = 0; i < blockSize; ++i)
@@ -63,6 +63,7 @@ public:
     }
 
     StateFadeGate gate;
+    bool ready = true; // the audio plays the state in force
     std::vector<float> out;
     std::vector<float> ramps;   // the ramp position after each block
     const double sampleRate;
@@ -173,6 +174,41 @@ TEST (StateFadeGate, GivesUpAfterAQuarterSecondOfSilenceThenIgnoresTheLateAnswer
         const int from = run.block();
         EXPECT_EQ (run.out[(size_t) from], 1.0f) << "an answer after giving up changes nothing";
         EXPECT_EQ (run.gate.acknowledged.load(), r);
+    }
+}
+
+// While the audio does not yet play the applied state (a linear-phase kernel in the making), the
+// silence lasts beyond the hold until it does, at most a quarter of a second; an open gate ignores it.
+TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostAQuarterSecondBeyondTheHold)
+{
+    struct Case
+    {
+        int blockSize;
+        int readyAfter; // samples of silence after the hold, -1 never
+        int expectedExtra;
+    };
+    for (const auto& c : { Case { 1, 4800, 4800 }, Case { 512, 4800, 4800 }, Case { 1, -1, 12000 }, Case { 512, -1, 12000 } })
+    {
+        GateRun run (48000.0, c.blockSize);
+        run.ready = false;
+        run.block();
+        EXPECT_EQ (run.out.back(), 1.0f) << "an open gate never waits for the audio";
+
+        const int r = ++run.gate.request;
+        run.untilAcknowledged (r);
+        run.gate.applied = r;
+        const int silentFrom = run.firstIndexFrom (0, false);
+        const int holdEnd = silentFrom + holdLength (48000.0);
+        while ((int) run.out.size() < 48000 && run.firstIndexFrom (silentFrom, true) == (int) run.out.size())
+        {
+            run.ready = c.readyAfter >= 0 && (int) run.out.size() >= holdEnd + c.readyAfter;
+            run.block();
+        }
+        const int extra = run.firstIndexFrom (silentFrom, true) - holdEnd;
+        EXPECT_GE (extra, c.expectedExtra) << c.blockSize;
+        EXPECT_LE (extra, c.expectedExtra + 2 * c.blockSize + 2) << c.blockSize;
+        run.untilOpen (48000);
+        EXPECT_EQ (run.out.back(), 1.0f);
     }
 }
 

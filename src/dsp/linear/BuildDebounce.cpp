@@ -1,25 +1,26 @@
 #include "BuildDebounce.h"
 
+#include <cmath>
+
 namespace quarel
 {
-void BuildDebounce::restart() noexcept
+void BuildDebounce::prepare (double sampleRate) noexcept
 {
-    lastBuilt = 0;
-    lastSeen = 0;
-    seenAt = 0.0;
+    restSamples = (std::int64_t) std::ceil (restSeconds * sampleRate);
+    capSamples = (std::int64_t) std::ceil (capSeconds * sampleRate);
+    restart();
 }
 
-bool BuildDebounce::isDue (int c, double nowMs) noexcept
+void BuildDebounce::changed (std::int64_t now) noexcept
 {
-    if ((c & 1) != 0 || c == lastBuilt)
-        return false;
+    if (! pending)
+        oldestChange = now;
+    latestChange = now;
+    pending = true;
+}
 
-    if (c != lastSeen)
-    {
-        lastSeen = c;
-        seenAt = nowMs;
-        return lastBuilt == 0;
-    }
-    return lastBuilt == 0 || nowMs - seenAt >= restMs;
+bool BuildDebounce::isDue (std::int64_t now) const noexcept
+{
+    return pending && (now - latestChange >= restSamples || now - oldestChange >= capSamples);
 }
 }

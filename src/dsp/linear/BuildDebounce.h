@@ -1,29 +1,43 @@
 #pragma once
 
+#include <cstdint>
+
 namespace quarel
 {
 /**
-    Decides when the kernel builder takes a request, from the request's sequence counter: the first
-    request after a start at once, every later one only once it has rested for restMs, so that a
-    knob being turned does not cost a kernel per intermediate value.
+    Decides, on the audio timeline, when a changed kernel request goes to the builder: once it has
+    rested for restSeconds, so that a knob being turned does not cost a kernel per intermediate
+    value, but at the latest capSeconds after the oldest change not yet sent, so that settings that
+    keep moving (automation, a slow drag) are still heard moving. Counted in samples of the audio,
+    so that an offline render sends every request at the same position, however fast it runs.
 */
 class BuildDebounce
 {
 public:
-    static constexpr double restMs = 20.0;
+    static constexpr double restSeconds = 0.02;
+    static constexpr double capSeconds = 0.1;
 
-    /** Back to the state of a fresh start: nothing built, nothing seen. */
-    void restart() noexcept;
+    void prepare (double sampleRate) noexcept;
 
-    /** Whether the request whose counter reads c (odd while it is being written) is due at nowMs. */
-    bool isDue (int c, double nowMs) noexcept;
+    /** Nothing waiting to be sent. */
+    void restart() noexcept { pending = false; }
 
-    /** The request with counter c has been published as a kernel. */
-    void built (int c) noexcept { lastBuilt = c; }
+    /** The request changed at audio position now (samples). */
+    void changed (std::int64_t now) noexcept;
+
+    /** Whether the changed request is to be sent at audio position now. */
+    bool isDue (std::int64_t now) const noexcept;
+
+    /** The changed request has been sent. */
+    void sent() noexcept { pending = false; }
+
+    bool isPending() const noexcept { return pending; }
 
 private:
-    int lastBuilt = 0;
-    int lastSeen = 0;
-    double seenAt = 0.0;
+    std::int64_t restSamples = 0;
+    std::int64_t capSamples = 0;
+    bool pending = false;
+    std::int64_t latestChange = 0;
+    std::int64_t oldestChange = 0;
 };
 }

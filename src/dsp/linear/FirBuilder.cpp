@@ -43,46 +43,49 @@ void FirBuilder::prepare (Setup newSetup, const FirRequest* firstRequest, juce::
 
     slot.clear();
     requests.reset();
+    spare = juce::AudioBuffer<float>();
 
     if (firstRequest != nullptr && firstKernel != nullptr)
-        *firstKernel = buildBothChannels (*firstRequest, false);
+        buildBothChannels (*firstRequest, false, *firstKernel);
 
     startThread();
 }
 
 void FirBuilder::run()
 {
-    debounce.restart();
+    int lastBuilt = 0;
 
     while (! threadShouldExit())
     {
         wait (pollMs);
 
+        // A newer request than the kernel waiting replaces it: the kernel taken is never older than one build.
         const int c = requests.sequence();
-        if (! debounce.isDue (c, juce::Time::getMillisecondCounterHiRes()))
+        if ((c & 1) != 0 || c == lastBuilt)
             continue;
 
-        FirRequest copy;
-        if (! requests.read (c, copy) || slot.isFull())
+        Published copy;
+        if (! requests.read (c, copy))
             continue;
 
-        auto kernel = buildBothChannels (copy, true);
+        buildBothChannels (copy.request, true, spare);
         if (threadShouldExit())
             return;
 
-        slot.publish (std::move (kernel), copy.midSide);
-        debounce.built (c);
+        spare = slot.publish (std::move (spare), copy.request.midSide, copy.serial);
+        lastBuilt = c;
+        kernelsBuilt.fetch_add (1, std::memory_order_relaxed);
     }
 }
 
-juce::AudioBuffer<float> FirBuilder::buildBothChannels (const FirRequest& request, bool onThread)
+void FirBuilder::buildBothChannels (const FirRequest& request, bool onThread, juce::AudioBuffer<float>& kernel)
 {
-    juce::AudioBuffer<float> kernel (2, bufferLength());
+    // Keeps the storage when the buffer already has the size.
+    kernel.setSize (2, bufferLength(), false, false, true);
     kernel.clear();
     // On the thread a stop request ends the build at the next channel.
     for (int ch = 0; ch < 2 && ! (onThread && threadShouldExit()); ++ch)
         buildKernel (request, ch, kernel.getWritePointer (ch));
-    return kernel;
 }
 
 float FirBuilder::phaseCorrection (int os, double hz) const noexcept

@@ -3,13 +3,13 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "BuildDebounce.h"
 #include "dsp/design/EqDesign.h"
 #include "FirRequest.h"
 #include "KernelSlot.h"
 #include "dsp/SeqLockedRecord.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -17,7 +17,9 @@ namespace quarel
 {
 /**
     The "QUAREL FIR" thread: designs the linear-phase kernels of both channels from the latest
-    request of the audio thread and hands each finished pair over in a single slot.
+    request of the audio thread and hands each finished pair over in a single slot, with the serial
+    number the audio thread gave the request. When to send a request is the audio thread's choice;
+    the thread builds each new one at once, and its kernel replaces one still waiting in the slot.
 
     A kernel has the magnitude of the channel's band network and filters at the design rate and a
     linear phase, less the excess phase of the oversampling chain it will run in, so that the whole
@@ -46,11 +48,23 @@ public:
     */
     void prepare (Setup setup, const FirRequest* firstRequest = nullptr, juce::AudioBuffer<float>* firstKernel = nullptr);
 
-    /** Audio thread: publishes a request for the thread to build. */
-    void publish (const FirRequest& request) noexcept { requests.write (request); }
+    /** Audio thread: publishes a request for the thread to build, numbered serial. */
+    void publish (const FirRequest& request, int serial = 0) noexcept { requests.write ({ request, serial }); }
 
-    /** Audio thread: swaps a finished kernel into destination, and the routing it is for into midSide; false when none waits. */
-    bool takeKernel (juce::AudioBuffer<float>& destination, bool* midSide = nullptr) noexcept { return slot.take (destination, midSide); }
+    /**
+        Audio thread: swaps a finished kernel into destination, the routing it is for into midSide
+        and its request's serial into serial; false when none waits.
+    */
+    bool takeKernel (juce::AudioBuffer<float>& destination, bool* midSide = nullptr, int* serial = nullptr) noexcept
+    {
+        return slot.take (destination, midSide, serial);
+    }
+
+    /** Rendering offline only (it signals an event, which may lock): the thread looks for a request at once. */
+    void wake() { notify(); }
+
+    /** Kernels built since construction (any thread; for measurements). */
+    int getKernelsBuilt() const noexcept { return kernelsBuilt.load (std::memory_order_relaxed); }
 
     /** True while a finished kernel waits to be taken. */
     bool isKernelWaiting() const noexcept { return slot.isFull(); }
@@ -69,9 +83,15 @@ public:
     using juce::Thread::isThreadRunning;
 
 private:
+    struct Published
+    {
+        FirRequest request;
+        int serial = 0;
+    };
+
     void run() override;
     void stop();
-    juce::AudioBuffer<float> buildBothChannels (const FirRequest& request, bool onThread);
+    void buildBothChannels (const FirRequest& request, bool onThread, juce::AudioBuffer<float>& kernel);
     float phaseCorrection (int os, double hz) const noexcept;
 
     Setup setup;
@@ -80,9 +100,12 @@ private:
     std::vector<float> fftBuffer;
     std::vector<float> window;
 
-    SeqLockedRecord<FirRequest> requests;
+    SeqLockedRecord<Published> requests;
     KernelSlot slot;
-    BuildDebounce debounce;
+    // The buffer the next kernel is built in: the one the audio thread handed back last, so that
+    // building allocates nothing once the buffers are in circulation.
+    juce::AudioBuffer<float> spare;
+    std::atomic<int> kernelsBuilt { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (FirBuilder)
 };

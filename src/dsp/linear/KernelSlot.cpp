@@ -1,34 +1,48 @@
 #include "KernelSlot.h"
 
+#include <thread>
 #include <utility>
 
 namespace quarel
 {
-void KernelSlot::publish (juce::AudioBuffer<float>&& fresh, bool midSide)
+juce::AudioBuffer<float> KernelSlot::publish (juce::AudioBuffer<float>&& fresh, bool midSide, int serial)
 {
-    jassert (! isFull());
-    // Whatever the audio thread swapped in last time is freed here, off the audio thread.
+    // Only the builder fills the slot, so an empty one stays empty until it is marked ready; a
+    // waiting kernel is claimed first, as the audio thread may take it meanwhile.
+    for (int s = state.load (std::memory_order_acquire);; s = state.load (std::memory_order_acquire))
+    {
+        if (s == empty || (s == ready && state.compare_exchange_strong (s, busy, std::memory_order_acq_rel)))
+            break;
+        std::this_thread::yield();
+    }
+
+    // Whatever the audio thread swapped in last time, or the kernel replaced, goes back to the builder.
     juce::AudioBuffer<float> previous;
     std::swap (previous, kernel);
     std::swap (kernel, fresh);
     kernelMidSide = midSide;
-    ready.store (true, std::memory_order_release);
+    kernelSerial = serial;
+    state.store (ready, std::memory_order_release);
+    return previous;
 }
 
-bool KernelSlot::take (juce::AudioBuffer<float>& destination, bool* midSide) noexcept
+bool KernelSlot::take (juce::AudioBuffer<float>& destination, bool* midSide, int* serial) noexcept
 {
-    if (! ready.load (std::memory_order_acquire))
+    int expected = ready;
+    if (! state.compare_exchange_strong (expected, busy, std::memory_order_acq_rel))
         return false;
     std::swap (destination, kernel);
     if (midSide != nullptr)
         *midSide = kernelMidSide;
-    ready.store (false, std::memory_order_release);
+    if (serial != nullptr)
+        *serial = kernelSerial;
+    state.store (empty, std::memory_order_release);
     return true;
 }
 
 void KernelSlot::clear()
 {
     kernel = juce::AudioBuffer<float>();
-    ready.store (false, std::memory_order_release);
+    state.store (empty, std::memory_order_release);
 }
 }

@@ -2,6 +2,9 @@
 
 #include "dsp/stages/OversamplerPhase.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quarel
 {
 LinearPhasePath::LinearPhasePath() = default;
@@ -29,6 +32,10 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
     active = requested = firReady = false;
     freshSamples = 0;
     hasLastRequest = false;
+    debounce.prepare (setup.hostRate);
+    requestSerial = sentSerial = playingSerial = incomingSerial = takenSerial = holdAfterSerial = 0;
+    holding = false;
+    holdStart = lastPosition = 0;
 
     if (firstRequest != nullptr)
     {
@@ -40,13 +47,14 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
         firReady = active = true;
         lastRequest = *firstRequest;
         hasLastRequest = true;
+        requestSerial = sentSerial = playingSerial = takenSerial = 1;
     }
 
     for (auto* pair : { &warmBuffer, &inputCopy })
         pair->setSize (2, setup.subBlockSamples);
 }
 
-void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
+void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t position) noexcept
 {
     requested = request != nullptr;
     if (! requested)
@@ -60,32 +68,96 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request) noexcept
     if (warmingUp && warmCount >= warmUpSamples())
         finishWarmUp();
 
-    if (! hasLastRequest || ! request->designsSameAs (lastRequest))
-    {
-        lastRequest = *request;
-        hasLastRequest = true;
-        builder.publish (*request);
-    }
+    // A kernel that never comes (a stalled builder) must not silence the audio for good.
+    if (holding && (double) (position - holdStart) > maxHoldSeconds * setup.hostRate)
+        holding = false;
+    lastPosition = position;
+
+    noteRequest (*request, position);
 
     if (! warmingUp && ! crossfading)
         takeKernel();
 }
 
+void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t position) noexcept
+{
+    if (! hasLastRequest || ! request.designsSameAs (lastRequest))
+    {
+        lastRequest = request;
+        hasLastRequest = true;
+        ++requestSerial;
+        debounce.changed (position);
+    }
+
+    if (! debounce.isDue (position))
+        return;
+    builder.publish (lastRequest, requestSerial);
+    sentSerial = requestSerial;
+    debounce.sent();
+    if (waitForKernels)
+        builder.wake();
+}
+
 void LinearPhasePath::takeKernel() noexcept
 {
-    // The taps stay in incoming until the convolution has transformed them.
-    if (! builder.takeKernel (incoming, &incomingMidSide))
+    if (! waitForKernels || takenSerial >= sentSerial)
+    {
+        takeFromBuilder (0);
         return;
+    }
+
+    // Offline: the kernel of the last request sent, however long its build takes on this computer.
+    using namespace std::chrono;
+    const auto giveUp = steady_clock::now() + seconds (10);
+    while (takenSerial < sentSerial && builder.isThreadRunning() && steady_clock::now() < giveUp)
+        if (! takeFromBuilder (sentSerial))
+            std::this_thread::sleep_for (microseconds (100));
+}
+
+bool LinearPhasePath::takeFromBuilder (int oldestWanted) noexcept
+{
+    // The taps stay in incoming until the convolution has transformed them.
+    int serial = 0;
+    if (! builder.takeKernel (incoming, &incomingMidSide, &serial))
+        return false;
+    takenSerial = serial;
+
+    // Older kernels are dropped: the builder then builds the newest request.
+    if (serial < oldestWanted || (holding && serial <= holdAfterSerial))
+        return true;
 
     const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
     convolution.load (1 - convIndex, taps, incomingMidSide);
+    incomingSerial = serial;
+    ++kernelsLoaded;
     warmingUp = true;
     warmCount = 0;
+    return true;
+}
+
+void LinearPhasePath::holdForNewChain() noexcept
+{
+    holding = true;
+    holdAfterSerial = requestSerial;
+    holdStart = lastPosition;
+    const int incomingSlot = 1 - convIndex;
+    if (convolution.isRunning (incomingSlot))
+        convolution.setRunning (incomingSlot, false);
+    warmingUp = crossfading = false;
+    warmCount = 0;
+    kernelFade = fadeFrom = 1.0;
 }
 
 void LinearPhasePath::finishWarmUp() noexcept
 {
     warmingUp = false;
+    if (holding)
+    {
+        // Silent, and the kernel playing is wrong for the new chain: no crossfade from it.
+        holding = false;
+        swapEngines();
+        return;
+    }
     if (active)
     {
         crossfading = true;
@@ -102,11 +174,12 @@ void LinearPhasePath::swapEngines() noexcept
     convIndex = 1 - convIndex;
     crossfading = false;
     kernelFade = fadeFrom = 1.0;
+    playingSerial = incomingSerial;
 }
 
 bool LinearPhasePath::canEngage() const noexcept
 {
-    return firReady && (active || freshSamples >= setup.firLength);
+    return active || (firReady && playsCurrentRequest() && freshSamples >= setup.firLength);
 }
 
 void LinearPhasePath::setActive (bool shouldBeActive) noexcept
@@ -116,6 +189,8 @@ void LinearPhasePath::setActive (bool shouldBeActive) noexcept
     active = shouldBeActive;
     if (! active)
     {
+        // Natural phase needs no kernel: nothing to hold for.
+        holding = false;
         // The incoming kernel was fed all along; it plays from now on.
         if (crossfading)
             swapEngines();

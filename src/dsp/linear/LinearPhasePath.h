@@ -2,11 +2,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BuildDebounce.h"
 #include "FirBuilder.h"
 #include "FirRequest.h"
 #include "PartitionedConvolution.h"
 
 #include <array>
+#include <cstdint>
 
 namespace quarel
 {
@@ -23,6 +25,10 @@ namespace quarel
     Per sub-block the engine calls beginSubBlock, then for every piece of the sub-block feed and,
     while the path is active, process. The path becomes active only through setActive, which the
     engine calls behind its switch fade when canEngage allows it.
+
+    Every change of the request gets a serial number, and every kernel carries the serial of the
+    request it was built for, so that the path knows whether the kernel playing is the one for the
+    settings in force: linear phase engages only on that one.
 */
 class LinearPhasePath
 {
@@ -53,7 +59,27 @@ public:
         else null. Publishes a changed request, moves a finished kernel into the idle slot, and
         moves a warmed kernel in.
     */
-    void beginSubBlock (const FirRequest* request) noexcept;
+    void beginSubBlock (const FirRequest* request, std::int64_t position) noexcept;
+
+    /**
+        Offline (the host renders faster than real time), the audio thread may wait: every kernel is
+        then taken at the first sub-block that can take it after its request was sent, so that every
+        render plays each change at the same position. In real time it never waits.
+    */
+    void setWaitForKernels (bool shouldWait) noexcept { waitForKernels = shouldWait; }
+
+    /**
+        The chain in front of the FIR changed (oversampling, behind the engine's silent switch fade):
+        the kernel playing was built and warmed for the old chain. The path holds (the engine keeps
+        the output silent) until a kernel of a request made after this call has warmed up on the new
+        chain's signal alone, then swaps it in without a crossfade; after a second of audio without
+        such a kernel it gives up and plays the one it has.
+    */
+    void holdForNewChain() noexcept;
+    bool isHolding() const noexcept { return holding; }
+
+    /** Whether the kernel playing is the one for the last request (and nothing holds). */
+    bool playsCurrentRequest() const noexcept { return ! holding && playingSerial == requestSerial; }
 
     /** The feeding step of one piece (four work channels at the design rate), before the EQ. */
     void feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
@@ -71,6 +97,10 @@ public:
     bool isActive() const noexcept { return active; }
     bool isRequested() const noexcept { return requested; }
 
+    /** Kernels the builder has built, and those taken into a convolution (for measurements). */
+    int getKernelsBuilt() const noexcept { return builder.getKernelsBuilt(); }
+    int getKernelsLoaded() const noexcept { return kernelsLoaded; }
+
     /** The FIR delay in design-rate samples. */
     int getFirDelay() const noexcept { return setup.firLength / 2; }
     int getFirLength() const noexcept { return setup.firLength; }
@@ -78,7 +108,10 @@ public:
     bool isCrossfading() const noexcept { return crossfading; }
 
 private:
+    void noteRequest (const FirRequest& request, std::int64_t position) noexcept;
     void takeKernel() noexcept;
+    /** Takes a waiting kernel and loads it, unless its serial is below oldestWanted; false when none waited. */
+    bool takeFromBuilder (int oldestWanted) noexcept;
     void finishWarmUp() noexcept;
     void swapEngines() noexcept;
     void pushPiece (const float* left, const float* right, int numSamples, int n) noexcept;
@@ -104,6 +137,19 @@ private:
 
     FirRequest lastRequest;
     bool hasLastRequest = false;
+    BuildDebounce debounce;
+    int requestSerial = 0;      // the last request's
+    int sentSerial = 0;         // the last request sent to the builder
+    int playingSerial = 0;      // the request of the kernel playing (slot convIndex)
+    int incomingSerial = 0;     // the request of the kernel loading, warming or fading in
+    int takenSerial = 0;        // the request of the last kernel taken from the builder
+    int holdAfterSerial = 0;    // while holding: kernels of this request or older are for the old chain
+    bool holding = false;
+    static constexpr double maxHoldSeconds = 1.0;
+    std::int64_t holdStart = 0;     // audio position where the hold began
+    std::int64_t lastPosition = 0;  // of the last sub-block begun
+    bool waitForKernels = false;
+    int kernelsLoaded = 0;
 
     juce::AudioBuffer<float> incoming; // the taps of the kernel loading, from the builder
     bool incomingMidSide = false;

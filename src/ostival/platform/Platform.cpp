@@ -264,7 +264,7 @@ void Platform::processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         fadeGate.takeSnapshot();
 }
 
-void Platform::fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs)
+void Platform::fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs, bool ready)
 {
     const juce::ScopedNoDenormals noDenormals;
     if (skipFade.load (std::memory_order_relaxed))
@@ -275,7 +275,7 @@ void Platform::fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, 
         return;
 
     fadeGate.process (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), processor.getSampleRate(),
-                      latencySamples, holdMs);
+                      latencySamples, holdMs, ready);
 }
 
 //==============================================================================

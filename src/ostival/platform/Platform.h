@@ -100,8 +100,8 @@ public:
 
     /** First thing in every block, processed or bypassed: also hands the block's MIDI to the controller map. */
     void processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
-    /** After the engine: applies the state-change fade. */
-    void fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs);
+    /** After the engine: applies the state-change fade; ready: the block's audio plays the state in force. */
+    void fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs, bool ready = true);
 
     StateFadeGate& getFadeGate() noexcept { return fadeGate; }
 

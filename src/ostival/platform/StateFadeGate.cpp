@@ -34,7 +34,7 @@ void StateFadeGate::bypassBlock() noexcept
 }
 
 void StateFadeGate::process (float* const* channels, int numChannels, int numSamples, double sampleRate,
-                             int latencySamples, double holdMs) noexcept
+                             int latencySamples, double holdMs, bool ready) noexcept
 {
     const auto r = snapshotValid ? snapshotRequest : request.load (std::memory_order_acquire);
     const auto a = snapshotValid ? snapshotApplied : applied.load (std::memory_order_acquire);
@@ -52,7 +52,11 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
     const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
 
     if (waiting)
+    {
         holdSamples = (std::int32_t) std::ceil (std::max (holdMs, 0.0) * 0.001 * fs) + std::max (latencySamples, 0);
+        unreadySamples = 0;
+        readyGaveUp = false;
+    }
 
     if (waiting && gain <= 0.0f)
     {
@@ -61,10 +65,14 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
     }
     else
     {
-        ramp (channels, numChannels, numSamples, waiting, (float) (1000.0 / (fs * 5.0)), (float) (1000.0 / (fs * 10.0)));
+        ramp (channels, numChannels, numSamples, waiting, ! ready && ! readyGaveUp, (float) (1000.0 / (fs * 5.0)),
+              (float) (1000.0 / (fs * 10.0)));
         if (! waiting)
         {
             silentSamples = 0;
+            // The new state's audio is late (a kernel on a slow computer): fade in on what plays.
+            if ((double) unreadySamples > 0.25 * fs)
+                readyGaveUp = true;
             return;
         }
     }
@@ -84,7 +92,7 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
     }
 }
 
-void StateFadeGate::ramp (float* const* channels, int numChannels, int numSamples, bool waiting,
+void StateFadeGate::ramp (float* const* channels, int numChannels, int numSamples, bool waiting, bool holdForReady,
                           float fadeOutStep, float fadeInStep) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -93,6 +101,8 @@ void StateFadeGate::ramp (float* const* channels, int numChannels, int numSample
             gain = std::max (gain - fadeOutStep, 0.0f);
         else if (gain <= 0.0f && holdSamples > 0)
             --holdSamples;
+        else if (gain <= 0.0f && holdForReady)
+            ++unreadySamples;
         else
             gain = std::min (gain + fadeInStep, 1.0f);
 

@@ -8,8 +8,10 @@ namespace ostival
 /**
     Makes a switch of the whole state inaudible. The message thread raises `request`; the audio thread
     fades its output out over 5 ms and acknowledges; once the message thread has applied the change and
-    published it in `applied`, the gate holds silence for the hold time plus the latency and fades back
-    in over 10 ms. Without an answer it gives up after a quarter of a second of silence.
+    published it in `applied`, the gate holds silence for the hold time plus the latency, and longer
+    while the audio does not yet play the new state (a linear-phase kernel still being made), then
+    fades back in over 10 ms. Without an answer, or without the audio becoming ready, it gives up after
+    a quarter of a second of silence.
 
     Only the audio thread calls the non-atomic members; `request` and `applied` come from other threads,
     read once per block through the snapshot so that a whole block is judged against one pair.
@@ -27,9 +29,9 @@ public:
     /** Audio thread, for a bypassed block: its audio does not pass the gate, so it acknowledges at once. */
     void bypassBlock() noexcept;
 
-    /** Audio thread: fades the block in place. */
+    /** Audio thread: fades the block in place; ready: the block's audio plays the state in force. */
     void process (float* const* channels, int numChannels, int numSamples, double sampleRate,
-                  int latencySamples, double holdMs) noexcept;
+                  int latencySamples, double holdMs, bool ready = true) noexcept;
 
     /** The ramp position, 0 (silent) to 1 (open); audio thread, or a test between blocks. */
     float rampPosition() const noexcept { return gain; }
@@ -40,12 +42,15 @@ public:
 
 private:
     bool isWaiting (std::int32_t r, std::int32_t a) const noexcept { return r != a && r != gaveUp; }
-    void ramp (float* const* channels, int numChannels, int numSamples, bool waiting, float fadeOutStep, float fadeInStep) noexcept;
+    void ramp (float* const* channels, int numChannels, int numSamples, bool waiting, bool holdForReady, float fadeOutStep,
+               float fadeInStep) noexcept;
 
     float gain = 1.0f;
     std::int32_t gaveUp = 0;
     std::int64_t silentSamples = 0;
     std::int32_t holdSamples = 0;
+    std::int64_t unreadySamples = 0; // silence held after the hold because the audio was not ready
+    bool readyGaveUp = false;
     std::int32_t snapshotRequest = 0;
     std::int32_t snapshotApplied = 0;
     bool snapshotValid = false;

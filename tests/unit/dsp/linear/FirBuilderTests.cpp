@@ -157,34 +157,44 @@ TEST (FirBuilder, PhaseCorrectionFollowsTheOversamplingChoice)
     }
 }
 
-TEST (FirBuilder, DebounceBuildsTheFirstRequestAtOnceAndLaterOnesOnceTheyRest)
+// Positions in samples at 48 kHz: the rest is 960 samples (20 ms), the cap 4800 (100 ms).
+TEST (FirBuilder, DebounceSendsARequestOnceItRestsAndAMovingOneEvery100MsOfAudio)
 {
-    struct Step { int counter; double ms; bool due; const char* why; };
+    struct Step { bool change; std::int64_t at; bool due; const char* why; };
     const Step steps[] = {
-        { 0, 0.0, false, "nothing requested" },
-        { 1, 5.0, false, "a write is under way" },
-        { 2, 10.0, true, "the first request after a start is built at once" },
+        { false, 0, false, "nothing changed" },
+        { true, 100, false, "a change starts resting" },
+        { false, 1059, false, "rested 959 samples" },
+        { false, 1060, true, "rested 20 ms" },
     };
-    const Step later[] = {
-        { 4, 15.0, false, "a new request starts resting" },
-        { 6, 25.0, false, "it changed again after 10 ms" },
-        { 6, 44.0, false, "rested 19 ms" },
-        { 7, 45.0, false, "being rewritten" },
-        { 8, 50.0, false, "changed again" },
-        { 8, 70.0, true, "rested 20 ms" },
+    const Step moving[] = {
+        { true, 2000, false, "the first of a run of changes" },
+        { true, 2512, false, "changed again" },
+        { true, 6288, false, "every block" },
+        { false, 6799, false, "99.98 ms since the oldest change not sent" },
+        { true, 6800, true, "100 ms since the oldest change: sent, moving or not" },
     };
 
     BuildDebounce debounce;
-    debounce.restart();
+    debounce.prepare (48000.0);
     for (const auto& s : steps)
-        EXPECT_EQ (debounce.isDue (s.counter, s.ms), s.due) << s.why;
-    debounce.built (2);
-    EXPECT_FALSE (debounce.isDue (2, 12.0)) << "already built";
-    for (const auto& s : later)
-        EXPECT_EQ (debounce.isDue (s.counter, s.ms), s.due) << s.why;
-
-    debounce.restart();
-    EXPECT_TRUE (debounce.isDue (8, 71.0)) << "after a restart the next request is built at once";
+    {
+        if (s.change)
+            debounce.changed (s.at);
+        EXPECT_EQ (debounce.isDue (s.at), s.due) << s.why;
+    }
+    debounce.sent();
+    EXPECT_FALSE (debounce.isDue (1100)) << "already sent";
+    for (const auto& s : moving)
+    {
+        if (s.change)
+            debounce.changed (s.at);
+        EXPECT_EQ (debounce.isDue (s.at), s.due) << s.why;
+    }
+    debounce.sent();
+    debounce.changed (6900);
+    EXPECT_FALSE (debounce.isDue (7000)) << "the cap counts from the oldest change after the last one sent";
+    EXPECT_TRUE (debounce.isDue (7860));
 }
 
 bool waitForKernel (FirBuilder& builder, juce::AudioBuffer<float>& destination)
@@ -198,36 +208,35 @@ bool waitForKernel (FirBuilder& builder, juce::AudioBuffer<float>& destination)
     return false;
 }
 
-TEST (FirBuilder, OneSlotHoldsTheWaitingKernelUntilItIsTaken)
+TEST (FirBuilder, ANewerRequestReplacesTheKernelWaitingInTheSlot)
 {
     FirRequest low, high;
     low.bands[0][2] = { 2, false, 3300.0, 10.0, 5.0, -1 };
     high.bands[0][2] = { 2, false, 3300.0, -10.0, 5.0, -1 };
+    auto gainOf = [] (const juce::AudioBuffer<float>& k) { return 20.0 * std::log10 (std::abs (kernelResponse (k.getReadPointer (0), 3300.0))); };
 
     FirBuilder builder;
     builder.prepare (setupWith());
     juce::AudioBuffer<float> first, second;
+    int serial = 0;
     EXPECT_FALSE (builder.takeKernel (first)) << "nothing requested yet";
 
-    builder.publish (low);
+    builder.publish (low, 1);
     ASSERT_TRUE (waitForKernel (builder, first));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (first.getReadPointer (0), 3300.0))), designedDb (low, 0, 3300.0), 0.05);
+    EXPECT_NEAR (gainOf (first), designedDb (low, 0, 3300.0), 0.05);
 
-    // While a kernel waits, a newer request is held back, then built once the slot is free.
-    builder.publish (high);
-    for (int i = 0; i < 1000 && ! builder.isKernelWaiting(); ++i)
+    // A kernel waits untaken; a newer request is built at once and takes its place.
+    builder.publish (high, 2);
+    for (int i = 0; i < 1000 && builder.getKernelsBuilt() < 2; ++i)
         juce::Thread::sleep (5);
     ASSERT_TRUE (builder.isKernelWaiting());
-    builder.publish (low);
-    juce::Thread::sleep (60);
-    ASSERT_TRUE (waitForKernel (builder, second));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (second.getReadPointer (0), 3300.0))), designedDb (high, 0, 3300.0), 0.05)
-        << "the kernel that waited is the one of the request that was current when the slot was free";
-
-    juce::AudioBuffer<float> third;
-    ASSERT_TRUE (waitForKernel (builder, third));
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (kernelResponse (third.getReadPointer (0), 3300.0))), designedDb (low, 0, 3300.0), 0.05)
-        << "the latest request is built after the take";
+    builder.publish (low, 3);
+    for (int i = 0; i < 1000 && builder.getKernelsBuilt() < 3; ++i)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (builder.takeKernel (second, nullptr, &serial));
+    EXPECT_EQ (serial, 3);
+    EXPECT_NEAR (gainOf (second), designedDb (low, 0, 3300.0), 0.05) << "the newest request's kernel";
+    EXPECT_FALSE (builder.takeKernel (second)) << "the one it replaced is gone";
 }
 
 TEST (FirBuilder, TakingAKernelMovesItWithoutCopying)

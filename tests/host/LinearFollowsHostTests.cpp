@@ -1,0 +1,433 @@
+#include "Vst3Loading.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+// Linear phase plays the settings in force, through the built VST3 as a host plays it at real-time
+// pace: a ridden band is heard moving, and after engaging, a program change, a channel-mode change
+// or an oversampling change no stretch of audio plays the settings from before. Offline renders are
+// reproducible, and a long session does not grow.
+namespace
+{
+constexpr int blockSize = 512;
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : vst3loading::ownParameters (plugin))
+        if (p->getName (64) == name)
+            return p;
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
+void set (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+{
+    if (auto* p = parameterNamed (plugin, name))
+        p->setValue (p->getValueForText (text));
+}
+
+using Settings = std::vector<std::pair<juce::String, juce::String>>;
+
+std::unique_ptr<juce::AudioPluginInstance> instance (double rate, const Settings& settings)
+{
+    auto plugin = vst3loading::loadPlugin (rate, blockSize);
+    if (plugin == nullptr)
+        return nullptr;
+    for (const auto& [name, text] : settings)
+    {
+        set (*plugin, name, text);
+        pump (20); // leaving Link copies A to B on the message thread; later values land after it
+    }
+    pump (50);
+    plugin->prepareToPlay (rate, blockSize);
+    return plugin;
+}
+
+// Tones of the given frequencies and amplitudes on the left, and on the right with the given sign
+// (-1: a side signal, 0: left only).
+juce::AudioBuffer<float> tones (double rate, int numSamples, std::vector<std::pair<double, float>> parts, float rightSign = 1.0f)
+{
+    juce::AudioBuffer<float> b (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double x = 0.0;
+        for (const auto& [hz, amplitude] : parts)
+            x += amplitude * std::sin (2.0 * M_PI * hz * i / rate);
+        b.setSample (0, i, (float) x);
+        b.setSample (1, i, rightSign * (float) x);
+    }
+    return b;
+}
+
+/**
+    Plays instances on one input at the host's real-time pace on an audio thread of its own, while
+    this (the message) thread runs the plug-ins' message loop and makes each change once the audio
+    has reached its position, as a user or the host's automation would. Returns where each change
+    was made, in samples.
+*/
+struct Change
+{
+    int at;
+    std::function<void()> make;
+};
+
+std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, const juce::AudioBuffer<float>& input,
+                            std::vector<juce::AudioBuffer<float>>& outputs, std::vector<Change> changes, double rate)
+{
+    outputs.assign (plugins.size(), input);
+    std::atomic<int> played { 0 };
+    std::thread audio ([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+        {
+            for (size_t k = 0; k < plugins.size(); ++k)
+            {
+                juce::AudioBuffer<float> block (outputs[k].getArrayOfWritePointers(), 2, start, blockSize);
+                juce::MidiBuffer midi;
+                plugins[k]->processBlock (block, midi);
+            }
+            played = start + blockSize;
+            next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
+            std::this_thread::sleep_until (next);
+        }
+        played = input.getNumSamples();
+    });
+
+    std::vector<int> madeAt;
+    size_t c = 0;
+    while (played < input.getNumSamples())
+    {
+        for (; c < changes.size() && played >= changes[c].at; ++c)
+        {
+            madeAt.push_back (played);
+            changes[c].make();
+        }
+        pump (2);
+    }
+    audio.join();
+    return madeAt;
+}
+
+double rmsDb (const juce::AudioBuffer<float>& b, int channel, int from, int length)
+{
+    double sum = 0.0;
+    for (int i = from; i < from + length; ++i)
+        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    return 10.0 * std::log10 (sum / length + 1.0e-30);
+}
+
+// The side half of a buffer, on channel 0.
+juce::AudioBuffer<float> sideOf (const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> s (1, b.getNumSamples());
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        s.setSample (0, i, 0.5f * (b.getSample (0, i) - b.getSample (1, i)));
+    return s;
+}
+
+/** Milliseconds of 10 ms windows from `from` on whose level is above `newDb` by more than 3 dB: the old, louder settings. */
+double oldSettingsMs (const juce::AudioBuffer<float>& b, int channel, int from, double newDb, double rate)
+{
+    const int window = (int) (0.01 * rate);
+    int count = 0;
+    for (int i = from; i + window <= b.getNumSamples(); i += window)
+        count += rmsDb (b, channel, i, window) > newDb + 3.0 ? 1 : 0;
+    return 10.0 * count;
+}
+
+/** Milliseconds of silence (10 ms windows below -90 dBFS) from `from` on. */
+double silentMs (const juce::AudioBuffer<float>& b, int channel, int from, double rate)
+{
+    const int window = (int) (0.01 * rate);
+    int count = 0;
+    for (int i = from; i + window <= b.getNumSamples(); i += window)
+        count += rmsDb (b, channel, i, window) < -90.0 ? 1 : 0;
+    return 10.0 * count;
+}
+
+long residentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
+    return -1;
+}
+}
+
+//==============================================================================
+// A Low gain ridden from -8 to +8 dB and back over 10 s: linear phase follows natural phase's
+// levels in 1 s windows, a fraction of a second behind.
+TEST (LinearFollowsVst3, ARiddenBandIsHeardMoving)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto natural = instance (rate, {});
+        auto linear = instance (rate, { { "Phase", "Linear" } });
+        ASSERT_NE (natural, nullptr);
+        ASSERT_NE (linear, nullptr);
+        const int total = (int) (11.0 * rate);
+        const auto input = tones (rate, total, { { 60.0, 0.25f }, { 1000.0, 0.25f } });
+
+        std::vector<Change> ride;
+        const std::array<juce::AudioProcessorParameter*, 2> gains { parameterNamed (*natural, "A Low Gain"), parameterNamed (*linear, "A Low Gain") };
+        const float low = gains[0]->getValueForText ("-8"), high = gains[0]->getValueForText ("8");
+        for (int i = 0; i <= 2000; ++i)
+        {
+            const double t = i * 0.005; // an automation point every 5 ms
+            const double x = t < 5.0 ? t / 5.0 : (10.0 - t) / 5.0;
+            ride.push_back ({ (int) (t * rate), [=] {
+                                 for (int k = 0; k < 2; ++k)
+                                     gains[k]->setValue (low + (high - low) * (float) x);
+                             } });
+        }
+        std::vector<juce::AudioBuffer<float>> out;
+        playPaced ({ natural.get(), linear.get() }, input, out, std::move (ride), rate);
+
+        const int natLatency = natural->getLatencySamples(), linLatency = linear->getLatencySamples();
+        const int second = (int) rate;
+        double bestLag = -1.0, bestWorst = 1.0e9;
+        juce::String natText, linText;
+        for (int w = 0; w < 10; ++w)
+        {
+            natText << juce::String (rmsDb (out[0], 0, natLatency + w * second, second), 1) << " ";
+            linText << juce::String (rmsDb (out[1], 0, linLatency + w * second, second), 1) << " ";
+        }
+        for (int lagMs = 0; lagMs <= 300; lagMs += 10)
+        {
+            const int lag = (int) (lagMs * 0.001 * rate);
+            double worst = 0.0;
+            for (int w = 0; w < 9; ++w)
+                worst = juce::jmax (worst, std::abs (rmsDb (out[1], 0, linLatency + lag + w * second, second)
+                                                     - rmsDb (out[0], 0, natLatency + w * second, second)));
+            if (worst < bestWorst)
+            {
+                bestWorst = worst;
+                bestLag = lagMs;
+            }
+        }
+        std::printf ("[ figures  ] ride at %.0f Hz: NATURAL %s\n[ figures  ]   LINEAR %s\n[ figures  ]   best lag up to 300 ms: %.0f ms, worst window %.2f dB\n",
+                     rate, natText.toRawUTF8(), linText.toRawUTF8(), bestLag, bestWorst);
+        EXPECT_LE (bestWorst, 1.0) << "at the best lag within 0.3 s";
+    }
+}
+
+// After each change, no 10 ms window plays the settings from before it (here always the louder).
+TEST (LinearFollowsVst3, NoWindowAfterAChangePlaysTheOldSettings)
+{
+    const double rate = 48000.0;
+    const int total = (int) (2.0 * rate);
+    const int changeAt = (int) (0.5 * rate);
+    const auto tone = tones (rate, total, { { 120.0, 0.25f } });
+    const Settings cut { { "A Warmth Freq", "120 Hz" }, { "A Warmth Gain", "-12" } };
+
+    struct Case
+    {
+        const char* name;
+        Settings start;
+        std::vector<std::pair<double, Settings>> changes; // seconds after changeAt
+        juce::AudioBuffer<float> input;
+        bool side;
+        int channel;
+    };
+    auto with = [] (Settings s, const Settings& more) { s.insert (s.end(), more.begin(), more.end()); return s; };
+    const std::vector<Case> cases {
+        { "engage, then a band change before it engages", { { "A Warmth Freq", "120 Hz" }, { "A Warmth Gain", "12" } },
+          { { 0.0, { { "Phase", "Linear" } } }, { 0.1, { { "A Warmth Gain", "0" } } } }, tone, false, 0 },
+        { "a band change in natural, then back to linear", with ({ { "Phase", "Linear" } }, { { "A Warmth Freq", "120 Hz" }, { "A Warmth Gain", "12" } }),
+          { { -0.45, { { "Phase", "Natural" } } }, { 0.0, { { "A Warmth Gain", "0" } } }, { 0.015, { { "Phase", "Linear" } } } }, tone, false, 0 },
+        { "Link to M/S", with ({ { "Phase", "Linear" } }, cut), { { 0.0, { { "Channel Mode", "M/S" } } } },
+          tones (rate, total, { { 120.0, 0.25f } }, -1.0f), true, 0 },
+        { "Link to L/R", with ({ { "Phase", "Linear" } }, cut), { { 0.0, { { "Channel Mode", "L/R" } } } },
+          tones (rate, total, { { 120.0, 0.25f } }, 1.0f), false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = instance (rate, c.start);
+        ASSERT_NE (plugin, nullptr);
+        std::vector<Change> changes;
+        for (const auto& [seconds, settings] : c.changes)
+            changes.push_back ({ changeAt + (int) (seconds * rate), [&plugin, s = settings] {
+                                    for (const auto& [name, text] : s)
+                                        set (*plugin, name, text);
+                                } });
+        std::vector<juce::AudioBuffer<float>> out;
+        const auto madeAt = playPaced ({ plugin.get() }, c.input, out, changes, rate);
+        const auto measured = c.side ? sideOf (out[0]) : out[0];
+        const int channel = c.side ? 0 : c.channel;
+        const double newDb = rmsDb (measured, channel, total - (int) (0.2 * rate), (int) (0.2 * rate));
+        const int from = madeAt.back() + (int) (0.03 * rate); // the natural network's own 20 ms ramp
+        const double oldMs = oldSettingsMs (measured, channel, from, newDb, rate);
+        std::printf ("[ figures  ] %s: %.0f ms of the old settings after the change\n", c.name, oldMs);
+        EXPECT_EQ (oldMs, 0.0);
+    }
+}
+
+// A host program change from a linear-phase state to the linear-phase factory preset: the silence
+// that hides it ends on the new preset's curve.
+TEST (LinearFollowsVst3, AProgramChangeFadesInOnTheNewPresetsCurve)
+{
+    const double rate = 48000.0;
+    auto plugin = instance (rate, { { "Phase", "Linear" }, { "A Air Freq", "16 kHz" }, { "A Air Gain", "12" } });
+    ASSERT_NE (plugin, nullptr);
+    int program = -1;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        if (plugin->getProgramName (i).contains ("Master Linear Air"))
+            program = i;
+    ASSERT_GE (program, 0);
+
+    const int total = (int) (2.0 * rate);
+    const auto input = tones (rate, total, { { 16000.0, 0.1f } });
+    std::vector<juce::AudioBuffer<float>> out;
+    const auto madeAt = playPaced ({ plugin.get() }, input, out, { { (int) (0.5 * rate), [&] { plugin->setCurrentProgram (program); } } }, rate);
+
+    const double newDb = rmsDb (out[0], 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
+    const double oldMs = oldSettingsMs (out[0], 0, madeAt[0], newDb, rate);
+    std::printf ("[ figures  ] program change: %.0f ms of silence, then %.0f ms of the old preset\n", silentMs (out[0], 0, madeAt[0], rate), oldMs);
+    EXPECT_EQ (oldMs, 0.0);
+}
+
+// Oversampling 1x to 4x while linear phase plays: once the switch has faded out, the output is that
+// of an instance started at 4x, sample for sample, times a fade gain shared by both channels (silence,
+// the fade-in): the phase correction and the timing of the new chain.
+TEST (LinearFollowsVst3, AnOversamplingSwitchPlaysTheNewCorrection)
+{
+    const double rate = 48000.0;
+    auto switched = instance (rate, { { "Phase", "Linear" } });
+    auto reference = instance (rate, { { "Phase", "Linear" }, { "Oversampling", "4x" } });
+    ASSERT_NE (switched, nullptr);
+    ASSERT_NE (reference, nullptr);
+    const int total = (int) (2.0 * rate);
+    auto input = tones (rate, total, { { 1000.0, 0.2f }, { 15000.0, 0.2f }, { 18000.0, 0.2f } });
+    const auto right = tones (rate, total, { { 1300.0, 0.2f }, { 16000.0, 0.2f }, { 19000.0, 0.2f } });
+    input.copyFrom (1, 0, right, 0, 0, total);
+    std::vector<juce::AudioBuffer<float>> out;
+    const auto madeAt = playPaced ({ switched.get(), reference.get() }, input, out,
+                                   { { (int) (0.5 * rate), [&] { set (*switched, "Oversampling", "4x"); } } }, rate);
+
+    // From the end of the switch's fade-out on: before it the two report different latencies.
+    int wrong = 0, silent = 0, sinceSilence = 0;
+    for (int i = madeAt[0] + (int) (0.02 * rate); i < total; ++i, ++sinceSilence)
+    {
+        const float o[2] = { out[0].getSample (0, i), out[0].getSample (1, i) };
+        const float r[2] = { out[1].getSample (0, i), out[1].getSample (1, i) };
+        const float energy = r[0] * r[0] + r[1] * r[1];
+        if (energy < 0.01f)
+            continue;
+        const float g = (o[0] * r[0] + o[1] * r[1]) / energy;
+        sinceSilence = std::abs (g) < 1.0e-3f ? 0 : sinceSilence;
+        silent += sinceSilence == 0 ? 1 : 0;
+        // The first samples after the silence carry a faded trace of the EQ oversampler's memory.
+        wrong += std::hypot (o[0] - g * r[0], o[1] - g * r[1]) > (sinceSilence < 48 ? 0.02f : 1.0e-3f) ? 1 : 0;
+    }
+    std::printf ("[ figures  ] oversampling 1x to 4x: %.0f ms silent, %.1f ms unlike an instance started at 4x at any gain\n",
+                 silent * 1000.0 / rate, wrong * 1000.0 / rate);
+    EXPECT_EQ (wrong, 0);
+}
+
+// Two offline renders of a project with automation, the second while other threads load every core:
+// bit for bit the same.
+TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
+{
+    const double rate = 48000.0;
+    const int total = (int) (8.0 * rate);
+    const auto input = tones (rate, total, { { 60.0, 0.25f }, { 1000.0, 0.25f }, { 15000.0, 0.05f } });
+
+    auto render = [&] (bool loaded) {
+        std::atomic<bool> busy { loaded };
+        std::vector<std::thread> load;
+        for (unsigned t = 0; loaded && t < std::thread::hardware_concurrency(); ++t)
+            load.emplace_back ([&] {
+                volatile double x = 1.0;
+                while (busy)
+                    x = std::sqrt (x + 1.0);
+            });
+        auto plugin = instance (rate, { { "Phase", "Linear" } });
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (rate, blockSize);
+        auto* gain = parameterNamed (*plugin, "A Low Gain");
+        auto* mode = parameterNamed (*plugin, "Channel Mode");
+        auto output = input;
+        for (int start = 0, b = 0; start + blockSize <= total; start += blockSize, ++b)
+        {
+            // A still while leaving Link: B takes A's values on the message thread, whenever it runs.
+            if (b < 290 || b > 400)
+                gain->setValue (0.5f + 0.4f * (float) std::sin (b * 0.01));
+            if (b == 300)
+            {
+                mode->setValue (mode->getValueForText ("M/S"));
+                pump (50);
+            }
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
+            juce::MidiBuffer midi;
+            plugin->processBlock (block, midi);
+            if (b % 16 == 0)
+                pump (1);
+        }
+        busy = false;
+        for (auto& t : load)
+            t.join();
+        return output;
+    };
+
+    const auto first = render (false);
+    const auto second = render (true);
+    int differing = 0, firstAt = -1;
+    for (int i = 0; i < total; ++i)
+        for (int c = 0; c < 2; ++c)
+            if (first.getSample (c, i) != second.getSample (c, i))
+            {
+                firstAt = firstAt < 0 ? i : firstAt;
+                ++differing;
+            }
+    std::printf ("[ figures  ] offline renders: %d samples differ, the first at %.3f s\n", differing, firstAt / rate);
+    EXPECT_EQ (differing, 0);
+}
+
+// 600 s of linear phase with automation, rendered offline: what the process holds no longer grows
+// with the kernels built.
+TEST (LinearFollowsVst3, ALongSessionDoesNotGrow)
+{
+    const double rate = 48000.0;
+    auto plugin = instance (rate, { { "Phase", "Linear" } });
+    ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (rate, blockSize);
+    auto* gain = parameterNamed (*plugin, "A Low Gain");
+    juce::AudioBuffer<float> block (2, blockSize);
+    long at60 = 0;
+    const int blocks = (int) (600.0 * rate / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto x = 0.2f * (float) std::sin (2.0 * M_PI * 440.0 * (b * blockSize + i) / rate);
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+        }
+        gain->setValue (0.5f + 0.4f * (float) std::sin (b * 0.01));
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+        if (b % 64 == 0)
+            pump (1);
+        if (b == (int) (60.0 * rate / blockSize))
+            at60 = residentKb();
+    }
+    const long at600 = residentKb();
+    std::printf ("[ figures  ] 600 s of linear phase with automation: VmRSS %ld kB at 60 s, %ld kB at 600 s, %.2f kB per second of audio\n",
+                 at60, at600, (at600 - at60) / 540.0);
+    EXPECT_LT (at600 - at60, 100);
+}
