@@ -4,6 +4,7 @@
 #include "dsp/Engine.h"
 
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ std::vector<Move> moves()
     list.push_back ({ "AIR shelf +6 to +3", shaped (air, true, 6.0f), { gain (air, 3.0f) }, 0 });
     list.push_back ({ "AIR shelf 16 kHz +6 to 0", shaped (air, true, 6.0f, 16000.0f), { gain (air, 0.0f) }, 0 });
     list.push_back ({ "AIR shelf 8.2 to 12 kHz", shaped (air, true, 6.0f), { band (air, [] (auto& x) { x.freqHz = 12000.0f; }) }, 0 });
+    list.push_back ({ "LOW shelf 42 to 36 Hz at +10, into the deep type", shaped (low, true, 10.0f, 42.0f), { band (low, [] (auto& x) { x.freqHz = 36.0f; }) }, 0 });
     list.push_back ({ "AIR bell to shelf at +6", shaped (air, false, 6.0f), { band (air, [] (auto& x) { x.shelf = true; }) }, 0 });
     list.push_back ({ "PRESENCE shelf bw 5 to 7", shaped (presence, true, 6.0f), { band (presence, [] (auto& x) { x.bw = 7.0f; }) }, 0 });
     list.push_back ({ "AIR shelf dragged +6 to 0", shaped (air, true, 6.0f), { gain (air, 4.0f), gain (air, 2.0f), gain (air, 0.0f) }, 128 });
@@ -148,7 +150,79 @@ TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
             worst.tickDb = std::max (worst.tickDb, r.tickDb);
             worst.stepRatio = std::max (worst.stepRatio, r.stepRatio);
         }
-        std::printf ("%-34s worst tick %7.1f dBFS, step ratio %5.2f\n", move.name.c_str(), worst.tickDb, worst.stepRatio);
+        std::printf ("%-50s worst tick %7.1f dBFS, step ratio %5.2f\n", move.name.c_str(), worst.tickDb, worst.stepRatio);
+    }
+}
+
+// In linear phase a move reaches the audio through a new kernel, built on the builder thread, warmed
+// up and crossed over. From the first step the engines play at about real time, until the moved one
+// agrees with an engine started in the final settings; the tick is measured over all of that.
+tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
+{
+    constexpr int block = 64;
+    auto start = startSettings (move, setup);
+    start.linearPhase = true;
+    auto final = start;
+    for (const auto& step : move.steps)
+        step (final);
+
+    quarel::Engine moving, still, settled;
+    moving.prepare (setup.rate, block, &start);
+    still.prepare (setup.rate, block, &start);
+    settled.prepare (setup.rate, block, &final);
+
+    const int changeAt = (int) (0.2 * setup.rate) / block * block;
+    const int lastChange = changeAt + (int) (move.steps.size() - 1) * move.spacing;
+    const int agreed = (int) (tickmeasure::windowSeconds * setup.rate);
+    const auto input = tickmeasure::testSignal (setup.rate, changeAt + (int) (4.0 * setup.rate));
+    juce::AudioBuffer<float> outputs[] = { input, input, input };
+    auto settings = start;
+    int agreeing = 0, end = input.getNumSamples();
+    for (int at = 0; at + block <= input.getNumSamples() && agreeing < agreed; at += block)
+    {
+        for (size_t k = 0; k < move.steps.size(); ++k)
+            if (at == changeAt + (int) k * move.spacing)
+                move.steps[k] (settings);
+        const EngineSettings* played[] = { &settings, &start, &final };
+        quarel::Engine* engines[] = { &moving, &still, &settled };
+        for (int e = 0; e < 3; ++e)
+        {
+            juce::AudioBuffer<float> piece (outputs[e].getArrayOfWritePointers(), 2, at, block);
+            engines[e]->process (piece, 2, *played[e]);
+        }
+        if (at < lastChange)
+            continue;
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+        for (int i = at; i < at + block; ++i)
+        {
+            const bool same = std::abs (outputs[0].getSample (0, i) - outputs[2].getSample (0, i)) < 1.0e-5f
+                              && std::abs (outputs[0].getSample (1, i) - outputs[2].getSample (1, i)) < 1.0e-5f;
+            agreeing = same ? agreeing + 1 : 0;
+        }
+        end = at + block;
+    }
+    EXPECT_GE (agreeing, agreed) << move.name << ": the new kernel never came in";
+    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), setup.rate);
+}
+
+TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
+{
+    const char* const names[] = { "AIR shelf +6 to 0", "AIR shelf IN off at +6", "PRESENCE shelf +6 to 0", "AIR shelf dragged +6 to 0",
+                                  "HPF Off, 22, 120 Hz", "LPF Off, 18, 12, 9 kHz" };
+    const Rig setups[] = { { 44100.0, 0, 0 }, { 48000.0, 2, 2 }, { 96000.0, 0, 2 }, { 96000.0, 2, 0 } };
+    for (const auto& move : moves())
+    {
+        if (std::find (std::begin (names), std::end (names), move.name) == std::end (names))
+            continue;
+        for (const auto& setup : setups)
+        {
+            const auto r = measureLinearMove (move, setup);
+            const std::string where = move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
+                                      + (setup.mode == 0 ? ", Link" : ", M/S");
+            EXPECT_LE (r.tickDb, -50.0) << where;
+            EXPECT_LE (r.stepRatio, 1.1) << where;
+            std::printf ("LINEAR %-50s tick %7.1f dBFS, step ratio %5.2f\n", where.c_str(), r.tickDb, r.stepRatio);
+        }
     }
 }
 }
