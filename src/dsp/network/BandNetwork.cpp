@@ -52,7 +52,7 @@ void BandNetwork::prepare (double rate, double hostRate)
     previousChain.reset();
     subBlockCounter = 0;
     prevMode = 0;
-    midSide = previousMidSide = routingFading = false;
+    midSide = previousMidSide = routingFading = redesignFading = false;
     routingPosition = routingPositionAtStart = 1.0;
 }
 
@@ -83,11 +83,17 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
                                 : refitBands (1, settings.hpf[1], settings.lpf[1], first || linkChange, startCrossfade, duringCrossfade);
 
     // A redesign never changes the coefficients of a bank that plays: it goes into a copy of the
-    // playing bank, faded in like a large change. Redesigns wait while a bank fades in.
+    // playing bank, which fades in over the sub-block. Redesigns wait while a bank fades in.
+    redesignFading = false;
     if (startCrossfade)
+    {
         chain.startBankCrossfade();
+    }
     else if (! first && (resultA.rebuild || resultB.rebuild) && ! chain.isBankFading())
+    {
         chain.startRedesignCrossfade();
+        redesignFading = true;
+    }
 
     const int laneOneChannel = linked ? 0 : 1;
     if (resultA.rebuild || resultB.rebuild || linkChange || first || startCrossfade)
@@ -144,7 +150,7 @@ void BandNetwork::updateRouting (bool wantMidSide, bool first) noexcept
 
 void BandNetwork::advanceCrossfades() noexcept
 {
-    chain.advanceBankCrossfade (bankStep);
+    chain.advanceBankCrossfade (redesignFading ? 1.0 : bankStep);
     routingPositionAtStart = routingPosition;
     if (routingFading)
         routingPosition = std::min (routingPosition + bankStep, 1.0);

@@ -15,8 +15,8 @@ namespace quarel
     filters once per sub-block and runs them on two lanes.
 
     Small changes glide: gain, bandwidth and log-frequency follow their targets with a 20 ms time
-    constant and are redesigned on a cadence; each redesign fades in over 20 ms in a copy of the
-    playing bank that goes on from its states. Large changes, and a change of Link, fade in a
+    constant and are redesigned on a cadence; each redesign fades in over one sub-block in a copy
+    of the playing bank that goes on from its states. Large changes, and a change of Link, fade in a
     freshly built second bank over 20 ms. A change of band type fades the band out and back in.
     Filter changes crossfade per lane from the old cascade; a further change waits for the fade.
     A change of routing (L/R against M/S) fades from the chain as it ran to a cleared chain on the
@@ -128,6 +128,7 @@ private:
     int subBlockCounter = 0;
     int prevMode = 0;
     FilterChange pendingFilters[2]; // per lane, waiting for its filter fade to end
+    bool redesignFading = false;    // the bank fading in is a redesign: it fades in over one sub-block
 
     // Routing: the chain as it ran before a change of routing, faded out over 20 ms.
     bool midSide = false;

@@ -30,7 +30,7 @@ public:
     /** Starts fading in the other bank, cleared: no sections, no serial section. */
     void startBankCrossfade() noexcept;
     /** Starts fading in the other bank as a copy of the playing one, states included, for a
-        redesign to be built into: the moved band crossfades instead of jumping. */
+        redesign to be built into: the moved band's coefficients crossfade instead of jumping. */
     void startRedesignCrossfade() noexcept;
     /** Swaps banks once a finished crossfade has played its last sub-block. */
     void finishBankCrossfade() noexcept;

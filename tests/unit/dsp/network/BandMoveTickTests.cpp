@@ -70,6 +70,13 @@ std::vector<Move> moves()
     list.push_back ({ "LOW shelf 42 to 36 Hz at +10, into the deep type", shaped (low, true, 10.0f, 42.0f), { band (low, [] (auto& x) { x.freqHz = 36.0f; }) }, 0 });
     list.push_back ({ "AIR bell to shelf at +6", shaped (air, false, 6.0f), { band (air, [] (auto& x) { x.shelf = true; }) }, 0 });
     list.push_back ({ "PRESENCE shelf bw 5 to 7", shaped (presence, true, 6.0f), { band (presence, [] (auto& x) { x.bw = 7.0f; }) }, 0 });
+    const auto everyBand = [] (float gainDb) {
+        return [gainDb] (EngineSettings& s) {
+            for (int b = 0; b < 4; ++b)
+                shaped (b, b == presence || b == air, gainDb) (s);
+        };
+    };
+    list.push_back ({ "four bands, the upper two shelves, +6 to 0 together", everyBand (6.0f), { everyBand (0.0f) }, 0 });
     list.push_back ({ "AIR shelf dragged +6 to 0", shaped (air, true, 6.0f), { gain (air, 4.0f), gain (air, 2.0f), gain (air, 0.0f) }, 128 });
     list.push_back ({ "PRESENCE shelf dragged +6 to -2", shaped (presence, true, 6.0f), { gain (presence, 4.0f), gain (presence, 2.0f), gain (presence, 0.0f), gain (presence, -2.0f) }, 64 });
     list.push_back ({ "AIR shelf dragged 0 to +6, 512 apart", shaped (air, true, 0.0f), { gain (air, 2.0f), gain (air, 4.0f), gain (air, 6.0f) }, 512 });
