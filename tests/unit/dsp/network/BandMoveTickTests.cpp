@@ -3,9 +3,10 @@
 #include "../../../TickMeasure.h"
 #include "dsp/Engine.h"
 
+#include <algorithm>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Every move of a band or a filter, alone or several in quick succession, must pass without a tick
