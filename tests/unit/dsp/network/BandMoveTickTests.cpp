@@ -137,6 +137,18 @@ tickmeasure::Result measureMove (const Move& move, const Rig& setup)
     return tickmeasure::measure (reference, moved, changeAt, lastChange, setup.rate);
 }
 
+std::string describe (const Move& move, const Rig& setup)
+{
+    return move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
+           + (setup.mode == 0 ? ", Link" : ", M/S");
+}
+
+void expectNoTick (const tickmeasure::Result& r, const std::string& where)
+{
+    EXPECT_LE (r.tickDb, -50.0) << where;
+    EXPECT_LE (r.stepRatio, 1.1) << where;
+}
+
 TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
 {
     std::vector<Rig> setups;
@@ -151,10 +163,7 @@ TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
         for (const auto& setup : setups)
         {
             const auto r = measureMove (move, setup);
-            const std::string where = move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
-                                      + (setup.mode == 0 ? ", Link" : ", M/S");
-            EXPECT_LE (r.tickDb, -50.0) << where;
-            EXPECT_LE (r.stepRatio, 1.1) << where;
+            expectNoTick (r, describe (move, setup));
             worst.tickDb = std::max (worst.tickDb, r.tickDb);
             worst.stepRatio = std::max (worst.stepRatio, r.stepRatio);
         }
@@ -225,10 +234,8 @@ TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
         for (const auto& setup : setups)
         {
             const auto r = measureLinearMove (move, setup);
-            const std::string where = move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
-                                      + (setup.mode == 0 ? ", Link" : ", M/S");
-            EXPECT_LE (r.tickDb, -50.0) << where;
-            EXPECT_LE (r.stepRatio, 1.1) << where;
+            const auto where = describe (move, setup);
+            expectNoTick (r, where);
             std::printf ("LINEAR %-50s tick %7.1f dBFS, step ratio %5.2f\n", where.c_str(), r.tickDb, r.stepRatio);
         }
     }
