@@ -117,18 +117,13 @@ public:
     }
 
     // Best of several runs of a few seconds of audio.
-    double steadyMsPerSecond()
+    double steadyMsPerSecond() { return bestMsPerSecond ({}); }
+
+    // The presence band's gain automated on every block, never far enough for a bank crossfade of
+    // its own: it glides and is redesigned all the time.
+    double msPerSecondWhileABandGlides()
     {
-        const int blocks = std::max (1, (int) (2.0 * rate / block));
-        double best = 1.0e9;
-        for (int r = 0; r < 5; ++r)
-        {
-            const double start = threadCpuMs();
-            for (int b = 0; b < blocks; ++b)
-                process();
-            best = std::min (best, (threadCpuMs() - start) * rate / ((double) blocks * block));
-        }
-        return best;
+        return bestMsPerSecond ([this] (int b) { set (processor, "a3Gain", 3.0f + 2.0f * (float) std::sin (0.05 * b)); });
     }
 
     // A band change starts a new kernel; once it is built and taken, the blocks that follow run two
@@ -187,6 +182,24 @@ public:
     }
 
 private:
+    double bestMsPerSecond (const std::function<void (int block)>& beforeBlock)
+    {
+        const int blocks = std::max (1, (int) (2.0 * rate / block));
+        double best = 1.0e9;
+        for (int r = 0; r < 5; ++r)
+        {
+            const double start = threadCpuMs();
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (beforeBlock)
+                    beforeBlock (r * blocks + b);
+                process();
+            }
+            best = std::min (best, (threadCpuMs() - start) * rate / ((double) blocks * block));
+        }
+        return best;
+    }
+
     void process()
     {
         buffer.makeCopyOf (input, true);
@@ -274,6 +287,7 @@ void naturalRows()
         Rig bands (fourBells, 48000.0, block);
         printRow ("Four bells (Link, drive 0, Clean, 1x, Natural)", 48000.0, block, bands.steadyMsPerSecond(),
                   { block == 512 ? 0.8 * calfEightBandMs : 0.0, "0.8x Calf Equalizer 8 Band" });
+        printRow ("Four bells, one gain automated on every block", 48000.0, block, bands.msPerSecondWhileABandGlides());
     }
 }
 

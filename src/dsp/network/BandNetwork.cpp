@@ -47,11 +47,12 @@ void BandNetwork::prepare (double rate, double hostRate)
         channel = ChannelState {};
         channel.design.reset();
     }
+    pendingFilters[0] = pendingFilters[1] = {};
     chain.reset();
     previousChain.reset();
     subBlockCounter = 0;
     prevMode = 0;
-    midSide = previousMidSide = routingFading = false;
+    midSide = previousMidSide = routingFading = redesignFading = false;
     routingPosition = routingPositionAtStart = 1.0;
 }
 
@@ -81,8 +82,18 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
     const auto resultB = linked ? RefitResult {}
                                 : refitBands (1, settings.hpf[1], settings.lpf[1], first || linkChange, startCrossfade, duringCrossfade);
 
+    // A redesign never changes the coefficients of a bank that plays: it goes into a copy of the
+    // playing bank, which fades in over the sub-block. Redesigns wait while a bank fades in.
+    redesignFading = false;
     if (startCrossfade)
+    {
         chain.startBankCrossfade();
+    }
+    else if (! first && (resultA.rebuild || resultB.rebuild) && ! chain.isBankFading())
+    {
+        chain.startRedesignCrossfade();
+        redesignFading = true;
+    }
 
     const int laneOneChannel = linked ? 0 : 1;
     if (resultA.rebuild || resultB.rebuild || linkChange || first || startCrossfade)
@@ -139,7 +150,7 @@ void BandNetwork::updateRouting (bool wantMidSide, bool first) noexcept
 
 void BandNetwork::advanceCrossfades() noexcept
 {
-    chain.advanceBankCrossfade (bankStep);
+    chain.advanceBankCrossfade (redesignFading ? 1.0 : bankStep);
     routingPositionAtStart = routingPosition;
     if (routingFading)
         routingPosition = std::min (routingPosition + bankStep, 1.0);
@@ -187,7 +198,9 @@ BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, int hpf, int
     const bool full = first || ! channel.initialised;
     const bool snap = full || startCrossfade;
 
-    // While a bank crossfade runs, a change too large to glide waits for it to end.
+    // While a bank crossfade runs, a change too large to glide waits for it to end, and a gliding
+    // band waits with its redesign.
+    const bool waitForBank = ! snap && chain.isBankFading();
     if (! duringCrossfade || full)
     {
         for (int i = 0; i < 4; ++i)
@@ -208,12 +221,25 @@ BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, int hpf, int
             effective.type = s.type;
 
             const bool atTarget = s.gain == target.gain && s.bw == target.bw && s.logFreq == target.logFreq && s.typeFade == 1.0;
-            if (mayWait (s, effective, i, atTarget, snap))
+            if (waitForBank || mayWait (s, effective, i, atTarget, snap))
                 continue;
 
             const bool useCache = ! snap && ! atTarget && s.typeFade == 1.0 && (subBlockCounter + i) % 8 != 0;
             redesignBand (channel, i, effective, useCache, result);
         }
+    }
+
+    // A band whose type changed while redesigns waited clears its sections with its next redesign,
+    // in the bank that then fades in.
+    if (waitForBank)
+    {
+        channel.pendingClear |= result.clearMask;
+        result.clearMask = 0;
+    }
+    else
+    {
+        result.clearMask |= channel.pendingClear;
+        channel.pendingClear = 0;
     }
 
     hpf = juce::jlimit (0, 7, hpf);
@@ -313,8 +339,19 @@ void BandNetwork::redesignBand (ChannelState& channel, int band, const BandSetti
 
 void BandNetwork::designFilters (int lane, int channel, bool hpfChanged, bool lpfChanged, bool snap)
 {
+    // A change that arrives while the lane still fades from its old filters waits for the fade to
+    // end: restarting it from the half-faded filters as if they were the old ones would jump.
+    auto& pending = pendingFilters[lane];
+    hpfChanged = hpfChanged || (! snap && pending.hpf);
+    lpfChanged = lpfChanged || (! snap && pending.lpf);
+    pending = {};
     if (! hpfChanged && ! lpfChanged)
         return;
+    if (! snap && chain.isFilterFading (lane))
+    {
+        pending = { hpfChanged, lpfChanged };
+        return;
+    }
     if (! snap)
         chain.keepOldFilters (lane);
 

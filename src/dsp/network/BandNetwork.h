@@ -15,10 +15,12 @@ namespace quarel
     filters once per sub-block and runs them on two lanes.
 
     Small changes glide: gain, bandwidth and log-frequency follow their targets with a 20 ms time
-    constant and are redesigned on a cadence. Large changes, and a change of Link, fade in a
+    constant and are redesigned on a cadence; each redesign fades in over one sub-block in a copy
+    of the playing bank that goes on from its states. Large changes, and a change of Link, fade in a
     freshly built second bank over 20 ms. A change of band type fades the band out and back in.
-    Filter changes crossfade per lane from the old cascade. A change of routing (L/R against M/S)
-    fades from the chain as it ran to a cleared chain on the new routing.
+    Filter changes crossfade per lane from the old cascade; a further change waits for the fade.
+    A change of routing (L/R against M/S) fades from the chain as it ran to a cleared chain on the
+    new routing.
 
     Lane 0 follows channel A; lane 1 follows channel B unless linked. With M/S on two channels the
     lanes carry mid and side.
@@ -89,6 +91,12 @@ private:
         ChannelDesign design;
         int hpfChoice = -1, lpfChoice = -1;
         bool initialised = false;
+        std::uint8_t pendingClear = 0; // sections to clear with the next redesign
+    };
+
+    struct FilterChange
+    {
+        bool hpf = false, lpf = false;
     };
 
     struct RefitResult
@@ -119,6 +127,8 @@ private:
     double bankStep = 0.0, filterFadeStep = 0.0, smoothCoef = 0.0, typeFadeStep = 0.0;
     int subBlockCounter = 0;
     int prevMode = 0;
+    FilterChange pendingFilters[2]; // per lane, waiting for its filter fade to end
+    bool redesignFading = false;    // the bank fading in is a redesign: it fades in over one sub-block
 
     // Routing: the chain as it ran before a change of routing, faded out over 20 ms.
     bool midSide = false;

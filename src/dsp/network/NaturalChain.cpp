@@ -44,6 +44,23 @@ void NaturalChain::startBankCrossfade() noexcept
     // without a deep low shelf does not keep the high-pass of the last bank built with one.
     serial[incoming].reset();
     serialCorner[incoming][0] = serialCorner[incoming][1] = 0.0;
+    beginBankFade();
+}
+
+void NaturalChain::startRedesignCrossfade() noexcept
+{
+    // Sections keep their states by slot, so the copy goes on from where the playing bank is and
+    // only the change of coefficients is faded in.
+    const int incoming = 1 - bankIndex;
+    banks[incoming] = banks[bankIndex];
+    serial[incoming] = serial[bankIndex];
+    serialCorner[incoming][0] = serialCorner[bankIndex][0];
+    serialCorner[incoming][1] = serialCorner[bankIndex][1];
+    beginBankFade();
+}
+
+void NaturalChain::beginBankFade() noexcept
+{
     bankPosition = bankPositionAtStart = 0.0;
     bankFading = true;
 }

@@ -29,6 +29,9 @@ public:
     int targetBank() const noexcept { return bankFading ? 1 - bankIndex : bankIndex; }
     /** Starts fading in the other bank, cleared: no sections, no serial section. */
     void startBankCrossfade() noexcept;
+    /** Starts fading in the other bank as a copy of the playing one, states included, for a
+        redesign to be built into: the moved band's coefficients crossfade instead of jumping. */
+    void startRedesignCrossfade() noexcept;
     /** Swaps banks once a finished crossfade has played its last sub-block. */
     void finishBankCrossfade() noexcept;
     /** Moves a running bank crossfade by one sub-block. */
@@ -40,6 +43,8 @@ public:
 
     /** Starts a filter crossfade on one lane from the cascades as they are now. */
     void keepOldFilters (int lane) noexcept;
+    /** Whether the lane still fades from its old filters: a new filter change must wait. */
+    bool isFilterFading (int lane) const noexcept { return filterFade[lane] < 1.0; }
     void loadHighPass (int lane, const BiquadCascade& cascade) noexcept;
     void loadLowPass (int lane, const BiquadCascade& cascade) noexcept;
     /** Moves the filter crossfades by one sub-block; within it they ramp per sample. */
@@ -52,6 +57,7 @@ public:
     void process (const Lanes* in, Lanes* out, int numSamples, const SubBlockRamp& ramp, Lanes* scratch) noexcept;
 
 private:
+    void beginBankFade() noexcept;
     void runBank (int index, Lanes* data, int numSamples) noexcept;
     void runFilter (LaneCascade& current, LaneCascade& old, const Lanes* in, Lanes* out, int numSamples,
                     const SubBlockRamp& ramp, Lanes* scratch) noexcept;

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+// How loud a settings change ticks: two instances play the same signal, one of them changes a setting.
+// The difference of their outputs, high-passed at 5 kHz (8th order Butterworth), is the tick; it is
+// given as its peak in dBFS within 50 ms of the change. The step ratio is the largest sample-to-sample
+// step of the changed output near the change over the largest one in as long a stretch before it.
+namespace tickmeasure
+{
+struct Result
+{
+    double tickDb = -200.0;
+    double stepRatio = 0.0;
+};
+
+constexpr double windowSeconds = 0.05;
+
+/** 1 kHz and 60 Hz at -12 dBFS each; the right channel's 1 kHz is shifted, so that M/S has a side. */
+inline juce::AudioBuffer<float> testSignal (double rate, int numSamples)
+{
+    const double amplitude = std::pow (10.0, -12.0 / 20.0);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    juce::AudioBuffer<float> b (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / rate;
+            b.setSample (c, i, (float) (amplitude * (std::sin (twoPi * 1000.0 * t + c) + std::sin (twoPi * 60.0 * t))));
+        }
+    return b;
+}
+
+/** Eight poles of a Butterworth high-pass at 5 kHz, as four biquads in direct form I. */
+class TickFilter
+{
+public:
+    explicit TickFilter (double rate)
+    {
+        const double w = juce::MathConstants<double>::twoPi * 5000.0 / rate;
+        for (int k = 0; k < 4; ++k)
+        {
+            const double q = 1.0 / (2.0 * std::cos (juce::MathConstants<double>::pi * (2 * k + 1) / 16.0));
+            const double alpha = std::sin (w) / (2.0 * q), cw = std::cos (w), a0 = 1.0 + alpha;
+            auto& s = sections[k];
+            s.b0 = s.b2 = (1.0 + cw) / 2.0 / a0;
+            s.b1 = -(1.0 + cw) / a0;
+            s.a1 = -2.0 * cw / a0;
+            s.a2 = (1.0 - alpha) / a0;
+        }
+    }
+
+    double process (double x) noexcept
+    {
+        for (auto& s : sections)
+        {
+            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+
+private:
+    struct Section
+    {
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    Section sections[4];
+};
+
+/** The changes happen from sample firstChange to lastChange; both outputs are equally delayed. */
+inline Result measure (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& changed,
+                       int firstChange, int lastChange, double rate)
+{
+    const int window = (int) (windowSeconds * rate);
+    const int end = std::min (lastChange + window, std::min (reference.getNumSamples(), changed.getNumSamples()));
+    Result result;
+    double peak = 0.0, stepBefore = 0.0, stepNear = 0.0;
+    for (int c = 0; c < std::min (reference.getNumChannels(), changed.getNumChannels()); ++c)
+    {
+        TickFilter filter (rate);
+        const float* ref = reference.getReadPointer (c);
+        const float* out = changed.getReadPointer (c);
+        for (int i = 0; i < end; ++i)
+        {
+            const double tick = filter.process ((double) out[i] - (double) ref[i]);
+            if (i >= firstChange)
+                peak = std::max (peak, std::abs (tick));
+            if (i == 0)
+                continue;
+            const double step = std::abs ((double) out[i] - (double) out[i - 1]);
+            if (i >= firstChange - window && i < firstChange)
+                stepBefore = std::max (stepBefore, step);
+            else if (i >= firstChange)
+                stepNear = std::max (stepNear, step);
+        }
+    }
+    result.tickDb = peak > 0.0 ? 20.0 * std::log10 (peak) : -200.0;
+    result.stepRatio = stepBefore > 0.0 ? stepNear / stepBefore : 0.0;
+    return result;
+}
+}

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "../../../TickMeasure.h"
+#include "dsp/Engine.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Every move of a band or a filter, alone or several in quick succession, must pass without a tick
+// of its own: two engines play the same signal, one of them moves, and the difference of their
+// outputs above 5 kHz stays at or below -50 dBFS, the sharpest step at most 1.1 times the sharpest
+// before the move.
+namespace
+{
+using Edit = std::function<void (EngineSettings&)>;
+
+struct Move
+{
+    std::string name;
+    Edit start;               // the settings both engines play from the start
+    std::vector<Edit> steps;  // applied one after the other to one engine
+    int spacing = 0;          // host samples between steps
+};
+
+constexpr int air = 3, presence = 2, warmth = 1, low = 0;
+constexpr float defaultHz[4] = { 100.0f, 560.0f, 2200.0f, 8200.0f };
+
+// A band edit applies to both channels: in Link only channel A plays, in M/S A the mid and B the side.
+Edit band (int b, std::function<void (EngineSettings::Band&)> edit)
+{
+    return [b, edit] (EngineSettings& s) {
+        edit (s.bands[0][b]);
+        edit (s.bands[1][b]);
+    };
+}
+
+Edit shaped (int b, bool shelf, float gainDb, float hz = 0.0f)
+{
+    return band (b, [=] (EngineSettings::Band& x) {
+        x.shelf = shelf;
+        x.gainDb = gainDb;
+        x.freqHz = hz > 0.0f ? hz : defaultHz[b];
+    });
+}
+
+Edit gain (int b, float gainDb) { return band (b, [=] (EngineSettings::Band& x) { x.gainDb = gainDb; }); }
+Edit switchedOff (int b) { return band (b, [] (EngineSettings::Band& x) { x.on = false; }); }
+Edit hpf (int choice) { return [=] (EngineSettings& s) { s.hpf[0] = s.hpf[1] = choice; }; }
+Edit lpf (int choice) { return [=] (EngineSettings& s) { s.lpf[0] = s.lpf[1] = choice; }; }
+
+const char* bandName (int b) { return b == air ? "AIR" : b == presence ? "PRESENCE" : b == warmth ? "WARMTH" : "LOW"; }
+
+std::vector<Move> moves()
+{
+    std::vector<Move> list;
+    for (int b = 0; b < 4; ++b)
+        for (const bool shelf : { false, true })
+        {
+            const std::string name = std::string (bandName (b)) + (shelf ? " shelf" : " bell");
+            list.push_back ({ name + " +6 to 0", shaped (b, shelf, 6.0f), { gain (b, 0.0f) }, 0 });
+            list.push_back ({ name + " IN off at +6", shaped (b, shelf, 6.0f), { switchedOff (b) }, 0 });
+        }
+    list.push_back ({ "AIR shelf 0 to +6", shaped (air, true, 0.0f), { gain (air, 6.0f) }, 0 });
+    list.push_back ({ "AIR shelf -6 to 0", shaped (air, true, -6.0f), { gain (air, 0.0f) }, 0 });
+    list.push_back ({ "AIR shelf +6 to +3", shaped (air, true, 6.0f), { gain (air, 3.0f) }, 0 });
+    list.push_back ({ "AIR shelf 16 kHz +6 to 0", shaped (air, true, 6.0f, 16000.0f), { gain (air, 0.0f) }, 0 });
+    list.push_back ({ "AIR shelf 8.2 to 12 kHz", shaped (air, true, 6.0f), { band (air, [] (auto& x) { x.freqHz = 12000.0f; }) }, 0 });
+    list.push_back ({ "LOW shelf 42 to 36 Hz at +10, into the deep type", shaped (low, true, 10.0f, 42.0f), { band (low, [] (auto& x) { x.freqHz = 36.0f; }) }, 0 });
+    list.push_back ({ "AIR bell to shelf at +6", shaped (air, false, 6.0f), { band (air, [] (auto& x) { x.shelf = true; }) }, 0 });
+    list.push_back ({ "PRESENCE shelf bw 5 to 7", shaped (presence, true, 6.0f), { band (presence, [] (auto& x) { x.bw = 7.0f; }) }, 0 });
+    const auto everyBand = [] (float gainDb) {
+        return [gainDb] (EngineSettings& s) {
+            for (int b = 0; b < 4; ++b)
+                shaped (b, b == presence || b == air, gainDb) (s);
+        };
+    };
+    list.push_back ({ "four bands, the upper two shelves, +6 to 0 together", everyBand (6.0f), { everyBand (0.0f) }, 0 });
+    list.push_back ({ "AIR shelf dragged +6 to 0", shaped (air, true, 6.0f), { gain (air, 4.0f), gain (air, 2.0f), gain (air, 0.0f) }, 128 });
+    list.push_back ({ "PRESENCE shelf dragged +6 to -2", shaped (presence, true, 6.0f), { gain (presence, 4.0f), gain (presence, 2.0f), gain (presence, 0.0f), gain (presence, -2.0f) }, 64 });
+    list.push_back ({ "AIR shelf dragged 0 to +6, 512 apart", shaped (air, true, 0.0f), { gain (air, 2.0f), gain (air, 4.0f), gain (air, 6.0f) }, 512 });
+    list.push_back ({ "HPF Off, 22, 120 Hz", {}, { hpf (3), hpf (6) }, 256 });
+    list.push_back ({ "HPF Off, 22, 68, 120 Hz", {}, { hpf (3), hpf (5), hpf (6) }, 64 });
+    list.push_back ({ "HPF 39, 68 Hz, 512 apart", hpf (4), { hpf (5), hpf (4) }, 512 });
+    list.push_back ({ "LPF Off, 27, 12 kHz", {}, { lpf (2), lpf (4) }, 256 });
+    list.push_back ({ "LPF Off, 18, 12, 9 kHz", {}, { lpf (3), lpf (4), lpf (5) }, 128 });
+    return list;
+}
+
+struct Rig
+{
+    double rate;
+    int os;   // 0: 1x, 2: 4x
+    int mode; // 0: Link, 2: M/S
+};
+
+EngineSettings startSettings (const Move& move, const Rig& setup)
+{
+    EngineSettings s;
+    s.mode = setup.mode;
+    s.os = setup.os;
+    if (move.start)
+        move.start (s);
+    return s;
+}
+
+// Runs one engine over the signal in 64-sample host blocks; steps land on block boundaries from changeAt.
+juce::AudioBuffer<float> play (const juce::AudioBuffer<float>& input, const Move& move, const Rig& setup, int changeAt, bool moving)
+{
+    constexpr int block = 64;
+    auto settings = startSettings (move, setup);
+    quarel::Engine engine;
+    engine.prepare (setup.rate, block, &settings);
+
+    juce::AudioBuffer<float> output (input);
+    for (int start = 0; start < output.getNumSamples(); start += block)
+    {
+        if (moving)
+            for (size_t k = 0; k < move.steps.size(); ++k)
+                if (start == changeAt + (int) k * move.spacing)
+                    move.steps[k] (settings);
+        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, juce::jmin (block, output.getNumSamples() - start));
+        engine.process (piece, 2, settings);
+    }
+    return output;
+}
+
+tickmeasure::Result measureMove (const Move& move, const Rig& setup)
+{
+    const int changeAt = (int) (0.2 * setup.rate) / 64 * 64;
+    const int lastChange = changeAt + (int) (move.steps.size() - 1) * move.spacing;
+    const auto input = tickmeasure::testSignal (setup.rate, lastChange + (int) (0.06 * setup.rate));
+    const auto reference = play (input, move, setup, changeAt, false);
+    const auto moved = play (input, move, setup, changeAt, true);
+    return tickmeasure::measure (reference, moved, changeAt, lastChange, setup.rate);
+}
+
+std::string describe (const Move& move, const Rig& setup)
+{
+    return move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
+           + (setup.mode == 0 ? ", Link" : ", M/S");
+}
+
+void expectNoTick (const tickmeasure::Result& r, const std::string& where)
+{
+    EXPECT_LE (r.tickDb, -50.0) << where;
+    EXPECT_LE (r.stepRatio, 1.1) << where;
+}
+
+TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
+{
+    std::vector<Rig> setups;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int os : { 0, 2 })
+            for (const int mode : { 0, 2 })
+                setups.push_back ({ rate, os, mode });
+
+    for (const auto& move : moves())
+    {
+        tickmeasure::Result worst { -200.0, 0.0 };
+        for (const auto& setup : setups)
+        {
+            const auto r = measureMove (move, setup);
+            expectNoTick (r, describe (move, setup));
+            worst.tickDb = std::max (worst.tickDb, r.tickDb);
+            worst.stepRatio = std::max (worst.stepRatio, r.stepRatio);
+        }
+        std::printf ("%-50s worst tick %7.1f dBFS, step ratio %5.2f\n", move.name.c_str(), worst.tickDb, worst.stepRatio);
+    }
+}
+
+// In linear phase a move reaches the audio through a new kernel, built on the builder thread, warmed
+// up and crossed over. From the first step the engines play at about real time, until the moved one
+// agrees with an engine started in the final settings; the tick is measured over all of that.
+tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
+{
+    constexpr int block = 64;
+    auto start = startSettings (move, setup);
+    start.linearPhase = true;
+    auto final = start;
+    for (const auto& step : move.steps)
+        step (final);
+
+    quarel::Engine moving, still, settled;
+    moving.prepare (setup.rate, block, &start);
+    still.prepare (setup.rate, block, &start);
+    settled.prepare (setup.rate, block, &final);
+
+    const int changeAt = (int) (0.2 * setup.rate) / block * block;
+    const int lastChange = changeAt + (int) (move.steps.size() - 1) * move.spacing;
+    const int agreed = (int) (tickmeasure::windowSeconds * setup.rate);
+    const auto input = tickmeasure::testSignal (setup.rate, changeAt + (int) (4.0 * setup.rate));
+    juce::AudioBuffer<float> outputs[] = { input, input, input };
+    auto settings = start;
+    int agreeing = 0, end = input.getNumSamples();
+    for (int at = 0; at + block <= input.getNumSamples() && agreeing < agreed; at += block)
+    {
+        for (size_t k = 0; k < move.steps.size(); ++k)
+            if (at == changeAt + (int) k * move.spacing)
+                move.steps[k] (settings);
+        const EngineSettings* played[] = { &settings, &start, &final };
+        quarel::Engine* engines[] = { &moving, &still, &settled };
+        for (int e = 0; e < 3; ++e)
+        {
+            juce::AudioBuffer<float> piece (outputs[e].getArrayOfWritePointers(), 2, at, block);
+            engines[e]->process (piece, 2, *played[e]);
+        }
+        if (at < lastChange)
+            continue;
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+        for (int i = at; i < at + block; ++i)
+        {
+            const bool same = std::abs (outputs[0].getSample (0, i) - outputs[2].getSample (0, i)) < 1.0e-5f
+                              && std::abs (outputs[0].getSample (1, i) - outputs[2].getSample (1, i)) < 1.0e-5f;
+            agreeing = same ? agreeing + 1 : 0;
+        }
+        end = at + block;
+    }
+    EXPECT_GE (agreeing, agreed) << move.name << ": the new kernel never came in";
+    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), setup.rate);
+}
+
+TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
+{
+    const char* const names[] = { "AIR shelf +6 to 0", "AIR shelf IN off at +6", "PRESENCE shelf +6 to 0", "AIR shelf dragged +6 to 0",
+                                  "HPF Off, 22, 120 Hz", "LPF Off, 18, 12, 9 kHz" };
+    const Rig setups[] = { { 44100.0, 0, 0 }, { 48000.0, 2, 2 }, { 96000.0, 0, 2 }, { 96000.0, 2, 0 } };
+    for (const auto& move : moves())
+    {
+        if (std::find (std::begin (names), std::end (names), move.name) == std::end (names))
+            continue;
+        for (const auto& setup : setups)
+        {
+            const auto r = measureLinearMove (move, setup);
+            const auto where = describe (move, setup);
+            expectNoTick (r, where);
+            std::printf ("LINEAR %-50s tick %7.1f dBFS, step ratio %5.2f\n", where.c_str(), r.tickDb, r.stepRatio);
+        }
+    }
+}
+}
