@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PhaseRateSetups.h"
+#include "../TickMeasure.h"
 
 #include <complex>
 #include <functional>
@@ -222,43 +223,6 @@ TEST (DryAlignment, HalfMixOfAnEqIsThePhaseCoherentAverage)
     }
 }
 
-// The tick of a change: the difference between an instance that changes a setting and one that
-// does not, high-passed at 5 kHz (8th order), at its peak from the change on, in dBFS.
-struct Tick
-{
-    double peakDb = -400.0;
-    double stepRatio = 0.0; // the largest sample step from the change on over the largest in the 0.1 s before it
-};
-
-Tick tickOf (const juce::AudioBuffer<float>& changed, const juce::AudioBuffer<float>& reference, int changeAt, double rate)
-{
-    auto sections = juce::dsp::FilterDesign<double>::designIIRHighpassHighOrderButterworthMethod (5000.0, rate, 8);
-    std::vector<juce::dsp::IIR::Filter<double>> filters ((size_t) sections.size());
-    for (int k = 0; k < sections.size(); ++k)
-        filters[(size_t) k].coefficients = sections[k];
-
-    Tick t;
-    double before = 0.0, after = 0.0;
-    for (int i = 1; i < changed.getNumSamples(); ++i)
-    {
-        double x = (double) changed.getSample (0, i) - reference.getSample (0, i);
-        for (auto& f : filters)
-            x = f.processSample (x);
-        const double step = std::abs (changed.getSample (0, i) - changed.getSample (0, i - 1));
-        if (i >= changeAt)
-        {
-            after = juce::jmax (after, step);
-            t.peakDb = juce::jmax (t.peakDb, db (std::abs (x)));
-        }
-        else if (i >= changeAt - (int) (0.1 * rate))
-        {
-            before = juce::jmax (before, step);
-        }
-    }
-    t.stepRatio = after / before;
-    return t;
-}
-
 // MIX, DELTA and EQ IN switched while an EQ plays 1 kHz and 60 Hz: no tick in either phase, and in
 // LINEAR none louder than in NATURAL. EQ IN reaches LINEAR's audio through a new kernel, so the run
 // lasts until it has played. DELTA fades its dry side over one sub-block in both phases: LINEAR
@@ -269,7 +233,7 @@ TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
     const Change changes[] = { { "mix", 100.0f, 50.0f }, { "delta", 0.0f, 1.0f }, { "eqIn", 1.0f, 0.0f } };
     constexpr int block = 512;
 
-    std::map<std::string, Tick> natural;
+    std::map<std::string, tickmeasure::Result> natural;
     for (const auto& s : everySetup ({ 0, 2 }))
         for (const auto& c : changes)
         {
@@ -295,11 +259,12 @@ TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
 
             const int tail = (int) (0.1 * s.rate);
             ASSERT_LT (signals::largestDifference (out, settled, total - tail), 1.0e-4f) << "the change has played";
-            const auto tick = tickOf (out, expected, changeAt, s.rate);
+            // EQ IN lands in LINEAR once its kernel plays: the whole run after the change counts.
+            const auto tick = tickmeasure::measure (expected, out, changeAt, total, s.rate);
             std::cout << std::fixed << std::setprecision (1) << "[figures] " << nameOf (s) << ", " << c.id << " " << c.from << " to " << c.to
-                      << ": tick " << tick.peakDb << " dBFS, step ratio " << std::setprecision (2) << tick.stepRatio << "\n";
+                      << ": tick " << tick.tickDb << " dBFS, step ratio " << std::setprecision (2) << tick.stepRatio << "\n";
 
-            EXPECT_LE (tick.peakDb, -50.0);
+            EXPECT_LE (tick.tickDb, -50.0);
             EXPECT_LE (tick.stepRatio, 1.1);
             const auto key = std::to_string ((int) s.rate) + std::to_string (s.os) + c.id;
             if (! s.linear)
@@ -307,7 +272,7 @@ TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
                 natural[key] = tick;
                 continue;
             }
-            EXPECT_LE (tick.peakDb, juce::jmax (natural[key].peakDb + 3.0, -100.0));
+            EXPECT_LE (tick.tickDb, juce::jmax (natural[key].tickDb + 3.0, -100.0));
             EXPECT_LE (tick.stepRatio, natural[key].stepRatio + 0.05);
         }
 }
