@@ -5,6 +5,8 @@
 // thread waits for the cancelled job. Last, the processor's whole-file read for comparison.
 #include "DropBench.h"
 
+#include "BenchSupport.h"
+
 #include "dsp/match/MatchAnalyser.h"
 #include "editor/QuarelEditor.h"
 #include "processor/MatchReferenceFile.h"
@@ -24,21 +26,11 @@ namespace
 {
 double wallMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-/** A value in kB from /proc/self/status ("VmHWM", "VmRSS"). */
-long statusKb (const std::string& key)
-{
-    std::ifstream status ("/proc/self/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind (key + ":", 0) == 0)
-            return std::stol (line.substr (key.size() + 1));
-    return -1;
-}
-
 /** Starts a new peak: the kernel sets the high-water mark back to the resident size. */
 long resetPeakKb()
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
-    return statusKb ("VmRSS");
+    return bench::statusKb ("VmRSS");
 }
 
 /** The longest gap between the ticks of a 1 ms timer on the message thread. */
@@ -137,7 +129,7 @@ void bench::referenceDropRows()
         learnMs = runUntil ([&] { return panel.getReferenceName() == "long"; });
         std::printf ("  learnt and installed                       %9.0f ms   (%.0f x real time)\n", learnMs,
                      quarel::maxReferenceSeconds * 1000.0 / learnMs);
-        std::printf ("  peak memory above the start                %9.1f MB\n", (double) (statusKb ("VmHWM") - before) / 1024.0);
+        std::printf ("  peak memory above the start                %9.1f MB\n", (double) (bench::statusKb ("VmHWM") - before) / 1024.0);
         std::printf ("  longest message-thread gap while it ran    %9.1f ms   goal < 20\n", stalls.longestMs);
     }
 
@@ -160,6 +152,6 @@ void bench::referenceDropRows()
         start = wallMs();
         const auto result = processor.setReferenceFromFile (longFile);
         std::printf ("  as before, the whole file read, then learnt %8.0f ms, %.1f MB above the start%s\n", wallMs() - start,
-                     (double) (statusKb ("VmHWM") - before) / 1024.0, result.wasOk() ? "" : " (failed)");
+                     (double) (bench::statusKb ("VmHWM") - before) / 1024.0, result.wasOk() ? "" : " (failed)");
     }
 }

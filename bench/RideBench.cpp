@@ -1,5 +1,6 @@
 #include "RideBench.h"
 
+#include "BenchSupport.h"
 #include "dsp/Engine.h"
 
 #include <chrono>
@@ -32,16 +33,6 @@ namespace
                 ms += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) * tick;
         }
         return ms;
-    }
-
-    long residentKb()
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind ("VmRSS:", 0) == 0)
-                return std::stol (line.substr (6));
-        return -1;
     }
 
     EngineSettings linearSettings (double lowGainDb)
@@ -118,7 +109,7 @@ void linearSessionRows()
         second = (int) ((b + 1) * blockSize / rate);
         if (second % 60 != 0)
             continue;
-        const long kb = residentKb();
+        const long kb = statusKb ("VmRSS");
         at60 = second == 60 ? kb : at60;
         std::printf ("  %3d s: VmRSS %ld kB, %d kernels built%s\n", second, kb, engine.getKernelsBuilt(),
                      second > 60 ? juce::String::formatted (", %+.2f kB per second of audio since 60 s", (double) (kb - at60) / (second - 60)).toRawUTF8() : "");

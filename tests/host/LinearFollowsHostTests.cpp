@@ -401,6 +401,9 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
 // with the kernels built.
 TEST (LinearFollowsVst3, ALongSessionDoesNotGrow)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the resident size grows by design";
+#endif
     const double rate = 48000.0;
     auto plugin = instance (rate, { { "Phase", "Linear" } });
     ASSERT_NE (plugin, nullptr);
