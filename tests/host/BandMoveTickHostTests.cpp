@@ -72,16 +72,8 @@ public:
     void set (const std::vector<Setting>& settings)
     {
         for (const auto& s : settings)
-        {
-            bool found = false;
-            for (auto* p : vst3loading::ownParameters (*plugin))
-                if (p->getName (64) == s.name)
-                {
-                    p->setValue (p->getValueForText (s.text));
-                    found = true;
-                }
-            EXPECT_TRUE (found) << s.name;
-        }
+            if (auto* p = vst3loading::parameterNamed (*plugin, s.name))
+                p->setValue (p->getValueForText (s.text));
     }
 
     void play (juce::AudioBuffer<float>& audio, int start)

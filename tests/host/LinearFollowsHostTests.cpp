@@ -20,18 +20,9 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : vst3loading::ownParameters (plugin))
-        if (p->getName (64) == name)
-            return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
-}
-
 void set (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
 {
-    if (auto* p = parameterNamed (plugin, name))
+    if (auto* p = vst3loading::parameterNamed (plugin, name))
         p->setValue (p->getValueForText (text));
 }
 
@@ -181,7 +172,7 @@ TEST (LinearFollowsVst3, ARiddenBandIsHeardMoving)
         const auto input = tones (rate, total, { { 60.0, 0.25f }, { 1000.0, 0.25f } });
 
         std::vector<Change> ride;
-        const std::array<juce::AudioProcessorParameter*, 2> gains { parameterNamed (*natural, "A Low Gain"), parameterNamed (*linear, "A Low Gain") };
+        const std::array<juce::AudioProcessorParameter*, 2> gains { vst3loading::parameterNamed (*natural, "A Low Gain"), vst3loading::parameterNamed (*linear, "A Low Gain") };
         const float low = gains[0]->getValueForText ("-8"), high = gains[0]->getValueForText ("8");
         for (int i = 0; i <= 2000; ++i)
         {
@@ -358,8 +349,8 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
         auto plugin = instance (rate, { { "Phase", "Linear" } });
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (rate, blockSize);
-        auto* gain = parameterNamed (*plugin, "A Low Gain");
-        auto* mode = parameterNamed (*plugin, "Channel Mode");
+        auto* gain = vst3loading::parameterNamed (*plugin, "A Low Gain");
+        auto* mode = vst3loading::parameterNamed (*plugin, "Channel Mode");
         auto output = input;
         for (int start = 0, b = 0; start + blockSize <= total; start += blockSize, ++b)
         {
@@ -409,7 +400,7 @@ TEST (LinearFollowsVst3, ALongSessionDoesNotGrow)
     ASSERT_NE (plugin, nullptr);
     plugin->setNonRealtime (true);
     plugin->prepareToPlay (rate, blockSize);
-    auto* gain = parameterNamed (*plugin, "A Low Gain");
+    auto* gain = vst3loading::parameterNamed (*plugin, "A Low Gain");
     juce::AudioBuffer<float> block (2, blockSize);
     long at60 = 0;
     const int blocks = (int) (600.0 * rate / blockSize);

@@ -30,15 +30,6 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
     return done();
 }
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : vst3loading::ownParameters (plugin))
-        if (p->getName (64) == name)
-            return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
-}
-
 juce::String textOf (juce::AudioProcessorParameter* p)
 {
     return p->getText (p->getValue(), 64);
@@ -192,8 +183,8 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
     juce::Random random (19);
     for (auto* p : vst3loading::ownParameters (*rig.plugin))
         p->setValue (random.nextFloat());
-    auto* os = parameterNamed (*rig.plugin, "Oversampling");
-    auto* bypass = parameterNamed (*rig.plugin, "Bypass");
+    auto* os = vst3loading::parameterNamed (*rig.plugin, "Oversampling");
+    auto* bypass = vst3loading::parameterNamed (*rig.plugin, "Bypass");
     os->setValue (1.0f);
     bypass->setValue (1.0f);
     pump (50);
@@ -201,12 +192,12 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
     // Before the first block: the load runs as soon as the host hands the program over.
     rig.plugin->setCurrentProgram (19);
     reference.plugin->setCurrentProgram (19);
-    auto* warmthGain = parameterNamed (*rig.plugin, "A Warmth Gain");
+    auto* warmthGain = vst3loading::parameterNamed (*rig.plugin, "A Warmth Gain");
     ASSERT_TRUE (pumpUntil ([&] {
-        return textOf (warmthGain) == "-4.5 dB" && textOf (parameterNamed (*reference.plugin, "A Warmth Gain")) == "-4.5 dB";
+        return textOf (warmthGain) == "-4.5 dB" && textOf (vst3loading::parameterNamed (*reference.plugin, "A Warmth Gain")) == "-4.5 dB";
     }, 1000));
-    EXPECT_EQ (textOf (parameterNamed (*rig.plugin, "A Warmth Freq")), "270 Hz");
-    auto* hpf = parameterNamed (*rig.plugin, "A HPF");
+    EXPECT_EQ (textOf (vst3loading::parameterNamed (*rig.plugin, "A Warmth Freq")), "270 Hz");
+    auto* hpf = vst3loading::parameterNamed (*rig.plugin, "A HPF");
     EXPECT_EQ (juce::roundToInt (hpf->getValue() * (float) (hpf->getNumSteps() - 1)), 6);
     EXPECT_EQ (textOf (os), "4x");
     EXPECT_EQ (textOf (bypass), "On");
@@ -228,7 +219,7 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
             ASSERT_NE (s, 0.0f) << "block " << b;
 
     // The current program again: nothing.
-    auto* gain = parameterNamed (*rig.plugin, "A Warmth Gain");
+    auto* gain = vst3loading::parameterNamed (*rig.plugin, "A Warmth Gain");
     gain->setValue (0.9f);
     pump (30);
     rig.plugin->setCurrentProgram (19);
@@ -301,8 +292,8 @@ TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)
     Vst3Rig rig;
     ASSERT_NE (rig.plugin, nullptr);
     rig.restore (chunk ("<PARAM id=\"drive\" value=\"2\"/><MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>"));
-    auto* drive = parameterNamed (*rig.plugin, "Drive");
-    auto* bypass = parameterNamed (*rig.plugin, "Bypass");
+    auto* drive = vst3loading::parameterNamed (*rig.plugin, "Drive");
+    auto* bypass = vst3loading::parameterNamed (*rig.plugin, "Bypass");
     ASSERT_EQ (textOf (drive), "2.0");
 
     // Channel mode messages and controllers nobody mapped move nothing.

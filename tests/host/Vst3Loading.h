@@ -55,4 +55,14 @@ inline juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPlu
     }
     return result;
 }
+
+// One of the plug-in's own parameters by the name the host shows; a test failure when there is none.
+inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : ownParameters (plugin))
+        if (p->getName (64) == name)
+            return p;
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
 }
