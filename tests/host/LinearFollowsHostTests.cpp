@@ -3,14 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <thread>
 
 // Linear phase plays the settings in force, through the built VST3 as a host plays it at real-time
 // pace: a ridden band is heard moving, and after engaging, a program change, a channel-mode change
 // or an oversampling change no stretch of audio plays the settings from before. Offline renders are
-// reproducible, and a long session does not grow.
+// reproducible. (What a long session holds is measured by quarel-bench session.)
 namespace
 {
 constexpr int blockSize = 512;
@@ -143,16 +142,6 @@ double silentMs (const juce::AudioBuffer<float>& b, int channel, int from, doubl
     for (int i = from; i + window <= b.getNumSamples(); i += window)
         count += rmsDb (b, channel, i, window) < -90.0 ? 1 : 0;
     return 10.0 * count;
-}
-
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
 }
 }
 
@@ -386,42 +375,4 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
             }
     std::printf ("[ figures  ] offline renders: %d samples differ, the first at %.3f s\n", differing, firstAt / rate);
     EXPECT_EQ (differing, 0);
-}
-
-// 600 s of linear phase with automation, rendered offline: what the process holds no longer grows
-// with the kernels built.
-TEST (LinearFollowsVst3, ALongSessionDoesNotGrow)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the resident size grows by design";
-#endif
-    const double rate = 48000.0;
-    auto plugin = instance (rate, { { "Phase", "Linear" } });
-    ASSERT_NE (plugin, nullptr);
-    plugin->setNonRealtime (true);
-    plugin->prepareToPlay (rate, blockSize);
-    auto* gain = vst3loading::parameterNamed (*plugin, "A Low Gain");
-    juce::AudioBuffer<float> block (2, blockSize);
-    long at60 = 0;
-    const int blocks = (int) (600.0 * rate / blockSize);
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const auto x = 0.2f * (float) std::sin (2.0 * M_PI * 440.0 * (b * blockSize + i) / rate);
-            block.setSample (0, i, x);
-            block.setSample (1, i, x);
-        }
-        gain->setValue (0.5f + 0.4f * (float) std::sin (b * 0.01));
-        juce::MidiBuffer midi;
-        plugin->processBlock (block, midi);
-        if (b % 64 == 0)
-            pump (1);
-        if (b == (int) (60.0 * rate / blockSize))
-            at60 = residentKb();
-    }
-    const long at600 = residentKb();
-    std::printf ("[ figures  ] 600 s of linear phase with automation: VmRSS %ld kB at 60 s, %ld kB at 600 s, %.2f kB per second of audio\n",
-                 at60, at600, (at600 - at60) / 540.0);
-    EXPECT_LT (at600 - at60, 100);
 }
