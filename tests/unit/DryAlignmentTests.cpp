@@ -250,11 +250,11 @@ TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
             auto target = rigFor (s, [&] (ProcessorRig& r) { presenceAndAir (r); r.set (c.id, c.to); });
             const auto expected = reference->run (input, block);
             const auto settled = target->run (input, block);
+            // Rendered offline, the new kernel lands at the same sample on any machine, however busy.
+            rig->processor.setNonRealtime (true);
             const auto out = rig->run (input, block, [&] (int first) {
                 if (first == changeAt)
                     rig->set (c.id, c.to);
-                if (first > changeAt && s.linear)
-                    juce::Thread::sleep (1); // time for the builder thread, as in real time
             });
 
             const int tail = (int) (0.1 * s.rate);

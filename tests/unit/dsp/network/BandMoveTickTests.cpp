@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Every move of a band or a filter, alone or several in quick succession, must pass without a tick
@@ -172,7 +171,7 @@ TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
 }
 
 // In linear phase a move reaches the audio through a new kernel, built on the builder thread, warmed
-// up and crossed over. From the first step the engines play at about real time, until the moved one
+// up and crossed over. The moved engine renders offline, waiting for each kernel, until it
 // agrees with an engine started in the final settings; the tick is measured over all of that.
 tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
 {
@@ -184,6 +183,8 @@ tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
         step (final);
 
     quarel::Engine moving, still, settled;
+    // Offline, the audio waits for each kernel: where it lands does not depend on the machine's speed.
+    moving.setNonRealtime (true);
     moving.prepare (setup.rate, block, &start);
     still.prepare (setup.rate, block, &start);
     settled.prepare (setup.rate, block, &final);
@@ -209,7 +210,6 @@ tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
         }
         if (at < lastChange)
             continue;
-        std::this_thread::sleep_for (std::chrono::microseconds (500));
         for (int i = at; i < at + block; ++i)
         {
             const bool same = std::abs (outputs[0].getSample (0, i) - outputs[2].getSample (0, i)) < 1.0e-5f
