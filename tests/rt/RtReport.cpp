@@ -125,6 +125,8 @@ private:
     std::vector<Symbol> symbols;
 };
 
+const void* executableBase();
+
 class Symbolizer
 {
 public:
@@ -133,8 +135,9 @@ public:
         Dl_info info {};
         if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
             return "?";
+        // The executable's own name may be relative to a working directory that has changed since.
         std::string file = info.dli_fname;
-        if (file.empty())
+        if (file.empty() || info.dli_fbase == executableBase())
             file = "/proc/self/exe";
         auto& symbols = files[file];
         if (symbols == nullptr)

@@ -19,6 +19,7 @@ public:
     explicit FullDiskAt (const juce::File& folder, int pages = 1) : mountPoint (folder)
     {
         mountPoint.createDirectory();
+        formerDirectory = ::open (".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         formerNamespace = ::open ("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
         if (formerNamespace < 0 || ::unshare (CLONE_NEWNS) != 0)
             return;
@@ -37,6 +38,12 @@ public:
         {
             ::setns (formerNamespace, CLONE_NEWNS);
             ::close (formerNamespace);
+        }
+        // Joining a mount namespace moves the thread to its root: back to where the test was.
+        if (formerDirectory >= 0)
+        {
+            [[maybe_unused]] const int ignored = ::fchdir (formerDirectory);
+            ::close (formerDirectory);
         }
     }
 
@@ -60,7 +67,7 @@ private:
     const char* path() const { return mountPoint.getFullPathName().toRawUTF8(); }
 
     const juce::File mountPoint;
-    int formerNamespace = -1;
+    int formerDirectory = -1, formerNamespace = -1;
     bool mounted = false;
 
     JUCE_DECLARE_NON_COPYABLE (FullDiskAt)
