@@ -178,8 +178,8 @@ TEST (StateFadeGate, GivesUpAfterAQuarterSecondOfSilenceThenIgnoresTheLateAnswer
 }
 
 // While the audio does not yet play the applied state (a linear-phase kernel in the making), the
-// silence lasts beyond the hold until it does, at most a quarter of a second; an open gate ignores it.
-TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostAQuarterSecondBeyondTheHold)
+// silence lasts beyond the hold until it does, at most a second; an open gate ignores it.
+TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostASecondBeyondTheHold)
 {
     struct Case
     {
@@ -187,7 +187,7 @@ TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostAQuarterSecondBeyond
         int readyAfter; // samples of silence after the hold, -1 never
         int expectedExtra;
     };
-    for (const auto& c : { Case { 1, 4800, 4800 }, Case { 512, 4800, 4800 }, Case { 1, -1, 12000 }, Case { 512, -1, 12000 } })
+    for (const auto& c : { Case { 1, 4800, 4800 }, Case { 512, 30000, 30000 }, Case { 1, -1, 48000 }, Case { 512, -1, 48000 } })
     {
         GateRun run (48000.0, c.blockSize);
         run.ready = false;
@@ -199,7 +199,7 @@ TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostAQuarterSecondBeyond
         run.gate.applied = r;
         const int silentFrom = run.firstIndexFrom (0, false);
         const int holdEnd = silentFrom + holdLength (48000.0);
-        while ((int) run.out.size() < 48000 && run.firstIndexFrom (silentFrom, true) == (int) run.out.size())
+        while ((int) run.out.size() < 96000 && run.firstIndexFrom (silentFrom, true) == (int) run.out.size())
         {
             run.ready = c.readyAfter >= 0 && (int) run.out.size() >= holdEnd + c.readyAfter;
             run.block();

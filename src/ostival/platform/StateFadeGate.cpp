@@ -71,7 +71,7 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
         {
             silentSamples = 0;
             // The new state's audio is late (a kernel on a slow computer): fade in on what plays.
-            if ((double) unreadySamples > 0.25 * fs)
+            if ((double) unreadySamples > maxUnreadySeconds * fs)
                 readyGaveUp = true;
             return;
         }

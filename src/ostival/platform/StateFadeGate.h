@@ -10,8 +10,9 @@ namespace ostival
     fades its output out over 5 ms and acknowledges; once the message thread has applied the change and
     published it in `applied`, the gate holds silence for the hold time plus the latency, and longer
     while the audio does not yet play the new state (a linear-phase kernel still being made), then
-    fades back in over 10 ms. Without an answer, or without the audio becoming ready, it gives up after
-    a quarter of a second of silence.
+    fades back in over 10 ms. Without an answer it gives up after a quarter of a second of silence; a
+    kernel that is late (a slow or busy computer) gets up to a second beyond the hold before the gate
+    fades in on what plays.
 
     Only the audio thread calls the non-atomic members; `request` and `applied` come from other threads,
     read once per block through the snapshot so that a whole block is judged against one pair.
@@ -51,6 +52,7 @@ private:
     std::int32_t holdSamples = 0;
     std::int64_t unreadySamples = 0; // silence held after the hold because the audio was not ready
     bool readyGaveUp = false;
+    static constexpr double maxUnreadySeconds = 1.0;
     std::int32_t snapshotRequest = 0;
     std::int32_t snapshotApplied = 0;
     bool snapshotValid = false;
