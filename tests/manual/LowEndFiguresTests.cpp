@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ManualFigures.h"
 #include "../unit/ProcessorRig.h"
 
 #include <cmath>
@@ -22,13 +23,7 @@ struct LowEndCase
 
 std::vector<LowEndCase> quotedCases()
 {
-    std::map<juce::String, juce::String> figures;
-    juce::StringArray lines;
-    lines.addLines (juce::File (QUAREL_MANUAL_FIGURES).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("="))
-            figures[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false);
-
+    auto figures = manualFigures();
     std::vector<LowEndCase> cases;
     for (const auto& [key, value] : figures)
     {
