@@ -24,16 +24,10 @@ std::vector<QuotedTrace> quotedTraces()
 {
     auto figures = manualFigures();
     std::vector<QuotedTrace> traces;
-    for (const auto& [key, value] : figures)
-    {
-        if (! key.startsWith ("delta-linear-") || ! key.endsWith ("-setting"))
-            continue;
-        const auto name = key.dropLastCharacters (juce::String ("-setting").length());
-        const auto fields = juce::StringArray::fromTokens (value, " ", "");
-        if (fields.size() == 3 && figures.count (name) != 0)
+    for (const auto& [name, fields] : quotedSettings (figures, "delta-linear-", 3))
+        if (figures.count (name) != 0)
             traces.push_back ({ name, fields[0].getDoubleValue(), fields[1].getIntValue(), fields[2].getDoubleValue(),
                                 figures[name].getDoubleValue() });
-    }
     return traces;
 }
 

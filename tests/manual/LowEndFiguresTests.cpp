@@ -25,13 +25,9 @@ std::vector<LowEndCase> quotedCases()
 {
     auto figures = manualFigures();
     std::vector<LowEndCase> cases;
-    for (const auto& [key, value] : figures)
+    for (const auto& [name, fields] : quotedSettings (figures, "lowend-", 5))
     {
-        if (! key.startsWith ("lowend-") || ! key.endsWith ("-setting"))
-            continue;
-        const auto name = key.dropLastCharacters (juce::String ("-setting").length());
-        const auto fields = juce::StringArray::fromTokens (value, " ", "");
-        if (fields.size() != 5 || figures.count (name + "-natural") == 0 || figures.count (name + "-linear") == 0)
+        if (figures.count (name + "-natural") == 0 || figures.count (name + "-linear") == 0)
             continue;
         cases.push_back ({ name, fields[0].getFloatValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
                            fields[3].getIntValue(), fields[4].getDoubleValue(),

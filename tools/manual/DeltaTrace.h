@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QuarelProcessor.h"
+#include "../../tests/unit/PinkNoise.h"
 
 #include <cmath>
 #include <memory>
@@ -76,26 +77,16 @@ namespace deltatrace
         return 20.0 * std::log10 (std::hypot (a, b) / amplitude + 1.0e-12);
     }
 
-    /** DELTA's level in dBFS (RMS, after the first half second) from pink noise at -20 dBFS RMS (Kellet's filter
-        on reproducible white noise). */
+    /** DELTA's level in dBFS (RMS, after the first half second) from pink noise at -20 dBFS RMS. */
     inline double pinkNoiseDbfs (double rate, int os, bool linear)
     {
         const int total = (int) (1.5 * rate), settle = (int) (0.5 * rate);
         std::vector<double> pink ((size_t) total);
-        juce::Random random (3);
-        double b[7] = {};
+        PinkNoise noise (3);
         double energy = 0.0;
         for (auto& x : pink)
         {
-            const double white = 2.0 * random.nextDouble() - 1.0;
-            b[0] = 0.99886 * b[0] + white * 0.0555179;
-            b[1] = 0.99332 * b[1] + white * 0.0750759;
-            b[2] = 0.96900 * b[2] + white * 0.1538520;
-            b[3] = 0.86650 * b[3] + white * 0.3104856;
-            b[4] = 0.55000 * b[4] + white * 0.5329522;
-            b[5] = -0.7616 * b[5] - white * 0.0168980;
-            x = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362;
-            b[6] = white * 0.115926;
+            x = noise.next();
             energy += x * x;
         }
         const double gain = 0.1 / std::sqrt (energy / total);
