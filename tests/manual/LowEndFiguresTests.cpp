@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ManualFigures.h"
 #include "../unit/ProcessorRig.h"
 
 #include <cmath>
@@ -22,21 +23,11 @@ struct LowEndCase
 
 std::vector<LowEndCase> quotedCases()
 {
-    std::map<juce::String, juce::String> figures;
-    juce::StringArray lines;
-    lines.addLines (juce::File (QUAREL_MANUAL_FIGURES).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("="))
-            figures[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false);
-
+    auto figures = manualFigures();
     std::vector<LowEndCase> cases;
-    for (const auto& [key, value] : figures)
+    for (const auto& [name, fields] : quotedSettings (figures, "lowend-", 5))
     {
-        if (! key.startsWith ("lowend-") || ! key.endsWith ("-setting"))
-            continue;
-        const auto name = key.dropLastCharacters (juce::String ("-setting").length());
-        const auto fields = juce::StringArray::fromTokens (value, " ", "");
-        if (fields.size() != 5 || figures.count (name + "-natural") == 0 || figures.count (name + "-linear") == 0)
+        if (figures.count (name + "-natural") == 0 || figures.count (name + "-linear") == 0)
             continue;
         cases.push_back ({ name, fields[0].getFloatValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
                            fields[3].getIntValue(), fields[4].getDoubleValue(),

@@ -1,15 +1,17 @@
 // One of several processes logging into one folder at once: waits for a start file, so that all begin
-// together, then appends its lines as fast as it can.
-//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes>
+// together, then appends its lines as fast as it can. With "unlocked" it writes each line as the log does in a
+// folder that cannot be locked (a folder it may write but not read, a file system without locks).
+//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked]
 #include "vesk/log/LogFile.h"
+#include "vesk/log/LogLines.h"
 
 #include <cstdio>
 
 int main (int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && ! (argc == 7 && juce::String (argv[6]) == "unlocked"))
     {
-        std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes>\n");
+        std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked]\n");
         return 2;
     }
 
@@ -27,6 +29,13 @@ int main (int argc, char** argv)
         if (waited > 60000)
             return 3;
         juce::Thread::sleep (1);
+    }
+
+    if (argc == 7)
+    {
+        for (int i = 0; i < lines; ++i)
+            vesk::log::writeLines (folder, { vesk::log::lineFor (writer + " " + juce::String (i) + " " + padding, juce::Time::getCurrentTime()) }, false);
+        return 0;
     }
 
     for (int i = 0; i < lines; ++i)

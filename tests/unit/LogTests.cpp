@@ -3,6 +3,7 @@
 #include "SettingsSandbox.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
+#include "vesk/log/LogLines.h"
 #include "vesk/log/LogQueue.h"
 #include "vesk/log/PathDisplay.h"
 
@@ -54,6 +55,28 @@ namespace
             for (int waited = 0; messages().size() < count && waited < timeoutMs; waited += 10)
                 juce::Thread::sleep (10);
             return messages().size() >= count;
+        }
+
+        // One quarel_log_writer process per name, all starting at once; returns when all have finished.
+        void runWriters (const juce::StringArray& names, int perWriter, int padding, const juce::String& mode = {}) const
+        {
+            const auto start = sandbox.folder.getChildFile ("start");
+            std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+            for (const auto& name : names)
+            {
+                processes.push_back (std::make_unique<juce::ChildProcess>());
+                juce::StringArray command { juce::String (QUAREL_LOG_WRITER), logFile().getParentDirectory().getFullPathName(),
+                                            start.getFullPathName(), name, juce::String (perWriter), juce::String (padding) };
+                if (mode.isNotEmpty())
+                    command.add (mode);
+                ASSERT_TRUE (processes.back()->start (command, 0));
+            }
+            ASSERT_TRUE (start.create());
+            for (auto& process : processes)
+            {
+                ASSERT_TRUE (process->waitForProcessToFinish (120000));
+                ASSERT_EQ (process->getExitCode(), 0u);
+            }
         }
 
         SettingsSandbox sandbox;
@@ -190,22 +213,8 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
     logFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (logFile (vlog::rotatedName (1)).replaceWithData (older.toRawUTF8(), older.getNumBytesAsUTF8()));
 
-    const auto start = sandbox.folder.getChildFile ("start");
     const juce::StringArray writers { "alpha", "beta" };
-    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
-    for (const auto& name : writers)
-    {
-        processes.push_back (std::make_unique<juce::ChildProcess>());
-        const juce::StringArray command { juce::String (QUAREL_LOG_WRITER), logFile().getParentDirectory().getFullPathName(),
-                                          start.getFullPathName(), name, juce::String (perWriter), juce::String (padding) };
-        ASSERT_TRUE (processes.back()->start (command, 0));
-    }
-    ASSERT_TRUE (start.create());
-    for (auto& process : processes)
-    {
-        ASSERT_TRUE (process->waitForProcessToFinish (120000));
-        ASSERT_EQ (process->getExitCode(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding));
 
     // 6000 lines of about 260 bytes: one rotation, and everything fits in the current and previous file.
     EXPECT_EQ (logFile (vlog::rotatedName (2)).loadFileAsString(), older) << "rotated once, the oldest copy kept";
@@ -230,6 +239,45 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
     }
     for (size_t w = 0; w < next.size(); ++w)
         EXPECT_EQ (next[w], perWriter) << writers[(int) w];
+}
+
+// A logs folder that cannot be locked (one the user may write but not read, a file system without locks) may
+// not be rotated, since another process could be rotating it too: the file stops at the limit instead.
+TEST_F (LogFolder, WithoutTheFolderLockTheFileStopsAtTheLimit)
+{
+    fill (logFile(), vlog::maxFileBytes - lineBytes ("fits"));
+    const auto now = juce::Time::getCurrentTime();
+    EXPECT_EQ (vlog::writeLines (logFile().getParentDirectory(), { vlog::lineFor ("fits", now), vlog::lineFor ("over", now) }, false), 1u);
+    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
+    EXPECT_TRUE (logFile().loadFileAsString().endsWith (" fits\n"));
+    EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+}
+
+// Two hosts appending without the lock race between the size check and the write: still the file ends at the
+// limit at most, and every line in it but the last is whole and in its writer's order.
+TEST_F (LogFolder, TwoProcessesWithoutTheFolderLockStopAtTheLimit)
+{
+    constexpr int perWriter = 2000, padding = 230;
+    fill (logFile(), vlog::maxFileBytes - 300000);
+    const juce::StringArray writers { "alpha", "beta" };
+    ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlocked"));
+
+    EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+    EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
+    EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+
+    juce::StringArray lines;
+    logFile().readLines (lines);
+    lines.removeEmptyStrings();
+    const auto pad = juce::String::repeatedString ("-", padding);
+    std::vector<int> next ((size_t) writers.size(), 0);
+    for (int i = 1; i < lines.size() - 1; ++i)
+    {
+        const auto message = lines[i].substring (20);
+        const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+        ASSERT_GE (writer, 0) << lines[i];
+        ASSERT_TRUE (isLogLine (lines[i], writers[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad)) << lines[i];
+    }
 }
 
 // A stopped host, a hung network home or any tool holding the log folder: the caller goes on at once, and

@@ -3,9 +3,10 @@
 // once what was set for it has taken effect (a latency, a copy between channels, the meters).
 // Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
 // parameter for the reference; figures.txt, the latencies, levels and slopes it quotes (LINEAR's low end from the
-// linear-phase kernel itself, with the setting each level is for), the screen lines its
+// linear-phase kernel itself, with the setting each level is for; what DELTA leaves in LINEAR), the screen lines its
 // enlarged details show, what the update check sends, and for every picture with the top bar the preset name it
 // shows and the factory preset whose values are in force; and the response curves it plots.
+#include "DeltaTrace.h"
 #include "editor/QuarelEditor.h"
 #include "editor/SkinLayout.h"
 #include "vesk/ui/PresetMetaPlate.h"
@@ -550,6 +551,29 @@ juce::String lowEndFigures()
     return figures;
 }
 
+/** What DELTA leaves in LINEAR with the EQ doing nothing: its level beside the input near the top of the band at
+    each rate (at 96 kHz only with OS 2x and 4x, which alone leave one), and in dBFS from pink noise at -20 dBFS;
+    with the setting each is for ("rate os hz", hz 0 for the noise), which the manual's figure check plays at the
+    other oversampling choices and rates the manual says the figures hold for. */
+juce::String deltaFigures()
+{
+    const struct { const char* key; double rate; int os; double hz; } cases[] = {
+        { "20k-44100", 44100.0, 0, 20000.0 },    { "21k-44100", 44100.0, 0, 21000.0 },
+        { "22k-48000", 48000.0, 0, 22000.0 },    { "23k-48000", 48000.0, 0, 23000.0 },
+        { "47k-96000-2x", 96000.0, 1, 47000.0 }, { "47k-96000-4x", 96000.0, 2, 47000.0 },
+        { "noise-1x", 44100.0, 0, 0.0 },         { "noise-2x", 44100.0, 1, 0.0 },          { "noise-4x", 44100.0, 2, 0.0 },
+    };
+    juce::String figures;
+    for (const auto& c : cases)
+    {
+        const auto level = c.hz > 0.0 ? deltatrace::sineDb (c.rate, c.os, true, c.hz) : deltatrace::pinkNoiseDbfs (c.rate, c.os, true);
+        const juce::String key = juce::String ("delta-linear-") + c.key;
+        figures << key << "=" << juce::roundToInt (level) << "\n"
+                << key << "-setting=" << c.rate << " " << c.os << " " << c.hz << "\n";
+    }
+    return figures;
+}
+
 /** The top bar's keys by their labels, and the main menu's rows and section headers by their texts. */
 juce::StringArray topBarAndMenuNames (QuarelEditor& editor)
 {
@@ -758,7 +782,7 @@ int render (const juce::File& folder)
     writeLists (folder, editor, processor);
     figures << "update-url=" << vesk::online::UpdateChecker::builtInUpdateUrl << "\n"
             << "user-agent=" << vesk::online::userAgent() << "\n";
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + lowEndFigures() + figures + shots.presetFigures());
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + lowEndFigures() + deltaFigures() + figures + shots.presetFigures());
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
     return shots.count() > 0 ? 0 : 1;

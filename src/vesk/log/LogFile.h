@@ -21,7 +21,8 @@ namespace vesk::log
     juce::String rotatedName (int n);
 
     /** Appends "YYYY-MM-DD HH:MM:SS message\n" (local time; CR and LF in the message become spaces) from any
-        thread but the audio thread. Rotates when the line would take the file past maxFileBytes.
+        thread but the audio thread. Rotates when the line would take the file past maxFileBytes; in a folder
+        that cannot be locked, where rotating is not safe, drops the line instead.
         Never waits for another process: while one holds the log folder's lock, the line is written off the
         caller's thread once it lets go. A line that cannot be written (no room, a folder that can't be made)
         is dropped, and the next line written says how many were. Logging never fails its caller. */

@@ -46,6 +46,19 @@ namespace
         return size > 0 && ::pread (fd, &last, 1, (off_t) (size - 1)) == 1 && last != '\n';
     }
 
+    // Without the folder's lock another process may have appended between our size check and our write, so
+    // that the line just written ends past the limit: the file is cut back to the limit, which no writer ever
+    // cuts below, so a cut never lengthens the file. The line is then lost, wholly or from the limit on.
+    bool keepWithinTheLimit (int fd)
+    {
+        const auto end = (juce::int64) ::lseek (fd, 0, SEEK_CUR);
+        if (end <= maxFileBytes)
+            return true;
+        if (sizeOf (fd) > maxFileBytes)
+            (void) ::ftruncate (fd, (off_t) maxFileBytes);
+        return false;
+    }
+
     void rotate (const juce::File& dir)
     {
         const auto oldest = dir.getChildFile (rotatedName (2));
@@ -71,7 +84,13 @@ namespace
         // An empty file gains nothing from a rotation, which would only push the oldest copy out.
         const auto size = sizeOf (fd);
         bool cut = endsInsideALine (fd, size);
-        if (mayRotate && size > 0 && size + numBytes + (cut ? 1 : 0) > maxFileBytes)
+        const bool wouldPassTheLimit = size > 0 && size + numBytes + (cut ? 1 : 0) > maxFileBytes;
+        if (wouldPassTheLimit && ! mayRotate)
+        {
+            ::close (fd);
+            return false;
+        }
+        if (wouldPassTheLimit)
         {
             ::close (fd);
             rotate (dir);
@@ -84,6 +103,8 @@ namespace
         bool ok = ! cut || writeAll (fd, "\n", 1);
 
         ok = ok && writeAll (fd, line.toRawUTF8(), (size_t) numBytes);
+        if (ok && ! mayRotate)
+            ok = keepWithinTheLimit (fd);
         ::close (fd);
         return ok;
     }

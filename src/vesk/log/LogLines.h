@@ -12,7 +12,8 @@ namespace vesk::log
 
     /** Appends the lines (each ending in LF) to "quarel.log" in folder, in order, each in one write. With
         mayRotate (the caller holds the folder's lock) the file is rotated first when a line would take it
-        past maxFileBytes.
+        past maxFileBytes; without it no rotation is safe, and a line that would take the file past
+        maxFileBytes is not written: an unlocked log stops at the limit instead of growing.
         A line always starts a line of its own, even after one that a full disk cut short.
         Returns how many lines were written whole; the first failed write ends the run. */
     size_t writeLines (const juce::File& folder, const std::vector<juce::String>& lines, bool mayRotate);

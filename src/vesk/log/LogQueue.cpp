@@ -117,8 +117,8 @@ bool LogQueue::writeFrontRun (int stopDescriptor)
         }
     }
 
-    // Unlocked (a folder that cannot be locked at all), only the append is safe: the file grows past the
-    // limit instead of rotating.
+    // Unlocked (a folder that cannot be locked at all), only the append is safe: the file is not rotated, and
+    // lines stop at the limit.
     finishRun (run, writeLines (run.folder, run.lines, lock.isLocked()));
     return true;
 }
