@@ -1,5 +1,6 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "PeerInput.h"
 #include "ostival/ui/ScreenPainter.h"
 #include "vesk/log/LogFile.h"
 
@@ -113,6 +114,25 @@ TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
     for (int waited = 0; waited < 20000 && key (TopBar::copy).getButtonText() != otherWay; waited += 50)
         GuiRig::pump (50);
     EXPECT_EQ (key (TopBar::copy).getButtonText(), otherWay);
+}
+
+// A component that moves or shows asks JUCE for a pointer update, which runs later. Run after a press has begun, it
+// reaches the pressed key as a drag to where the display's own pointer is, far from the key, and JUCE drops the
+// click: on a busy machine the update of the previous step's top bar can still wait when the next press comes.
+// The window system's presses in these tests run what is queued first, as a real press comes after it.
+TEST (EditorTopBar, APressRightAfterAQueuedPointerUpdateStillSteps)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    auto& next = editor.getTopBar().getKey (TopBar::next);
+    for (int press = 0; press < 3; ++press)
+    {
+        const auto before = platform.presetName();
+        juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+        peerinput::press (next, next.getLocalBounds().toFloat().getCentre());
+        EXPECT_NE (platform.presetName(), before) << "press " << press;
+    }
 }
 
 TEST (EditorTopBar, MidiLearnStateReachesThePanel)
