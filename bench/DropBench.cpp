@@ -112,7 +112,6 @@ void bench::referenceDropRows()
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     std::unique_ptr<QuarelEditor> editor (dynamic_cast<QuarelEditor*> (processor.createEditorIfNeeded()));
-    auto& panel = editor->getPanel();
     runUntil ([start = wallMs()] { return wallMs() - start > 300.0; });
 
     {
@@ -126,7 +125,7 @@ void bench::referenceDropRows()
         const long before = resetPeakKb();
         StallMeter stalls;
         editor->filesDropped ({ longPath }, 0, 0);
-        learnMs = runUntil ([&] { return panel.getReferenceName() == "long"; });
+        learnMs = runUntil ([&] { return processor.getMatchControl().getReferenceName() == "long"; });
         std::printf ("  learnt and installed                       %9.0f ms   (%.0f x real time)\n", learnMs,
                      quarel::maxReferenceSeconds * 1000.0 / learnMs);
         std::printf ("  peak memory above the start                %9.1f MB\n", (double) (bench::statusKb ("VmHWM") - before) / 1024.0);

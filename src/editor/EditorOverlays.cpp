@@ -203,10 +203,21 @@ void QuarelEditor::showAbout()
         link.checkNowFromUser();
     };
 
+    info.openManual = [this] { openManual(); };
+
     auto content = std::make_unique<vesk::AboutCard> (std::move (info));
     auto* shown = content.get();
     openOverlay (std::move (content), aboutCardSize);
     aboutCard = shown;
+}
+
+void QuarelEditor::openManual()
+{
+    ostival::ui::openManual ([safe = juce::Component::SafePointer<QuarelEditor> (this)] (const juce::String& text)
+    {
+        if (auto* editor = safe.getComponent())
+            editor->showMessage (editor, text);
+    });
 }
 
 void QuarelEditor::postFirstQuickStart()

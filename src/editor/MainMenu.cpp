@@ -202,7 +202,7 @@ void addUpdateRows (juce::PopupMenu& menu, QuarelEditor& editor)
 void addHelpRows (juce::PopupMenu& menu, QuarelEditor& editor)
 {
     auto& processor = editor.getProcessor();
-    menu.addItem (vesk::withTip (vesk::makeItem ("User manual", {}, [] { ostival::ui::openManual(); }),
+    menu.addItem (vesk::withTip (vesk::makeItem ("User manual", {}, act (editor, [] (QuarelEditor& e) { e.openManual(); })),
                                  help ("MANUAL \xc2\xb7 opens the PDF user manual")));
     menu.addItem (vesk::withTip (vesk::makeItem ("Copy system info", {}, [&processor]
                                  { juce::SystemClipboard::copyTextToClipboard (ostival::diagnosticsText (processor)); }),

@@ -568,9 +568,7 @@ void QuarelEditor::finishReferenceFile (int jobNumber, const juce::File& file, R
         vesk::log::append ("Reference file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " ("
                            + result.getErrorMessage() + ")");
         showMessage (this, "That file could not be read as audio.\n" + result.getErrorMessage());
-        return;
     }
-    panel.setReferenceName (file.getFileNameWithoutExtension());
 }
 
 void QuarelEditor::timerCallback()

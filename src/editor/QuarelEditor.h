@@ -81,6 +81,8 @@ public:
     void showQuickStart (bool show);
     /** The about card over the faceplate, unless it is open already. */
     void showAbout();
+    /** The user manual, from the main menu and the about card; when nothing can show it, a message says where it is. */
+    void openManual();
     /** Removes the open overlay with its content and drops the about card's pending update reply. */
     void closeOverlay();
     /** Runs action after the current event, when the editor still exists: content never dies in its own handler. */

@@ -237,7 +237,16 @@ juce::Result MatchControl::installReference (std::vector<double> spectrum, int f
 
     loadedReference = std::move (spectrum);
     loadedReferenceRate = sampleRate;
+    loadedReferenceFile = fileName;
+    ++referenceRevision;
     return juce::Result::ok();
+}
+
+juce::String MatchControl::getReferenceName() const
+{
+    // As juce::File cuts a file name: "kick loop.wav" gives "kick loop".
+    const auto dot = loadedReferenceFile.lastIndexOfChar ('.');
+    return dot >= 0 ? loadedReferenceFile.substring (0, dot) : loadedReferenceFile;
 }
 
 juce::Result MatchControl::setReferenceFromFile (const juce::File& file)

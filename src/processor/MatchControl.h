@@ -61,6 +61,12 @@ public:
 
     bool hasLoadedReference() const noexcept { return ! loadedReference.empty(); }
 
+    /** The name of the file the loaded reference was learnt from, without its extension; empty for audio given
+        directly. It lives as long as the reference, whichever editor comes and goes. Message thread. */
+    juce::String getReferenceName() const;
+    /** Counts the references installed, so that a screen can tell a new one of the same kind. */
+    int getReferenceRevision() const noexcept { return referenceRevision; }
+
     /** The reference the next match uses, read at the capture's bins; returns its frame count
         (1 for a loaded reference), 0 when there is none. */
     int referenceSpectrum (std::vector<double>& out);
@@ -95,6 +101,8 @@ private:
 
     std::vector<double> loadedReference;
     double loadedReferenceRate = 0.0;
+    juce::String loadedReferenceFile;
+    int referenceRevision = 0;
     std::optional<Snapshot> preMatchSnapshot;
     std::atomic<int> lastMatchedChannel { -1 };
     int generation = 0;         // raised by undo, so that a result still on its way is dropped

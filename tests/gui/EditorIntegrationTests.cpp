@@ -1,5 +1,7 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "PeerInput.h"
+#include "ostival/ui/ScreenPainter.h"
 #include "vesk/log/LogFile.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,25 @@ TEST (EditorTopBar, KeysReachThePlatformAndTheBarFollows)
     EXPECT_EQ (key (TopBar::copy).getButtonText(), otherWay);
 }
 
+// A component that moves or shows asks JUCE for a pointer update, which runs later. Run after a press has begun, it
+// reaches the pressed key as a drag to where the display's own pointer is, far from the key, and JUCE drops the
+// click: on a busy machine the update of the previous step's top bar can still wait when the next press comes.
+// The window system's presses in these tests run what is queued first, as a real press comes after it.
+TEST (EditorTopBar, APressRightAfterAQueuedPointerUpdateStillSteps)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& platform = rig.processor.getPlatform();
+    auto& next = editor.getTopBar().getKey (TopBar::next);
+    for (int press = 0; press < 3; ++press)
+    {
+        const auto before = platform.presetName();
+        juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+        peerinput::press (next, next.getLocalBounds().toFloat().getCentre());
+        EXPECT_NE (platform.presetName(), before) << "press " << press;
+    }
+}
+
 TEST (EditorTopBar, MidiLearnStateReachesThePanel)
 {
     GuiRig rig;
@@ -210,7 +231,6 @@ TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
     DropFolder drops;
     GuiRig rig;
     auto& editor = rig.openEditor();
-    auto& panel = editor.getPanel();
 
     const struct { const char* name; std::function<juce::AudioFormat*()> format; int channels; const char* shown; } table[] = {
         { "kick loop.wav", [] { return new juce::WavAudioFormat(); }, 2, "kick loop" },
@@ -223,7 +243,7 @@ TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
         std::unique_ptr<juce::AudioFormat> format (row.format());
         const auto file = writeNoise (drops.folder, row.name, std::move (*format), 2.0, row.channels);
         editor.filesDropped ({ file.getFullPathName() }, 10, 10);
-        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return panel.getReferenceName() == row.shown; })) << row.name;
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == row.shown; })) << row.name;
         EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
         EXPECT_EQ (modalAlert(), nullptr) << row.name;
     }
@@ -234,7 +254,7 @@ TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
     GuiRig rig;
     auto& editor = rig.openEditor();
     editor.filesDropped ({ QUAREL_TEST_DATA_DIR "/audio/tone.mp3" }, 0, 0);
-    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return editor.getPanel().getReferenceName() == "tone"; }));
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == "tone"; }));
     EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
     EXPECT_EQ (modalAlert(), nullptr);
 }
@@ -244,10 +264,9 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
     DropFolder drops;
     GuiRig rig;
     auto& editor = rig.openEditor();
-    auto& panel = editor.getPanel();
     const auto good = writeNoise (drops.folder, "good.wav", juce::WavAudioFormat(), 1.0);
     editor.filesDropped ({ good.getFullPathName() }, 0, 0);
-    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return panel.getReferenceName() == "good"; }));
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == "good"; }));
     std::vector<double> before;
     rig.processor.getMatchControl().referenceSpectrum (before);
 
@@ -281,7 +300,7 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
         const juce::Component::SafePointer<juce::Component> shown (modalAlert());
         static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpUntilDeleted (shown)) << row.name;
-        EXPECT_EQ (panel.getReferenceName(), "good") << row.name;
+        EXPECT_EQ (rig.processor.getMatchControl().getReferenceName(), "good") << row.name;
         std::vector<double> after;
         rig.processor.getMatchControl().referenceSpectrum (after);
         EXPECT_EQ (after, before) << row.name;
@@ -299,11 +318,28 @@ TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
     editor.filesDropped ({ shortFile.getFullPathName() }, 0, 0);
     EXPECT_TRUE (GuiRig::pumpUntil ([&] { return ! editor.isLearningReferenceFile(); }));
     GuiRig::pump (200);
-    EXPECT_EQ (editor.getPanel().getReferenceName(), "short");
+    EXPECT_EQ (rig.processor.getMatchControl().getReferenceName(), "short");
 
     editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
     rig.closeEditor();
     GuiRig::pump (200); // a result posted before the close finds no editor
+}
+
+TEST (EditorDrops, TheReferenceKeepsItsNameWhenTheEditorIsMadeAgain)
+{
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    const auto file = writeNoise (drops.folder, "kick loop.wav", juce::WavAudioFormat(), 2.0);
+    editor.filesDropped ({ file.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().hasLoadedReference(); }));
+    EXPECT_EQ (ostival::ui::ScreenPainter (editor.getPanel()).matchStatusText(), "REF KICK LOOP");
+
+    // The host closes the window and opens it again: a new editor, the same processor and reference.
+    rig.closeEditor();
+    auto& again = rig.openEditor();
+    EXPECT_EQ (ostival::ui::ScreenPainter (again.getPanel()).matchStatusText(), "REF KICK LOOP");
+    EXPECT_TRUE (rig.snapshot ("reference-name-after-reopen").existsAsFile());
 }
 
 TEST (EditorScreenshots, BrowserOpenAfterAReferenceDrop)
@@ -313,7 +349,7 @@ TEST (EditorScreenshots, BrowserOpenAfterAReferenceDrop)
     auto& editor = rig.openEditor();
     const auto file = writeNoise (drops.folder, "kick loop.wav", juce::WavAudioFormat(), 2.0);
     editor.filesDropped ({ file.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return editor.getPanel().getReferenceName() == "kick loop"; }));
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == "kick loop"; }));
 
     editor.showPresetBrowser (true);
     ASSERT_NE (editor.getBrowser(), nullptr);

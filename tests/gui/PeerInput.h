@@ -24,6 +24,11 @@ inline void mouse (juce::Component& c, juce::Point<float> peerPos, juce::Modifie
                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
+/** Runs what is already queued before a press begins, as the window system delivers a real press after it. A pointer
+    update still queued (a component moved or shown asks for one) would otherwise run while the button is held and
+    reach it as a drag to where the display's own pointer is, far from the press: JUCE then drops the click. */
+inline void beforePress() { GuiRig::runPosted(); }
+
 /** Two clicks 60 ms apart by their event times, however slowly the machine delivers them. */
 inline void doubleClick (juce::Component& c, juce::Point<float> local)
 {
@@ -31,6 +36,7 @@ inline void doubleClick (juce::Component& c, juce::Point<float> local)
     const auto t = juce::Time::currentTimeMillis();
     for (const auto offset : { 0, 60 })
     {
+        beforePress();
         mouse (c, pos, juce::ModifierKeys::leftButtonModifier, t + offset);
         GuiRig::pump (10);
         mouse (c, pos, {}, t + offset + 10);
@@ -43,6 +49,7 @@ inline void doubleClick (juce::Component& c, juce::Point<float> local)
     10 ms after the press: a press held longer than 300 ms counts as a drag, however slowly the machine runs. */
 inline void press (juce::Component& c, juce::Point<float> local, int settleMs = 30)
 {
+    beforePress();
     const auto pos = onPeer (c, local);
     auto* peer = c.getPeer();
     const auto t = juce::Time::currentTimeMillis();

@@ -298,21 +298,28 @@ TEST_F (Screen, AReferenceFromAudioShowsItsNameInCapitalsOnOneLine)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < reference.getNumSamples(); ++i)
             reference.setSample (ch, i, random.nextFloat() - 0.5f);
-    ASSERT_GT (rig.processor.setReferenceFromAudio (reference, GuiRig::sampleRate), 0);
+    std::vector<double> spectrum;
+    const int frames = quarel::MatchAnalyser::learnBuffer (reference, spectrum);
+    const auto learnFrom = [&] (const juce::String& fileName)
+    {
+        ASSERT_TRUE (rig.processor.installReferenceSpectrum (spectrum, frames, GuiRig::sampleRate, fileName).wasOk());
+    };
 
-    const struct { const char* name; const char* text; } table[] = {
-        { "kick loop", "REF KICK LOOP" }, { "", "REF FILE" }, { "kick\nloop\t2", "REF KICK LOOP 2" },
+    const struct { const char* file; const char* text; } table[] = {
+        { "kick loop.wav", "REF KICK LOOP" }, { "", "REF FILE" }, { "kick\nloop\t2.flac", "REF KICK LOOP 2" },
     };
     for (const auto& row : table)
     {
-        panel.setReferenceName (row.name);
+        learnFrom (row.file);
         EXPECT_EQ (status(), row.text);
     }
+    ASSERT_GT (rig.processor.setReferenceFromAudio (reference, GuiRig::sampleRate), 0);
+    EXPECT_EQ (status(), "REF FILE") << "audio given directly has no name";
 
     // A long name is cut off on its 400-unit line: nothing of it lands beside or below that line.
-    panel.setReferenceName ("kick loop");
+    learnFrom ("kick loop.wav");
     const auto shortName = paintPanel();
-    panel.setReferenceName (juce::String::repeatedString ("VERY LONG NAME\n", 40));
+    learnFrom (juce::String::repeatedString ("VERY LONG NAME\n", 40) + ".wav");
     const auto longName = paintPanel();
     const auto geo = ScreenPainter::readGeometry();
     const auto centre = (int) ((geo.p0 + geo.p1) / 2.0f);

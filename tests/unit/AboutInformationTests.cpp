@@ -6,6 +6,7 @@
 #include "ostival/ui/AboutInformation.h"
 #include "vesk/online/JobSlot.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "vesk/ui/DesktopOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -33,31 +34,6 @@ struct ManualFolders
     const juce::File second = root.getChildFile ("system-docs");
 };
 
-/** One environment variable set (or, given nothing, unset) for a scope. */
-class VariableAt
-{
-public:
-    VariableAt (const char* nameToUse, const char* value) : name (nameToUse), had (std::getenv (name) != nullptr),
-                                                            saved (had ? std::getenv (name) : "")
-    {
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-    ~VariableAt()
-    {
-        if (had)
-            ::setenv (name, saved.toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    const bool had;
-    const juce::String saved;
-};
 }
 
 TEST (AboutInformation, ManualBasesStartWithTheUsersDataFolder)
@@ -70,6 +46,7 @@ TEST (AboutInformation, ManualBasesStartWithTheUsersDataFolder)
         { "unset: ~/.local/share", nullptr, folders.root.getChildFile (".local/share") },
         { "absolute: taken", xdgData.toRawUTF8(), juce::File (xdgData) },
         { "relative: ignored", "data", folders.root.getChildFile (".local/share") },
+        { "a tilde is no absolute path", "~/data", folders.root.getChildFile (".local/share") },
     };
     for (const auto& row : table)
     {
@@ -141,6 +118,113 @@ TEST (AboutInformation, ManualOpensTheFirstFileElseTheWebPage)
     vesk::Launcher::setHandler (LaunchRecorder::refuseAll);
     ASSERT_EQ (seen.size(), 3u);
     EXPECT_EQ (seen[2].kind, Kind::webLink);
+}
+
+namespace
+{
+/** A desktop of the test's own: PATH holds only a fake xdg-open that notes what it is given and exits with a
+    chosen code (one for web links, one for files), and, when asked for, a fake xdg-mime that names the
+    application for PDF files. No real opener, viewer or browser can be reached. */
+struct FakeDesktop
+{
+    FakeDesktop (bool opener, const char* pdfApplication, int fileExit, int webExit)
+    {
+        bin.createDirectory();
+        if (opener)
+            script ("xdg-open", "printf '%s\\n' \"$1\" >> '" + calls.getFullPathName() + "'\n"
+                                "case \"$1\" in https:*) exit " + juce::String (webExit) + " ;; esac\n"
+                                "exit " + juce::String (fileExit) + "\n");
+        if (pdfApplication != nullptr)
+            script ("xdg-mime", "[ \"$1 $2 $3\" = 'query default application/pdf' ] && printf '%s\\n' '"
+                                + juce::String (pdfApplication) + "'\nexit 0\n");
+    }
+    ~FakeDesktop() { vesk::Launcher::setHandler (LaunchRecorder::refuseAll); }
+
+    void script (const juce::String& name, const juce::String& body) const
+    {
+        const auto file = bin.getChildFile (name);
+        file.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
+        file.setExecutePermission (true);
+    }
+
+    juce::StringArray called() const
+    {
+        juce::StringArray lines;
+        calls.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    static bool pumpUntilNoneWaits()
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while (vesk::DesktopOpener::pending() > 0 && juce::Time::getMillisecondCounter() - start < 20000)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return vesk::DesktopOpener::pending() == 0;
+    }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-desktop-" + juce::Uuid().toString());
+    const juce::File bin = root.getChildFile ("bin");
+    const juce::File calls = root.getChildFile ("calls.txt");
+    const VariableAt path { "PATH", bin.getFullPathName().toRawUTF8() };
+};
+}
+
+// The desktop itself (no handler): what shows counts, not whether a launcher started.
+TEST (AboutInformation, ManualNeedsSomethingThatShowsItElseTheWebPageElseTheUserIsTold)
+{
+    ManualFolders folders;
+    const auto manual = ostival::ui::manualFileIn (folders.second);
+    const auto absent = ostival::ui::manualFileIn (folders.root);
+    const juce::String web ("https://veskdsp.example/quarel/manual");
+    const auto pdf = manual.getFullPathName();
+
+    const struct { const char* what; bool installed, opener; const char* pdfApp; int fileExit, webExit;
+                   juce::StringArray called; bool told; } table[] = {
+        { "a PDF application shows it", true, true, "org.gnome.Evince.desktop", 0, 0, { pdf }, false },
+        { "no application for PDF: the web page", true, true, "", 0, 0, { web }, false },
+        { "the opener fails: the web page", true, true, "evince.desktop", 4, 0, { pdf, web }, false },
+        { "no xdg-mime: the opener decides", true, true, nullptr, 0, 0, { pdf }, false },
+        { "no opener at all: told", true, false, "evince.desktop", 0, 0, {}, true },
+        { "nothing shows either: told", true, true, "evince.desktop", 3, 3, { pdf, web }, true },
+        { "not installed: the web page", false, true, "evince.desktop", 0, 0, { web }, false },
+        { "not installed, no browser: told", false, true, "evince.desktop", 0, 3, { web }, true },
+    };
+    for (const auto& row : table)
+    {
+        if (row.installed)
+            ManualFolders::place (manual);
+        else
+            manual.deleteFile();
+        const FakeDesktop desktop (row.opener, row.pdfApp, row.fileExit, row.webExit);
+        vesk::Launcher::setHandler ({});
+
+        juce::StringArray told;
+        ostival::ui::openManualFrom ({ folders.root, folders.second }, [&told] (const juce::String& text) { told.add (text); });
+        ASSERT_TRUE (FakeDesktop::pumpUntilNoneWaits()) << row.what;
+
+        EXPECT_EQ (desktop.called(), row.called) << row.what;
+        ASSERT_EQ (told.size(), row.told ? 1 : 0) << row.what;
+        if (row.told)
+        {
+            EXPECT_TRUE (told[0].contains (row.installed ? pdf : absent.getFullPathName()) && told[0].contains (web))
+                << row.what << ": " << told[0];
+        }
+    }
+}
+
+TEST (AboutInformation, AnOpenerThatStaysWhileItsViewerShowsCountsAsShown)
+{
+    const FakeDesktop desktop (true, nullptr, 0, 0);
+    desktop.script ("xdg-open", "exec /bin/sleep 2\n"); // a generic desktop's opener waits for the viewer to close
+
+    int answers = 0;
+    bool shown = false;
+    vesk::DesktopOpener::open ("/tmp/x.pdf", {}, [&] (bool s) { ++answers; shown = s; }, 300);
+    EXPECT_EQ (answers, 0) << "never inside open";
+    ASSERT_TRUE (FakeDesktop::pumpUntilNoneWaits());
+    EXPECT_EQ (answers, 1);
+    EXPECT_TRUE (shown);
 }
 
 TEST (AboutInformation, LoadSvgGivesNullForAnythingButAnSvg)

@@ -399,6 +399,56 @@ TEST_F (PresetOperations, SaveToAChosenPlace)
     EXPECT_FALSE (platform.savePresetFile (elsewhere.getChildFile ("missing/x.quarel")));
 }
 
+// One rule for every command: the extension in any letter case; a name in another letter case is another preset.
+TEST_F (PresetOperations, PresetFilesWithTheExtensionInAnyLetterCase)
+{
+    const HomeSandbox home (sandbox.folder.getChildFile ("home"));
+    const auto folder = presetFile ("x").getParentDirectory();
+    const struct { const char* file; float gain; } files[] = {
+        { "Bass.QUAREL", 2.0f }, { "bass.quarel", 3.0f }, { "Keys.Quarel", 4.0f },
+        { "Keys.QUAREL", 5.0f }, { "Pad.QUAREL", 6.0f }, { "Pad.quarel", 7.0f },
+    };
+    for (const auto& f : files)
+    {
+        saveWithGain ("copied in", f.gain);
+        ASSERT_TRUE (presetFile ("copied in").moveFileTo (folder.getChildFile (f.file))) << f.file;
+    }
+
+    // Listed and stepped through once per name: "Keys.QUAREL" before "Keys.Quarel", ".quarel" before any other.
+    const auto listed = presets::listUserPresetFiles();
+    juce::StringArray names;
+    for (const auto& file : listed)
+        names.add (file.getFileName());
+    EXPECT_EQ (names, juce::StringArray ({ "Bass.QUAREL", "bass.quarel", "Keys.QUAREL", "Pad.quarel" }));
+
+    const struct { const char* name; float gain; } steps[] = { { "Bass", 2.0f }, { "bass", 3.0f }, { "Keys", 5.0f }, { "Pad", 7.0f } };
+    platform.loadFactoryPreset ((int) presets::factoryPresets().size() - 1, false);
+    for (const auto& step : steps)
+    {
+        platform.step (1);
+        expectIdentity (step.name, PresetSource::user);
+        EXPECT_EQ (plainOf (processor, "a1Gain"), step.gain) << step.name;
+    }
+    platform.step (1);
+    expectIdentity ("Init", PresetSource::factory);
+
+    // Loaded by name, saved over, saved as a file there and deleted: always the listed file.
+    ASSERT_TRUE (platform.loadUserPreset ("Bass"));
+    EXPECT_EQ (plainOf (processor, "a1Gain"), 2.0f);
+    saveWithGain ("Bass", 8.0f);
+    EXPECT_EQ (presets::readPresetFile (folder.getChildFile ("Bass.QUAREL"))->values["a1Gain"], juce::var (8.0));
+    EXPECT_FALSE (presetFile ("Bass").exists()) << "no second file of that name";
+    EXPECT_EQ (platform.saveUserPreset ("Keys", {}, false), presets::SaveStatus::exists);
+
+    ASSERT_TRUE (platform.savePresetFile (folder.getChildFile ("Lead.QUAREL")));
+    expectIdentity ("Lead", PresetSource::user);
+    EXPECT_TRUE (folder.getChildFile ("Lead.QUAREL").existsAsFile());
+
+    EXPECT_TRUE (platform.deleteUserPreset ("Bass"));
+    EXPECT_FALSE (folder.getChildFile ("Bass.QUAREL").exists());
+    EXPECT_TRUE (folder.getChildFile ("bass.quarel").existsAsFile());
+}
+
 TEST_F (PresetOperations, AFullDiskIsToldApartFromAFolderThatCannotBeWritten)
 {
     const auto folder = presetFile ("x").getParentDirectory();

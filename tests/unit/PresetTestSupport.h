@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsSandbox.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@ public:
 
 private:
     juce::String previous;
+    const VariableAt noDataHome { "XDG_DATA_HOME", nullptr }; // the trash and the data folder under home
 
     JUCE_DECLARE_NON_COPYABLE (HomeSandbox)
 };

@@ -45,3 +45,32 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (HomeAt)
 };
+
+/** One environment variable set (or, given nothing, unset) for a scope. */
+class VariableAt
+{
+public:
+    VariableAt (const char* nameToUse, const char* value) : name (nameToUse), had (std::getenv (name) != nullptr),
+                                                            saved (had ? std::getenv (name) : "")
+    {
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~VariableAt()
+    {
+        if (had)
+            ::setenv (name, saved.toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    const bool had;
+    const juce::String saved;
+
+    JUCE_DECLARE_NON_COPYABLE (VariableAt)
+};
+

@@ -242,6 +242,38 @@ TEST (PresetStore, DeleteGoesToTheTrashOrAway)
     EXPECT_FALSE (presetsFolder().getChildFile ("Lead.quarel").exists());
 }
 
+TEST (PresetStore, DeleteUsesTheDesktopsTrashUnderXdgDataHome)
+{
+    SettingsSandbox sandbox;
+    const HomeSandbox home (sandbox.folder.getChildFile ("home"));
+    const auto data = sandbox.folder.getChildFile ("data");
+    const auto homeTrash = sandbox.folder.getChildFile ("home/.local/share/Trash");
+
+    const struct { const char* what; juce::String xdgDataHome; juce::File trash; } table[] = {
+        { "absolute: its Trash", data.getFullPathName(), data.getChildFile ("Trash") },
+        { "relative: ignored", "data", homeTrash },
+        { "empty: ignored", "", homeTrash },
+    };
+    for (const auto& row : table)
+    {
+        const VariableAt variable ("XDG_DATA_HOME", row.xdgDataHome.toRawUTF8());
+        const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1.0);
+        ASSERT_EQ (save ("Bass"), SaveStatus::saved);
+        ASSERT_TRUE (deleteUserPresetFile ("Bass")) << row.what;
+
+        EXPECT_EQ (gainIn (row.trash.getChildFile ("files/Bass.quarel")), 1.0) << row.what;
+        const auto info = row.trash.getChildFile ("info/Bass.quarel.trashinfo").loadFileAsString();
+        EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + presetsFolder().getFullPathName() + "/Bass.quarel\n")) << row.what;
+        const auto date = info.fromFirstOccurrenceOf ("DeletionDate=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        // Local time, as the desktop writes it: YYYY-MM-DDThh:mm:ss.
+        const auto field = [&date] (int start, int length) { return date.substring (start, start + length).getIntValue(); };
+        const juce::Time deleted (field (0, 4), field (5, 2) - 1, field (8, 2), field (11, 2), field (14, 2), field (17, 2), 0, true);
+        EXPECT_EQ (date.length(), 19) << row.what;
+        EXPECT_TRUE (deleted >= before && deleted <= juce::Time::getCurrentTime()) << row.what << ": " << date;
+        row.trash.deleteRecursively();
+    }
+}
+
 TEST (PresetStore, MetaEditKeepsNameAndValues)
 {
     SettingsSandbox sandbox;

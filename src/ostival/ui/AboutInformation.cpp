@@ -3,6 +3,7 @@
 #include "editor/SkinImages.h"
 #include "ostival/BuildNumber.h"
 #include "vesk/ui/GlassStyle.h"
+#include "vesk/text/FileSafety.h"
 #include "vesk/ui/Launcher.h"
 
 namespace ostival::ui
@@ -31,18 +32,10 @@ vesk::AboutInfo aboutInfo()
     return info;
 }
 
-juce::File userDataFolder()
-{
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    if (juce::File::isAbsolutePath (xdg))
-        return juce::File (xdg);
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-}
-
 juce::Array<juce::File> manualBases()
 {
     // The system's documentation folder stands where a program-files folder would.
-    return { userDataFolder(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), juce::File ("/usr/share/doc") };
+    return { vesk::text::userDataFolder(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), juce::File ("/usr/share/doc") };
 }
 
 juce::File manualFileIn (const juce::File& base)
@@ -50,20 +43,62 @@ juce::File manualFileIn (const juce::File& base)
     return base.getChildFile ("Vesk DSP").getChildFile ("QUAREL").getChildFile ("QUAREL-User-Manual.pdf");
 }
 
-void openManualFrom (const juce::Array<juce::File>& bases)
+namespace
 {
+void showWebManual (const juce::File& manual, bool installed, Tell tell)
+{
+    vesk::Launcher::showWebLink (manualUrl, [manual, installed, tell] (bool shown)
+    {
+        if (! shown && tell)
+            tell (manualNotShownText (manual, installed));
+    });
+}
+
+// Each installed manual in turn until one is shown; a machine without a PDF viewer gets the web page.
+void showManualFile (const juce::Array<juce::File>& manuals, int index, const juce::File& whereInstalled, Tell tell)
+{
+    if (index >= manuals.size())
+    {
+        const bool installed = ! manuals.isEmpty();
+        showWebManual (installed ? manuals.getFirst() : whereInstalled, installed, std::move (tell));
+        return;
+    }
+    vesk::Launcher::showFile (manuals[index], "application/pdf", [manuals, index, whereInstalled, tell] (bool shown)
+    {
+        if (! shown)
+            showManualFile (manuals, index + 1, whereInstalled, tell);
+    });
+}
+}
+
+juce::String manualNotShownText (const juce::File& manual, bool installed)
+{
+    const juce::String web (manualUrl);
+    if (installed)
+        return "The user manual could not be opened: nothing on this computer showed the PDF or the manual's web page.\n"
+               "The manual is the file " + manual.getFullPathName() + "\nand the page " + web;
+    return "The user manual is not installed (" + manual.getFullPathName() + ") and its web page could not be opened.\n"
+           "The manual is the page " + web;
+}
+
+void openManualFrom (const juce::Array<juce::File>& bases, Tell tell)
+{
+    juce::Array<juce::File> manuals;
+    juce::File whereInstalled;
     for (const auto& base : bases)
     {
         if (base == juce::File())
             continue;
         const auto manual = manualFileIn (base);
-        if (manual.existsAsFile() && vesk::Launcher::openFile (manual))
-            return;
+        if (whereInstalled == juce::File())
+            whereInstalled = manual;
+        if (manual.existsAsFile())
+            manuals.add (manual);
     }
-    vesk::Launcher::openWebLink (manualUrl);
+    showManualFile (manuals, 0, whereInstalled, std::move (tell));
 }
 
-void openManual() { openManualFrom (manualBases()); }
+void openManual (Tell tell) { openManualFrom (manualBases(), std::move (tell)); }
 
 vesk::AboutUpdate updateStatusOf (const vesk::online::UpdateChecker& checker)
 {

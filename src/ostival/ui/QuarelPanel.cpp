@@ -276,12 +276,6 @@ void QuarelPanel::setMidiLearnState (juce::String armedId, std::vector<MidiMark>
     repaint();
 }
 
-void QuarelPanel::setReferenceName (juce::String name)
-{
-    referenceName = std::move (name);
-    repaint();
-}
-
 void QuarelPanel::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();

@@ -67,7 +67,6 @@ public:
     juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
 
     void setMidiLearnState (juce::String armedId, std::vector<MidiMark> mappings);
-    void setReferenceName (juce::String name);
 
     const std::vector<std::unique_ptr<Control>>& getControls() const noexcept { return controls; }
     QuarelProcessor& getProcessor() const noexcept { return processor; }
@@ -77,7 +76,6 @@ public:
     float getPowerLevel() const noexcept { return powerLevel; }
     const juce::String& getLearnTargetId() const noexcept { return learnTargetId; }
     const std::vector<MidiMark>& getMidiMappings() const noexcept { return midiMappings; }
-    const juce::String& getReferenceName() const noexcept { return referenceName; }
     /** "1x" or "2x": the image resolution the last paint chose. */
     const juce::String& getScaleSuffix() const noexcept { return scaleSuffix; }
 
@@ -130,7 +128,6 @@ private:
     std::unique_ptr<juce::TextEditor> valueEditor;
     juce::String valueEditorId;
     juce::String learnTargetId;
-    juce::String referenceName;
     std::vector<MidiMark> midiMappings;
     float powerLevel = 1.0f;
     int frameCount = 0;

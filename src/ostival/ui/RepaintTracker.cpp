@@ -40,7 +40,8 @@ bool RepaintTracker::ScreenLook::operator== (const ScreenLook& o) const noexcept
         && meters[1] == o.meters[1] && meters[2] == o.meters[2] && meters[3] == o.meters[3]
         && latencySamples == o.latencySamples && sampleRate == o.sampleRate && matchMode == o.matchMode
         && referenceFrames == o.referenceFrames && sourceFrames == o.sourceFrames && matchBusy == o.matchBusy
-        && referenceLoaded == o.referenceLoaded && channelViewB == o.channelViewB && selectedBand == o.selectedBand;
+        && referenceLoaded == o.referenceLoaded && referenceRevision == o.referenceRevision && channelViewB == o.channelViewB
+        && selectedBand == o.selectedBand;
 }
 
 RepaintTracker::RepaintTracker (QuarelPanel& p)
@@ -97,6 +98,7 @@ RepaintTracker::ScreenLook RepaintTracker::screenLook() const
     look.sourceFrames = analyser.displaySpectrum (quarel::MatchAnalyser::source);
     look.matchBusy = processor.isMatchBusy();
     look.referenceLoaded = processor.getMatchControl().hasLoadedReference();
+    look.referenceRevision = processor.getMatchControl().getReferenceRevision();
     look.channelViewB = panel.isChannelViewB();
     look.selectedBand = panel.getSelectedBand();
     return look;

@@ -49,6 +49,7 @@ private:
         double sampleRate = 0.0;
         int matchMode = 0, referenceFrames = 0, sourceFrames = 0;
         bool matchBusy = false, referenceLoaded = false, channelViewB = false;
+        int referenceRevision = 0;
         int selectedBand = -1;
 
         bool operator== (const ScreenLook& other) const noexcept;

@@ -158,9 +158,12 @@ juce::String ScreenPainter::matchStatusText() const
         return "MATCHING";
 
     juce::StringArray list;
-    const auto fileLoaded = processor.getMatchControl().hasLoadedReference();
-    if (fileLoaded)
-        list.add ("REF " + (panel.getReferenceName().isEmpty() ? juce::String ("FILE") : singleLine (panel.getReferenceName()).toUpperCase()));
+    const auto& match = processor.getMatchControl();
+    if (match.hasLoadedReference())
+    {
+        const auto name = match.getReferenceName();
+        list.add ("REF " + (name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase()));
+    }
     else if (analyser.displaySpectrum (quarel::MatchAnalyser::reference) > 0)
         list.add ("REF LEARNED");
     if (analyser.displaySpectrum (quarel::MatchAnalyser::source) > 0)

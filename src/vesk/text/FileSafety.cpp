@@ -114,11 +114,11 @@ namespace
         return {};
     }
 
-    // The freedesktop trash in ~/.local/share/Trash: the file goes to files/, a description that lets a
+    // The desktop's home trash (freedesktop.org): the file goes to files/, a description that lets a
     // file manager put it back goes to info/ first.
     bool moveToUserTrash (const juce::File& file)
     {
-        const auto trash = childOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory), ".local/share/Trash");
+        const auto trash = childOf (userDataFolder(), "Trash");
         const auto files = childOf (trash, "files");
         const auto info = childOf (trash, "info");
         if (! files.createDirectory().wasOk() || ! info.createDirectory().wasOk())
@@ -258,6 +258,16 @@ juce::File followLinks (const juce::File& file)
         path = named.startsWithChar ('/') ? named : juce::File (path).getParentDirectory().getFullPathName() + "/" + named;
     }
     return file;
+}
+
+juce::File userDataFolder()
+{
+    // A relative XDG_DATA_HOME is invalid and ignored, as the desktop itself does; so is "~/...", which
+    // JUCE alone would take for an absolute path.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (xdg.startsWithChar ('/'))
+        return juce::File (xdg);
+    return childOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory), ".local/share");
 }
 
 bool moveToTrashOrDelete (const juce::File& file)

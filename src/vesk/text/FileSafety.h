@@ -32,6 +32,9 @@ bool isSameFile (const juce::File& a, const juce::File& b);
     settings). The path itself when it is no link, or when its links go round in a circle. */
 juce::File followLinks (const juce::File& file);
 
-/** Moves the file to the user's trash (creating the trash when missing), else deletes it. */
+/** The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. */
+juce::File userDataFolder();
+
+/** Moves the file to the user's trash, the folder Trash in userDataFolder (creating the trash when missing), else deletes it. */
 bool moveToTrashOrDelete (const juce::File& file);
 }

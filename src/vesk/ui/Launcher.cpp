@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "DesktopOpener.h"
+
 namespace vesk
 {
 namespace
@@ -27,6 +29,21 @@ bool Launcher::openWebLink (const juce::String& link) { return launch ({ Kind::w
 bool Launcher::openFile (const juce::File& file) { return launch ({ Kind::file, file.getFullPathName() }); }
 bool Launcher::openFolder (const juce::File& folder) { return launch ({ Kind::folder, folder.getFullPathName() }); }
 bool Launcher::reveal (const juce::File& file) { return launch ({ Kind::reveal, file.getFullPathName() }); }
+
+void Launcher::showFile (const juce::File& file, const juce::String& mimeType, Shown shown)
+{
+    show ({ Kind::file, file.getFullPathName() }, mimeType, std::move (shown));
+}
+
+void Launcher::showWebLink (const juce::String& link, Shown shown) { show ({ Kind::webLink, link }, {}, std::move (shown)); }
+
+void Launcher::show (const Request& request, const juce::String& mimeType, Shown shown)
+{
+    if (handlerSlot() || request.target.isEmpty())
+        shown (launch (request));
+    else
+        DesktopOpener::open (request.target, mimeType, std::move (shown));
+}
 
 void Launcher::setHandler (Handler handler) { handlerSlot() = std::move (handler); }
 
