@@ -2,6 +2,7 @@
 #include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -149,6 +150,83 @@ struct Vst3Rig
     std::vector<float> recorded;
 };
 
+//==============================================================================
+// Offline exports with a host program change at 1.5 s: a small table of both phases, the three rates and
+// both oversampling choices.
+struct ExportSetup
+{
+    bool linear;
+    double rate;
+    const char* oversampling;
+};
+
+enum class ProgramChange
+{
+    none,
+    sentWithBlock,     // the host sends it with the block at 1.5 s and renders straight on, as an export does
+    inForceBeforeBlock // the reference: the export pauses at 1.5 s until the plug-in has surely loaded it
+};
+
+constexpr int exportedProgram = 19; // "Vocal Presence": every band moves
+
+// The left output of an offline export of 1.75 s of two tones.
+std::vector<float> exportLeft (const ExportSetup& s, ProgramChange change)
+{
+    auto plugin = vst3loading::loadPlugin (s.rate, blockSize);
+    if (plugin == nullptr)
+        return {};
+    auto* phase = vst3loading::parameterNamed (*plugin, "Phase");
+    auto* os = vst3loading::parameterNamed (*plugin, "Oversampling");
+    phase->setValue (phase->getValueForText (s.linear ? "Linear" : "Natural"));
+    os->setValue (os->getValueForText (s.oversampling));
+    pump (50);
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (s.rate, blockSize);
+
+    const int changeBlock = (int) (1.5 * s.rate) / blockSize;
+    const int blocks = changeBlock + (int) (0.25 * s.rate) / blockSize;
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == changeBlock && change != ProgramChange::none)
+        {
+            plugin->setCurrentProgram (exportedProgram);
+            if (change == ProgramChange::inForceBeforeBlock)
+                pump (300); // time for a load handed to the plug-in's message thread
+        }
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (double) (b * blockSize + i) / s.rate;
+            const auto x = (float) (0.25 * std::sin (2.0 * M_PI * 220.0 * t) + 0.1 * std::sin (2.0 * M_PI * 3100.0 * t));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    plugin->releaseResources();
+    return left;
+}
+
+size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return (size_t) (std::mismatch (a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+// The largest difference between two outputs in dB re the RMS of the reference.
+double worstDifferenceDb (const std::vector<float>& output, const std::vector<float>& reference)
+{
+    double worst = 0.0, energy = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        worst = std::max (worst, (double) std::abs (output[i] - reference[i]));
+        energy += (double) reference[i] * reference[i];
+    }
+    return 20.0 * std::log10 (std::max (worst, 1.0e-12) / std::sqrt (energy / (double) reference.size()));
+}
+
 juce::MidiBuffer controlChange (int channel, int controller, int value)
 {
     juce::MidiBuffer midi;
@@ -285,6 +363,36 @@ TEST (HostProgramsVst3, AProgramChangeWhilePlayingFadesHoldsAndFadesBackIn)
         full = std::max (full, std::abs (out[i]));
     EXPECT_GT (full, 0.05f);
     EXPECT_LT (early, 0.2f * full);
+}
+
+TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWithEveryTime)
+{
+    const ExportSetup setups[] = {
+        { false, 44100.0, "4x" },
+        { false, 96000.0, "1x" },
+        { true, 48000.0, "1x" },
+        { true, 96000.0, "4x" },
+    };
+    for (const auto& s : setups)
+    {
+        SCOPED_TRACE (juce::String (s.linear ? "LINEAR " : "NATURAL ") + juce::String (s.rate) + " Hz, OS " + s.oversampling);
+        const auto unchanged = exportLeft (s, ProgramChange::none);
+        const auto reference = exportLeft (s, ProgramChange::inForceBeforeBlock);
+        ASSERT_FALSE (reference.empty());
+        const auto changeAt = (size_t) ((int) (1.5 * s.rate) / blockSize * blockSize);
+        const auto heardFrom = firstDifference (reference, unchanged);
+        EXPECT_GE (heardFrom, changeAt);
+        EXPECT_LT (heardFrom, changeAt + blockSize) << "the program is heard from the block it came with";
+
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto exported = exportLeft (s, ProgramChange::sentWithBlock);
+            ASSERT_EQ (exported.size(), reference.size());
+            const auto differsFrom = firstDifference (exported, reference);
+            EXPECT_EQ (differsFrom, exported.size()) << "export " << run << " differs from sample " << differsFrom << " (the change is at "
+                                                     << changeAt << ") by up to " << worstDifferenceDb (exported, reference) << " dB re RMS";
+        }
+    }
 }
 
 TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)

@@ -132,3 +132,22 @@ TEST (HostPrograms, ARestoreDropsAWaitingRequestEvenWhenItRefusesTheData)
         EXPECT_EQ (notified.count.load(), accepted ? 1 : 0) << "every accepted restore tells the host";
     }
 }
+
+TEST (HostPrograms, OfflineARequestFromTheRenderThreadIsInForceAtOnceAndUndoesAsOneStep)
+{
+    const SettingsSandbox settings;
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    processor.setNonRealtime (true);
+
+    fromAnotherThread ([&] { processor.setCurrentProgram (19); });
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), -4.5f) << "before the message thread runs";
+    EXPECT_EQ (platform.presetName(), "Vocal Presence");
+    EXPECT_EQ (processor.getCurrentProgram(), 19);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return processor.undoManager.getUndoDescription() == "Preset: Vocal Presence"; }));
+    platform.undo();
+    EXPECT_EQ (platform.presetName(), "Init");
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 0.0f);
+    EXPECT_TRUE (ostival::presets::recentPresets().isEmpty());
+}

@@ -650,6 +650,7 @@ void Platform::restoreTree (juce::ValueTree tree)
     {
         const juce::ScopedLock sl (lock);
         pending.clear();
+        programHandOff.reset();   // the restore clears the history that it would have gone into
         slots[0] = {};
         slots[1] = {};
         lastRestoredState = tree.createCopy();
@@ -736,6 +737,7 @@ void Platform::finishRestoreHandOff()
 void Platform::handleAsyncUpdate()
 {
     finishRestoreHandOff();
+    finishProgramHandOff();
     loadRequestedProgram();
 }
 
@@ -753,6 +755,8 @@ void Platform::setCurrentProgram (int index)
     requestedProgram.exchange (index);
     if (onMessageThread())
         loadRequestedProgram();
+    else if (processor.isNonRealtime())
+        applyRequestedProgramNow();
     else
         triggerAsyncUpdate();   // several requests before it runs: the last one wins
 }
@@ -762,6 +766,55 @@ void Platform::loadRequestedProgram()
     const int index = requestedProgram.exchange (-1);
     if (index >= 0 && index != currentProgram.load())
         loadFactoryPreset (index, false);
+}
+
+void Platform::applyRequestedProgramNow()
+{
+    // An offline render does not wait for the message thread: the values are set here, before the block the
+    // host sends next, so every export hears the program from the same sample. Offline waiting is allowed,
+    // but the message thread may itself be waiting for this render.
+    const int index = requestedProgram.exchange (-1);
+    if (index < 0 || index == currentProgram.load())
+        return;
+
+    const auto& preset = presets::factoryPresets()[(size_t) index];
+    const auto before = presetIdentity();
+    {
+        const ScopedFlag applyingFlag (applying);
+        const ApplyingScope applyingScope (*this);
+        presets::applyValues (parameters, presets::factoryValues (preset));
+    }
+    auto after = before;
+    after.name = preset.name;
+    after.source = PresetSource::factory;
+    setPresetIdentity (after, true);
+    {
+        const juce::ScopedLock sl (lock);
+        if (programHandOff.has_value())
+            programHandOff->after = after;   // several changes before the message thread runs: one step
+        else
+            programHandOff = ProgramHandOff { before, after };
+    }
+    triggerAsyncUpdate();
+}
+
+void Platform::finishProgramHandOff()
+{
+    std::optional<ProgramHandOff> handOff;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (handOff, programHandOff);
+    }
+    if (! handOff.has_value())
+        return;
+
+    // The values and the identity are in force already: the history takes them as one named step, as
+    // a load on this thread would have written it.
+    undoManager.beginNewTransaction ("Preset: " + handOff->after.name);
+    if (handOff->before != handOff->after && presetIdentity() == handOff->after)
+        undoManager.perform (new IdentityAction (*this, handOff->before, handOff->after));
+    flushValuesToTree();
+    undoManager.beginNewTransaction();
 }
 
 juce::String Platform::getProgramName (int index) const

@@ -204,7 +204,12 @@ public:
     /** The factory list, "Init" first: a preset's place in it is its program index. */
     int getNumPrograms() const;
     int getCurrentProgram() const;
-    /** Any thread; the load runs on the message thread, behind the state-change fade while audio runs. */
+    /**
+        Any thread. On the message thread the load runs at once (behind the state-change fade while audio
+        runs); from another thread in an offline render the values are set at once, so that the block the
+        host sends next plays the program on any machine; from another thread in real time the load is
+        handed to the message thread and keeps its fade.
+    */
     void setCurrentProgram (int index);
     /** "Init", then category + " - " + name; empty out of range. */
     juce::String getProgramName (int index) const;
@@ -261,6 +266,9 @@ private:
     void finishRestoreHandOff();
     /** Loads the program the host asked for, unless it is the current one. */
     void loadRequestedProgram();
+    /** Offline, off the message thread: sets the program's values now and hands its undo step to the message thread. */
+    void applyRequestedProgramNow();
+    void finishProgramHandOff();
     bool onMessageThread() const noexcept;
 
     juce::AudioProcessor& processor;
@@ -280,6 +288,13 @@ private:
     juce::ValueTree lastRestoredState;
 
     std::atomic<int> currentProgram { 0 };
+
+    /** A program change made in an offline render whose undo step the message thread has not written yet. */
+    struct ProgramHandOff
+    {
+        PresetIdentity before, after;
+    };
+    std::optional<ProgramHandOff> programHandOff;
     /** The program the host asked for and that is not carried out yet, -1 for none. */
     std::atomic<int> requestedProgram { -1 };
     std::atomic<float> uiScale { 0.0f };
