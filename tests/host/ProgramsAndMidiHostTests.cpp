@@ -36,11 +36,10 @@ juce::String textOf (juce::AudioProcessorParameter* p)
     return p->getText (p->getValue(), 64);
 }
 
-// A state block of ours around the given root attributes and children.
-juce::MemoryBlock chunk (const juce::String& inside)
+// A state block of ours around the given children, saved while the named preset was in force.
+juce::MemoryBlock chunk (const juce::String& inside, const juce::String& preset = "presetName=\"Init\" presetBank=\"factory\"")
 {
-    const auto xml = juce::parseXML ("<QUAREL stateVersion=\"1\" version=\"1.0.1\" presetName=\"Init\" presetBank=\"factory\">"
-                                     + inside + "</QUAREL>");
+    const auto xml = juce::parseXML ("<QUAREL stateVersion=\"1\" version=\"1.0.1\" " + preset + ">" + inside + "</QUAREL>");
     EXPECT_NE (xml, nullptr);
     juce::MemoryBlock block;
     if (xml != nullptr)
@@ -149,6 +148,18 @@ struct Vst3Rig
     std::mutex recordLock;
     std::vector<float> recorded;
 };
+
+// Every value a preset sets reads as in the reference instance; what presets never carry may differ.
+void expectPresetValuesAsIn (juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& reference)
+{
+    const juce::StringArray kept { "Oversampling", "Bypass", "Delta", "Band Solo", "Listen", "Match Amount" };
+    const auto ours = vst3loading::ownParameters (plugin);
+    const auto theirs = vst3loading::ownParameters (reference);
+    ASSERT_EQ (ours.size(), theirs.size());
+    for (int i = 0; i < ours.size(); ++i)
+        if (! kept.contains (ours[i]->getName (64)))
+            EXPECT_EQ (textOf (ours[i]), textOf (theirs[i])) << ours[i]->getName (64);
+}
 
 //==============================================================================
 // Offline exports with a host program change at 1.5 s: a small table of both phases, the three rates and
@@ -280,14 +291,8 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
     EXPECT_EQ (textOf (os), "4x");
     EXPECT_EQ (textOf (bypass), "On");
 
-    // The rest as a fresh instance has it after the same program (its defaults), but for what presets
-    // never carry.
-    const juce::StringArray kept { "Oversampling", "Bypass", "Delta", "Band Solo", "Listen", "Match Amount" };
-    const auto ours = vst3loading::ownParameters (*rig.plugin);
-    const auto theirs = vst3loading::ownParameters (*reference.plugin);
-    for (int i = 0; i < ours.size(); ++i)
-        if (! kept.contains (ours[i]->getName (64)))
-            EXPECT_EQ (textOf (ours[i]), textOf (theirs[i])) << ours[i]->getName (64);
+    // The rest as a fresh instance has it after the same program (its defaults).
+    expectPresetValuesAsIn (*rig.plugin, *reference.plugin);
 
     // The first blocks carry no fade.
     bypass->setValue (0.0f);
@@ -393,6 +398,42 @@ TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWith
                                                      << changeAt << ") by up to " << worstDifferenceDb (exported, reference) << " dB re RMS";
         }
     }
+}
+
+TEST (HostProgramsVst3, ChoosingInitLoadsItOverAUserPresetButItsEchoAfterARestoreDoesNot)
+{
+    Vst3Rig rig, fresh;
+    ASSERT_NE (rig.plugin, nullptr);
+    ASSERT_NE (fresh.plugin, nullptr);
+    auto* low = vst3loading::parameterNamed (*rig.plugin, "A Low Gain");
+    const auto atInit = textOf (low);
+
+    // A project saved while a user preset played: the host restores it, shows program 0 ("Init") and sends
+    // that back, as hosts do after restoring a project.
+    rig.restore (chunk ("<PARAM id=\"a1Gain\" value=\"9\"/><PARAM id=\"b1Gain\" value=\"9\"/>",
+                        "presetName=\"Mine\" presetBank=\"user\""));
+    const auto restored = textOf (low);
+    ASSERT_NE (restored, atInit);
+    EXPECT_EQ (rig.plugin->getCurrentProgram(), 0);
+    rig.plugin->setCurrentProgram (rig.plugin->getCurrentProgram());
+    rig.play();
+    pump (300);
+    EXPECT_EQ (textOf (low), restored) << "the echo keeps the project's edits";
+
+    // Later, while it plays, the user picks "Init" in the host's program list.
+    pump (1000);
+    rig.play();
+    rig.plugin->setCurrentProgram (0);
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (low) == atInit; })) << textOf (low);
+    expectPresetValuesAsIn (*rig.plugin, *fresh.plugin);
+
+    // Init in force: choosing it again loads nothing.
+    low->setValue (low->getValueForText ("3"));
+    pump (50);
+    const auto edited = textOf (low);
+    rig.plugin->setCurrentProgram (0);
+    pump (300);
+    EXPECT_EQ (textOf (low), edited);
 }
 
 TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)
