@@ -467,7 +467,7 @@ juce::AudioProcessorEditor* QuarelProcessor::createEditor()
 }
 
 int QuarelProcessor::getNumPrograms() { return platform.getNumPrograms(); }
-int QuarelProcessor::getCurrentProgram() { return platform.getCurrentProgram(); }
+int QuarelProcessor::getCurrentProgram() { return platform.currentProgramForHost(); }
 void QuarelProcessor::setCurrentProgram (int index) { platform.setCurrentProgram (index); }
 const juce::String QuarelProcessor::getProgramName (int index) { return platform.getProgramName (index); }
 

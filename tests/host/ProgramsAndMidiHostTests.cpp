@@ -2,6 +2,7 @@
 #include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -35,11 +36,10 @@ juce::String textOf (juce::AudioProcessorParameter* p)
     return p->getText (p->getValue(), 64);
 }
 
-// A state block of ours around the given root attributes and children.
-juce::MemoryBlock chunk (const juce::String& inside)
+// A state block of ours around the given children, saved while the named preset was in force.
+juce::MemoryBlock chunk (const juce::String& inside, const juce::String& preset = "presetName=\"Init\" presetBank=\"factory\"")
 {
-    const auto xml = juce::parseXML ("<QUAREL stateVersion=\"1\" version=\"1.0.1\" presetName=\"Init\" presetBank=\"factory\">"
-                                     + inside + "</QUAREL>");
+    const auto xml = juce::parseXML ("<QUAREL stateVersion=\"1\" version=\"1.0.1\" " + preset + ">" + inside + "</QUAREL>");
     EXPECT_NE (xml, nullptr);
     juce::MemoryBlock block;
     if (xml != nullptr)
@@ -149,6 +149,95 @@ struct Vst3Rig
     std::vector<float> recorded;
 };
 
+// Every value a preset sets reads as in the reference instance; what presets never carry may differ.
+void expectPresetValuesAsIn (juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& reference)
+{
+    const juce::StringArray kept { "Oversampling", "Bypass", "Delta", "Band Solo", "Listen", "Match Amount" };
+    const auto ours = vst3loading::ownParameters (plugin);
+    const auto theirs = vst3loading::ownParameters (reference);
+    ASSERT_EQ (ours.size(), theirs.size());
+    for (int i = 0; i < ours.size(); ++i)
+        if (! kept.contains (ours[i]->getName (64)))
+            EXPECT_EQ (textOf (ours[i]), textOf (theirs[i])) << ours[i]->getName (64);
+}
+
+//==============================================================================
+// Offline exports with a host program change at 1.5 s: a small table of both phases, the three rates and
+// both oversampling choices.
+struct ExportSetup
+{
+    bool linear;
+    double rate;
+    const char* oversampling;
+};
+
+enum class ProgramChange
+{
+    none,
+    sentWithBlock,     // the host sends it with the block at 1.5 s and renders straight on, as an export does
+    inForceBeforeBlock // the reference: the export pauses at 1.5 s until the plug-in has surely loaded it
+};
+
+constexpr int exportedProgram = 19; // "Vocal Presence": every band moves
+
+// The left output of an offline export of 1.75 s of two tones.
+std::vector<float> exportLeft (const ExportSetup& s, ProgramChange change)
+{
+    auto plugin = vst3loading::loadPlugin (s.rate, blockSize);
+    if (plugin == nullptr)
+        return {};
+    auto* phase = vst3loading::parameterNamed (*plugin, "Phase");
+    auto* os = vst3loading::parameterNamed (*plugin, "Oversampling");
+    phase->setValue (phase->getValueForText (s.linear ? "Linear" : "Natural"));
+    os->setValue (os->getValueForText (s.oversampling));
+    pump (50);
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (s.rate, blockSize);
+
+    const int changeBlock = (int) (1.5 * s.rate) / blockSize;
+    const int blocks = changeBlock + (int) (0.25 * s.rate) / blockSize;
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == changeBlock && change != ProgramChange::none)
+        {
+            plugin->setCurrentProgram (exportedProgram);
+            if (change == ProgramChange::inForceBeforeBlock)
+                pump (300); // time for a load handed to the plug-in's message thread
+        }
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (double) (b * blockSize + i) / s.rate;
+            const auto x = (float) (0.25 * std::sin (2.0 * M_PI * 220.0 * t) + 0.1 * std::sin (2.0 * M_PI * 3100.0 * t));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    plugin->releaseResources();
+    return left;
+}
+
+size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return (size_t) (std::mismatch (a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+// The largest difference between two outputs in dB re the RMS of the reference.
+double worstDifferenceDb (const std::vector<float>& output, const std::vector<float>& reference)
+{
+    double worst = 0.0, energy = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        worst = std::max (worst, (double) std::abs (output[i] - reference[i]));
+        energy += (double) reference[i] * reference[i];
+    }
+    return 20.0 * std::log10 (std::max (worst, 1.0e-12) / std::sqrt (energy / (double) reference.size()));
+}
+
 juce::MidiBuffer controlChange (int channel, int controller, int value)
 {
     juce::MidiBuffer midi;
@@ -202,14 +291,8 @@ TEST (HostProgramsVst3, AProgramLoadsItsRowAndKeepsOversamplingAndBypass)
     EXPECT_EQ (textOf (os), "4x");
     EXPECT_EQ (textOf (bypass), "On");
 
-    // The rest as a fresh instance has it after the same program (its defaults), but for what presets
-    // never carry.
-    const juce::StringArray kept { "Oversampling", "Bypass", "Delta", "Band Solo", "Listen", "Match Amount" };
-    const auto ours = vst3loading::ownParameters (*rig.plugin);
-    const auto theirs = vst3loading::ownParameters (*reference.plugin);
-    for (int i = 0; i < ours.size(); ++i)
-        if (! kept.contains (ours[i]->getName (64)))
-            EXPECT_EQ (textOf (ours[i]), textOf (theirs[i])) << ours[i]->getName (64);
+    // The rest as a fresh instance has it after the same program (its defaults).
+    expectPresetValuesAsIn (*rig.plugin, *reference.plugin);
 
     // The first blocks carry no fade.
     bypass->setValue (0.0f);
@@ -285,6 +368,72 @@ TEST (HostProgramsVst3, AProgramChangeWhilePlayingFadesHoldsAndFadesBackIn)
         full = std::max (full, std::abs (out[i]));
     EXPECT_GT (full, 0.05f);
     EXPECT_LT (early, 0.2f * full);
+}
+
+TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWithEveryTime)
+{
+    const ExportSetup setups[] = {
+        { false, 44100.0, "4x" },
+        { false, 96000.0, "1x" },
+        { true, 48000.0, "1x" },
+        { true, 96000.0, "4x" },
+    };
+    for (const auto& s : setups)
+    {
+        SCOPED_TRACE (juce::String (s.linear ? "LINEAR " : "NATURAL ") + juce::String (s.rate) + " Hz, OS " + s.oversampling);
+        const auto unchanged = exportLeft (s, ProgramChange::none);
+        const auto reference = exportLeft (s, ProgramChange::inForceBeforeBlock);
+        ASSERT_FALSE (reference.empty());
+        const auto changeAt = (size_t) ((int) (1.5 * s.rate) / blockSize * blockSize);
+        const auto heardFrom = firstDifference (reference, unchanged);
+        EXPECT_GE (heardFrom, changeAt);
+        EXPECT_LT (heardFrom, changeAt + blockSize) << "the program is heard from the block it came with";
+
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto exported = exportLeft (s, ProgramChange::sentWithBlock);
+            ASSERT_EQ (exported.size(), reference.size());
+            const auto differsFrom = firstDifference (exported, reference);
+            EXPECT_EQ (differsFrom, exported.size()) << "export " << run << " differs from sample " << differsFrom << " (the change is at "
+                                                     << changeAt << ") by up to " << worstDifferenceDb (exported, reference) << " dB re RMS";
+        }
+    }
+}
+
+TEST (HostProgramsVst3, ChoosingInitLoadsItOverAUserPresetButItsEchoAfterARestoreDoesNot)
+{
+    Vst3Rig rig, fresh;
+    ASSERT_NE (rig.plugin, nullptr);
+    ASSERT_NE (fresh.plugin, nullptr);
+    auto* low = vst3loading::parameterNamed (*rig.plugin, "A Low Gain");
+    const auto atInit = textOf (low);
+
+    // A project saved while a user preset played: the host restores it, shows program 0 ("Init") and sends
+    // that back, as hosts do after restoring a project.
+    rig.restore (chunk ("<PARAM id=\"a1Gain\" value=\"9\"/><PARAM id=\"b1Gain\" value=\"9\"/>",
+                        "presetName=\"Mine\" presetBank=\"user\""));
+    const auto restored = textOf (low);
+    ASSERT_NE (restored, atInit);
+    EXPECT_EQ (rig.plugin->getCurrentProgram(), 0);
+    rig.plugin->setCurrentProgram (rig.plugin->getCurrentProgram());
+    rig.play();
+    pump (300);
+    EXPECT_EQ (textOf (low), restored) << "the echo keeps the project's edits";
+
+    // Later, while it plays, the user picks "Init" in the host's program list.
+    pump (1000);
+    rig.play();
+    rig.plugin->setCurrentProgram (0);
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (low) == atInit; })) << textOf (low);
+    expectPresetValuesAsIn (*rig.plugin, *fresh.plugin);
+
+    // Init in force: choosing it again loads nothing.
+    low->setValue (low->getValueForText ("3"));
+    pump (50);
+    const auto edited = textOf (low);
+    rig.plugin->setCurrentProgram (0);
+    pump (300);
+    EXPECT_EQ (textOf (low), edited);
 }
 
 TEST (MidiLearnVst3, AMappedControllerMovesItsParameterOnAnyChannelAlsoBypassed)

@@ -86,10 +86,14 @@ TEST (HostPrograms, AChangeLoadsThePresetAsOneStepWithoutARecentEntry)
     EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 1.0f);
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), undoSteps);
 
-    // While a user preset is loaded the current program is 0: "Init" can't be picked, any other can.
+    // While a user preset is loaded the host is shown program 0, and is answered -1 so that it passes a
+    // choice of "Init" on: picking it loads it, as picking any other.
     platform.setPresetIdentity ({ "Mine", ostival::PresetSource::user, 0 }, false);
+    EXPECT_EQ (platform.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), -1);
     processor.setCurrentProgram (0);
-    EXPECT_EQ (platform.presetName(), "Mine");
+    EXPECT_EQ (platform.presetName(), "Init");
+    platform.setPresetIdentity ({ "Mine", ostival::PresetSource::user, 0 }, false);
     processor.setCurrentProgram (1);
     EXPECT_EQ (platform.presetName(), "Mix Bus Sheen");
 }
@@ -131,4 +135,23 @@ TEST (HostPrograms, ARestoreDropsAWaitingRequestEvenWhenItRefusesTheData)
         EXPECT_EQ (processor.getPlatform().presetName(), "Init");
         EXPECT_EQ (notified.count.load(), accepted ? 1 : 0) << "every accepted restore tells the host";
     }
+}
+
+TEST (HostPrograms, OfflineARequestFromTheRenderThreadIsInForceAtOnceAndUndoesAsOneStep)
+{
+    const SettingsSandbox settings;
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    processor.setNonRealtime (true);
+
+    fromAnotherThread ([&] { processor.setCurrentProgram (19); });
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), -4.5f) << "before the message thread runs";
+    EXPECT_EQ (platform.presetName(), "Vocal Presence");
+    EXPECT_EQ (processor.getCurrentProgram(), 19);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return processor.undoManager.getUndoDescription() == "Preset: Vocal Presence"; }));
+    platform.undo();
+    EXPECT_EQ (platform.presetName(), "Init");
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 0.0f);
+    EXPECT_TRUE (ostival::presets::recentPresets().isEmpty());
 }

@@ -20,6 +20,8 @@ namespace
     constexpr int idleTimerMs = 33;
     constexpr int waitingTimerMs = 2;
     constexpr int actionsPerUndoStep = 256;
+    // A host sends the program it was shown back within its restore or its reply to the report.
+    constexpr double echoWindowMs = 1000.0;
 
     // Sets a flag for a scope and puts its previous value back on every way out.
     class ScopedFlag
@@ -252,6 +254,8 @@ void Platform::processBlockHook (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     midiLearn.handleMidi (midi);
 
+    if (echoAwaitsBlock.load (std::memory_order_relaxed))
+        echoAwaitsBlock.store (false, std::memory_order_relaxed);
     skipFade.store (bypassed, std::memory_order_relaxed);
     lastBlockBypassed.store (bypassed, std::memory_order_relaxed);
     const double fs = processor.getSampleRate();
@@ -472,13 +476,34 @@ void Platform::setPresetIdentity (const PresetIdentity& newIdentity, bool notify
         const juce::ScopedLock sl (lock);
         identity = newIdentity;
     }
-    const int index = newIdentity.source == PresetSource::factory ? presets::factoryIndexOf (newIdentity.name) : 0;
+    const int index = newIdentity.source == PresetSource::factory ? presets::factoryIndexOf (newIdentity.name) : -1;
+    programInForce.store (index);
     const int program = std::max (index, 0);
     const int previous = currentProgram.exchange (program);
     changes.sendChangeMessage();
 
     if (notifyHost && program != previous)
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+        reportProgramToHost();
+}
+
+void Platform::reportProgramToHost()
+{
+    awaitEcho();
+    ++reportingProgram;
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    --reportingProgram;
+}
+
+void Platform::awaitEcho()
+{
+    echoProgram.store (currentProgram.load());
+    echoUntilMs.store (nowMs() + echoWindowMs);
+    echoAwaitsBlock.store (true);
+}
+
+bool Platform::mayBeEcho (int index) const
+{
+    return index == echoProgram.load() && (echoAwaitsBlock.load() || nowMs() < echoUntilMs.load());
 }
 
 Platform::PresetIdentity Platform::presetIdentity() const
@@ -571,6 +596,8 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     // A host program change not carried out yet never overrides a state, taken or not. The pending
     // update stays: it also finishes an earlier restore's hand-off, and finds no program to load.
     requestedProgram.exchange (-1);
+    // The host reads the program after giving a state, taken or not (the VST3 wrapper shows it again).
+    awaitEcho();
 
     // Ours are a few kilobytes, with every MIDI assignment made still far below this (JUCE's VST3 wrapper
     // adds a few bytes of its own).
@@ -610,7 +637,7 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
 
     restoreTree (std::move (tree));
     setPresetIdentity ({ name, source, 0 }, false);
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    reportProgramToHost();
     return true;
 }
 
@@ -650,6 +677,7 @@ void Platform::restoreTree (juce::ValueTree tree)
     {
         const juce::ScopedLock sl (lock);
         pending.clear();
+        programHandOff.reset();   // the restore clears the history that it would have gone into
         slots[0] = {};
         slots[1] = {};
         lastRestoredState = tree.createCopy();
@@ -736,6 +764,7 @@ void Platform::finishRestoreHandOff()
 void Platform::handleAsyncUpdate()
 {
     finishRestoreHandOff();
+    finishProgramHandOff();
     loadRequestedProgram();
 }
 
@@ -743,6 +772,14 @@ void Platform::handleAsyncUpdate()
 int Platform::getNumPrograms() const { return (int) presets::factoryPresets().size(); }
 
 int Platform::getCurrentProgram() const { return currentProgram.load(); }
+
+int Platform::currentProgramForHost() const
+{
+    const int shown = currentProgram.load();
+    if (programInForce.load() >= 0 || reportingProgram.load() > 0 || mayBeEcho (shown))
+        return shown;
+    return -1;
+}
 
 void Platform::setCurrentProgram (int index)
 {
@@ -753,15 +790,73 @@ void Platform::setCurrentProgram (int index)
     requestedProgram.exchange (index);
     if (onMessageThread())
         loadRequestedProgram();
+    else if (processor.isNonRealtime())
+        applyRequestedProgramNow();
     else
         triggerAsyncUpdate();   // several requests before it runs: the last one wins
+}
+
+bool Platform::isProgramChoice (int index) const
+{
+    if (index == programInForce.load())
+        return false;   // a host sends the program in force back after restoring a project
+    return ! mayBeEcho (index);
 }
 
 void Platform::loadRequestedProgram()
 {
     const int index = requestedProgram.exchange (-1);
-    if (index >= 0 && index != currentProgram.load())
+    if (index >= 0 && isProgramChoice (index))
         loadFactoryPreset (index, false);
+}
+
+void Platform::applyRequestedProgramNow()
+{
+    // An offline render does not wait for the message thread: the values are set here, before the block the
+    // host sends next, so every export hears the program from the same sample. Offline waiting is allowed,
+    // but the message thread may itself be waiting for this render.
+    const int index = requestedProgram.exchange (-1);
+    if (index < 0 || ! isProgramChoice (index))
+        return;
+
+    const auto& preset = presets::factoryPresets()[(size_t) index];
+    const auto before = presetIdentity();
+    {
+        const ScopedFlag applyingFlag (applying);
+        const ApplyingScope applyingScope (*this);
+        presets::applyValues (parameters, presets::factoryValues (preset));
+    }
+    auto after = before;
+    after.name = preset.name;
+    after.source = PresetSource::factory;
+    setPresetIdentity (after, true);
+    {
+        const juce::ScopedLock sl (lock);
+        if (programHandOff.has_value())
+            programHandOff->after = after;   // several changes before the message thread runs: one step
+        else
+            programHandOff = ProgramHandOff { before, after };
+    }
+    triggerAsyncUpdate();
+}
+
+void Platform::finishProgramHandOff()
+{
+    std::optional<ProgramHandOff> handOff;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (handOff, programHandOff);
+    }
+    if (! handOff.has_value())
+        return;
+
+    // The values and the identity are in force already: the history takes them as one named step, as
+    // a load on this thread would have written it.
+    undoManager.beginNewTransaction ("Preset: " + handOff->after.name);
+    if (handOff->before != handOff->after && presetIdentity() == handOff->after)
+        undoManager.perform (new IdentityAction (*this, handOff->before, handOff->after));
+    flushValuesToTree();
+    undoManager.beginNewTransaction();
 }
 
 juce::String Platform::getProgramName (int index) const

@@ -203,8 +203,22 @@ public:
 
     /** The factory list, "Init" first: a preset's place in it is its program index. */
     int getNumPrograms() const;
+    /** The program the host is shown: the factory preset in force, 0 for any other preset. */
     int getCurrentProgram() const;
-    /** Any thread; the load runs on the message thread, behind the state-change fade while audio runs. */
+    /**
+        What the processor answers a host wrapper that asks for the current program. The VST3 wrapper both
+        shows this value and passes on only a choice that differs from it: so it is the program shown while
+        the host is being told and while it may still send it back (a second after, and until a block has
+        played), and -1 at other times while no factory preset is in force, so that choosing the program
+        shown (Init for a user preset) reaches setCurrentProgram.
+    */
+    int currentProgramForHost() const;
+    /**
+        Any thread. On the message thread the load runs at once (behind the state-change fade while audio
+        runs); from another thread in an offline render the values are set at once, so that the block the
+        host sends next plays the program on any machine; from another thread in real time the load is
+        handed to the message thread and keeps its fade.
+    */
     void setCurrentProgram (int index);
     /** "Init", then category + " - " + name; empty out of range. */
     juce::String getProgramName (int index) const;
@@ -259,8 +273,20 @@ private:
     void cleanValues (juce::ValueTree& tree) const;
     void replaceStateAndClearUndo (juce::ValueTree tree);
     void finishRestoreHandOff();
-    /** Loads the program the host asked for, unless it is the current one. */
+    /** Loads the program the host asked for when it is a choice. */
     void loadRequestedProgram();
+    /** Offline, off the message thread: sets the program's values now and hands its undo step to the message thread. */
+    void applyRequestedProgramNow();
+    void finishProgramHandOff();
+    /** False for the factory preset in force and for the program shown coming back from the host. */
+    bool isProgramChoice (int index) const;
+    /** Tells the host the program changed; it may send the program shown back for a while (an echo). Every
+        program report goes through here: the host reads the program while it is told. */
+    void reportProgramToHost();
+    /** From now, the program shown coming back counts as an echo for a second and until a block has played. */
+    void awaitEcho();
+    /** Whether a request for index may be the host sending back the program it was last shown. */
+    bool mayBeEcho (int index) const;
     bool onMessageThread() const noexcept;
 
     juce::AudioProcessor& processor;
@@ -280,6 +306,21 @@ private:
     juce::ValueTree lastRestoredState;
 
     std::atomic<int> currentProgram { 0 };
+    /** The factory index of the preset in force, -1 for a user preset, a file or a name not in the list. */
+    std::atomic<int> programInForce { 0 };
+    /** Raised while the host is told of a program change: it reads the program shown then. */
+    std::atomic<int> reportingProgram { 0 };
+    // After a report the program shown coming back is an echo until both have passed: the time, and a block.
+    std::atomic<int> echoProgram { -1 };
+    std::atomic<double> echoUntilMs { 0.0 };
+    std::atomic<bool> echoAwaitsBlock { false };
+
+    /** A program change made in an offline render whose undo step the message thread has not written yet. */
+    struct ProgramHandOff
+    {
+        PresetIdentity before, after;
+    };
+    std::optional<ProgramHandOff> programHandOff;
     /** The program the host asked for and that is not carried out yet, -1 for none. */
     std::atomic<int> requestedProgram { -1 };
     std::atomic<float> uiScale { 0.0f };
