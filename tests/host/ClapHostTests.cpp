@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
 #include <cmath>
@@ -333,6 +334,55 @@ TEST_F (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
         deactivate (clap);
         vst3->releaseResources();
     }
+}
+
+// The host's render mode holds across restarts until the host sets another: each prepare's log line says
+// whether the processor renders offline (the offline exports themselves: LinearFollowsClap).
+TEST (ClapRenderMode, HoldsAcrossRestartsUntilTheHostSetsAnother)
+{
+    const OwnHome home;
+    Module module;
+    Host host;
+    Instance clap { module, host };
+    ASSERT_NE (clap.plugin, nullptr);
+    ASSERT_TRUE (clap.plugin->init (clap.plugin));
+    const auto* render = clap.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
+    ASSERT_NE (render, nullptr);
+    EXPECT_FALSE (render->has_hard_realtime_requirement (clap.plugin));
+
+    // Each activation's log line says whether it renders offline.
+    std::vector<bool> expected;
+    const auto restart = [&] (bool offline) {
+        ASSERT_TRUE (activate (clap, 48000.0));
+        deactivate (clap);
+        expected.push_back (offline);
+    };
+    restart (false); // never set: real time
+    EXPECT_TRUE (clap.setRenderMode (CLAP_RENDER_OFFLINE));
+    restart (true);
+    restart (true); // held across a restart
+    EXPECT_FALSE (clap.setRenderMode (2)) << "no such mode";
+    EXPECT_FALSE (clap.setRenderMode (-1)) << "no such mode";
+    restart (true);
+    ASSERT_TRUE (activate (clap, 48000.0));
+    expected.push_back (true);
+    EXPECT_TRUE (clap.setRenderMode (CLAP_RENDER_REALTIME)) << "while active";
+    deactivate (clap);
+    restart (false);
+
+    // The log is written by a thread of its own: wait for the lines, bounded.
+    juce::StringArray prepared;
+    for (int waited = 0; waited < 5000 && prepared.size() < (int) expected.size(); waited += 20)
+    {
+        juce::Thread::sleep (20);
+        prepared.clear();
+        for (const auto& line : juce::StringArray::fromLines (home.logFile().loadFileAsString()))
+            if (line.contains ("Prepared "))
+                prepared.add (line);
+    }
+    ASSERT_EQ (prepared.size(), (int) expected.size()) << home.logFile().loadFileAsString();
+    for (int i = 0; i < prepared.size(); ++i)
+        EXPECT_EQ (prepared[i].endsWith (", offline render"), expected[(size_t) i]) << prepared[i];
 }
 
 TEST_F (ClapHost, LatencyChangeWhileActiveAsksForARestart)

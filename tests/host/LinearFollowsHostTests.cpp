@@ -438,11 +438,6 @@ juce::AudioBuffer<float> clapExport (const juce::AudioBuffer<float>& input, doub
     }
     const auto* render = clap.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
     EXPECT_NE (render, nullptr) << "the CLAP offers no render mode";
-    if (render != nullptr)
-    {
-        EXPECT_FALSE (render->has_hard_realtime_requirement (clap.plugin));
-        EXPECT_FALSE (clap.setRenderMode (7)) << "no such mode";
-    }
 
     InputEvents setting;
     for (const auto& [name, text] : settings)
