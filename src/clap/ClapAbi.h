@@ -338,6 +338,22 @@ struct clap_host_state_t
     void (*mark_dirty) (const clap_host_t* host);
 };
 
+//-------------------------------------------------------------------------------------------- render
+inline constexpr char CLAP_EXT_RENDER[] = "clap.render";
+
+using clap_plugin_render_mode = int32_t;
+enum : clap_plugin_render_mode
+{
+    CLAP_RENDER_REALTIME = 0, // the host plays to its audio device
+    CLAP_RENDER_OFFLINE = 1,  // the host renders as fast as it can (an export, a bounce)
+};
+
+struct clap_plugin_render_t
+{
+    bool (*has_hard_realtime_requirement) (const clap_plugin_t* plugin);
+    bool (*set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+};
+
 //------------------------------------------------------------------------------------------- latency
 inline constexpr char CLAP_EXT_LATENCY[] = "clap.latency";
 
@@ -524,6 +540,7 @@ static_assert (sizeof (clap_plugin_params_t) == 48 && sizeof (clap_host_params_t
 static_assert (sizeof (clap_istream_t) == 16 && sizeof (clap_ostream_t) == 16);
 static_assert (sizeof (clap_plugin_state_t) == 16 && sizeof (clap_host_state_t) == 8);
 static_assert (sizeof (clap_plugin_latency_t) == 8 && sizeof (clap_host_latency_t) == 8);
+static_assert (sizeof (clap_plugin_render_mode) == 4 && sizeof (clap_plugin_render_t) == 16);
 
 static_assert (sizeof (clap_note_port_info_t) == 268 && offsetof (clap_note_port_info_t, name) == 12);
 static_assert (sizeof (clap_plugin_note_ports_t) == 16);

@@ -143,6 +143,17 @@ namespace
 
     const clap_plugin_latency_t latencyExtension { latencyGet };
 
+    //---------------------------------------------------------------------------------------- render
+    // Nothing here needs the audio device's pace: a host may render offline whenever it likes.
+    bool renderHasHardRealtimeRequirement (const clap_plugin_t*) { return false; }
+
+    bool renderSet (const clap_plugin_t* p, clap_plugin_render_mode mode)
+    {
+        return with (p, false, [&] (auto& self) { return self.setRenderMode (mode); });
+    }
+
+    const clap_plugin_render_t renderExtension { renderHasHardRealtimeRequirement, renderSet };
+
     //------------------------------------------------------------------------------------ note ports
     uint32_t notePortCount (const clap_plugin_t* p, bool isInput)
     {
@@ -273,6 +284,7 @@ namespace
         { CLAP_EXT_PARAMS, &paramsExtension },
         { CLAP_EXT_STATE, &stateExtension },
         { CLAP_EXT_LATENCY, &latencyExtension },
+        { CLAP_EXT_RENDER, &renderExtension },
         { CLAP_EXT_NOTE_PORTS, &notePortsExtension },
         { CLAP_EXT_GUI, &guiExtension },
         { CLAP_EXT_POSIX_FD_SUPPORT, &fdExtension },

@@ -66,7 +66,7 @@ bool QuarelClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames
         return false;
 
     const int block = (int) juce::jlimit (1u, maxPreparedBlock, maxFrames == 0 ? maxPreparedBlock : maxFrames);
-    processor->setNonRealtime (false);
+    processor->setNonRealtime (offline);
     processor->setRateAndBufferSizeDetails (sampleRate, block);
     processor->prepareToPlay (sampleRate, block);
     runner.prepare (block, ports->inputChannels(), ports->outputChannels());
@@ -114,6 +114,8 @@ clap_process_status QuarelClapPlugin::process (const clap_process_t& p) noexcept
         return CLAP_PROCESS_ERROR;
 
     bridge->setAudioThread (juce::Thread::getCurrentThreadId());
+    // The mode changes between blocks, never while the processor works on one.
+    processor->setNonRealtime (offline.load (std::memory_order_relaxed));
     const auto status = runner.run (*processor, p, *bridge);
     bridge->sendQueuedTo (p.out_events);
     return status;
@@ -155,6 +157,16 @@ bool QuarelClapPlugin::loadState (const clap_istream_t* stream)
     if (accepted && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return accepted;
+}
+
+bool QuarelClapPlugin::setRenderMode (clap_plugin_render_mode mode)
+{
+    if (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE)
+        return false;
+    offline = mode == CLAP_RENDER_OFFLINE;
+    if (! active)
+        processor->setNonRealtime (offline);
+    return true;
 }
 
 uint32_t QuarelClapPlugin::latency() const

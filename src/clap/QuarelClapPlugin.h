@@ -49,6 +49,10 @@ public:
     uint32_t latency() const;
     bool isActive() const noexcept { return active.load(); }
 
+    /** The host's render mode (main thread, at any time): offline renders wait for whatever the sound
+        needs, so that an export is the same on any computer. Held until the host sets another. */
+    bool setRenderMode (clap_plugin_render_mode mode);
+
     /** The largest block the processor is prepared for; longer host blocks are run in pieces. */
     static constexpr uint32_t maxPreparedBlock = 16384;
 
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<EditorHost> editor;
 
     std::atomic<bool> active { false };
+    std::atomic<bool> offline { false }; // handed to the processor while inactive, else by the next block
     std::atomic<bool> processing { false };
     std::atomic<bool> restartRequested { false };
     std::atomic<bool> dirtyPending { false };

@@ -66,7 +66,8 @@ std::function<juce::String (float, int)> text (std::function<juce::String (float
 
 std::function<float (const juce::String&)> number()
 {
-    return [] (const juce::String& t) { return (float) t.getDoubleValue(); };
+    // The faceplate's scales print a true minus sign (−12).
+    return [] (const juce::String& t) { return (float) t.replace (juce::CharPointer_UTF8 ("\xe2\x88\x92"), "-").getDoubleValue(); };
 }
 
 juce::String hzText (float v)
@@ -96,15 +97,39 @@ namespace
         return k >= 0 && decimals.isNotEmpty() && isWholeNumber (whole) ? whole + "." + decimals : juce::String();
     }
 
-    // The choice that a text names, by its name (any case) or by the frequency of its corner in any of
-    // the frequency notations (the faceplate's 7K5 and 39 as well as 7.5 kHz); -1, which reads as Off,
-    // when it names none.
-    std::function<int (const juce::String&)> cornerChoiceParse (juce::StringArray choices, const float (&corners)[8])
+    // A choice that is a number and a unit ("2 dB", "4x") as that number and the unit; an empty number
+    // for any other text.
+    std::pair<juce::String, juce::String> numberAndUnit (const juce::String& text)
     {
-        return [choices, &corners] (const juce::String& text)
+        const auto number = text.initialSectionContainingOnly ("+-.0123456789");
+        if (! number.containsAnyOf ("0123456789"))
+            return {};
+        return { number, text.substring (number.length()).trim() };
+    }
+
+    // The choice whose number a text gives, with the choice's unit (any case) or without it, as the
+    // manual's parameter table writes it ("2" for "2 dB"); -1 when none has that number.
+    int numberedChoice (const juce::StringArray& choices, const juce::String& typed)
+    {
+        const auto [number, unit] = numberAndUnit (typed);
+        if (number.isEmpty())
+            return -1;
+        for (int i = 0; i < choices.size(); ++i)
         {
-            if (const auto named = choices.indexOf (text.trim(), true); named >= 0)
-                return named;
+            const auto [choiceNumber, choiceUnit] = numberAndUnit (choices[i]);
+            if (choiceNumber.isNotEmpty() && choiceNumber.getDoubleValue() == number.getDoubleValue()
+                && (unit.isEmpty() || unit.equalsIgnoreCase (choiceUnit)))
+                return i;
+        }
+        return -1;
+    }
+
+    // The filter position whose corner a text gives in any of the frequency notations (the faceplate's
+    // 7K5 and 39 as well as 7.5 kHz and 7500); -1 when it gives none.
+    std::function<int (const juce::String&)> cornerOf (const float (&corners)[8])
+    {
+        return [&corners] (const juce::String& text)
+        {
             const auto hz = parseHz (text);
             for (int i = 1; i < (int) std::size (corners); ++i)
                 if (std::abs (hz - corners[i]) <= corners[i] * 1.0e-4f)
@@ -113,9 +138,31 @@ namespace
         };
     }
 
-    juce::AudioParameterChoiceAttributes cornerAttr (const juce::StringArray& choices, const float (&corners)[8])
+    // JUCE's own reading of a switch's text (on, yes, true, a number other than 0), for every text but its legends.
+    bool juceSwitchReading (const juce::String& text)
     {
-        return juce::AudioParameterChoiceAttributes().withValueFromStringFunction (cornerChoiceParse (choices, corners));
+        static const juce::AudioParameterBool plain { juce::ParameterID { "switch", 1 }, "switch", false };
+        return static_cast<const juce::AudioProcessorParameter&> (plain).getValueForText (text) >= 0.5f;
+    }
+
+    // The faceplate's keys and screen name the two sides of a channel pair: L/R or M/S for the mode, and for
+    // Listen the first (A: L or M) or the second (B: R or S).
+    const ChoiceLegends modeLegends { { "L", 1 }, { "R", 1 }, { "Left", 1 }, { "Right", 1 },
+                                      { "M", 2 }, { "S", 2 }, { "Mid", 2 },  { "Side", 2 } };
+    const ChoiceLegends listenLegends { { "L", 1 }, { "M", 1 }, { "Left", 1 },  { "Mid", 1 },
+                                        { "R", 2 }, { "S", 2 }, { "Right", 2 }, { "Side", 2 } };
+
+    // The choice a text names: its name in any case (the faceplate writes them in capitals), a legend,
+    // its number; -1, which reads as the first choice, when it names none.
+    int namedChoice (const juce::StringArray& choices, const ChoiceLegends& legends, const juce::String& text)
+    {
+        const auto typed = text.trim();
+        if (const auto named = choices.indexOf (typed, true); named >= 0)
+            return named;
+        for (const auto& [legend, index] : legends)
+            if (typed.equalsIgnoreCase (legend))
+                return index;
+        return numberedChoice (choices, typed);
     }
 }
 
@@ -198,15 +245,31 @@ float snapFrequency (int bandIndex, float hz, int step)
     return best;
 }
 
-std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, const juce::String& name, bool defaultValue)
+std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, const juce::String& name, bool defaultValue,
+                                                     const juce::String& offLegend, const juce::String& onLegend)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
+    auto attributes = juce::AudioParameterBoolAttributes().withValueFromStringFunction (
+        [offLegend, onLegend] (const juce::String& text)
+        {
+            const auto typed = text.trim();
+            if (onLegend.isNotEmpty() && typed.equalsIgnoreCase (onLegend))
+                return true;
+            return (offLegend.isEmpty() || ! typed.equalsIgnoreCase (offLegend)) && juceSwitchReading (text);
+        });
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue, attributes);
 }
 
 std::unique_ptr<juce::AudioParameterChoice> choiceParam (const juce::String& id, const juce::String& name,
                                                          const juce::StringArray& choices, int defaultIndex,
-                                                         const juce::AudioParameterChoiceAttributes& attributes)
+                                                         const ChoiceLegends& legends,
+                                                         const std::function<int (const juce::String&)>& otherwise)
 {
+    auto attributes = juce::AudioParameterChoiceAttributes().withValueFromStringFunction (
+        [choices, legends, otherwise] (const juce::String& text)
+        {
+            const auto named = namedChoice (choices, legends, text);
+            return named < 0 && otherwise != nullptr ? otherwise (text) : named;
+        });
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex, attributes);
 }
 
@@ -230,8 +293,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
             auto id = [&] (int kind) { return bandParamId (ch, b, kind); };
             auto name = [&] (int kind) { return prefix + kindNames[kind]; };
 
-            layout.add (boolParam (id (ParamIds::kindOn), name (ParamIds::kindOn), true));
-            layout.add (boolParam (id (ParamIds::kindShelf), name (ParamIds::kindShelf), kDefaultShelf[b]));
+            // The screen shows a band that is out as OUT, and the shape keys read BELL and SHELF.
+            layout.add (boolParam (id (ParamIds::kindOn), name (ParamIds::kindOn), true, "Out", "In"));
+            layout.add (boolParam (id (ParamIds::kindShelf), name (ParamIds::kindShelf), kDefaultShelf[b], "Bell", "Shelf"));
             layout.add (floatParam (id (ParamIds::kindGain), name (ParamIds::kindGain), linear (-20.0f, 20.0f), 0.0f, signedOne ("dB")));
             layout.add (floatParam (id (ParamIds::kindBw), name (ParamIds::kindBw), linear (0.0f, 10.0f), 5.0f, plainOne()));
             layout.add (floatParam (id (ParamIds::kindFreq), name (ParamIds::kindFreq), freqRange (b),
@@ -239,11 +303,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         }
     }
 
-    layout.add (choiceParam (ParamIds::hpfA, "A HPF", hpfChoices, 0, cornerAttr (hpfChoices, kHpfCorners)));
-    layout.add (choiceParam (ParamIds::lpfA, "A LPF", lpfChoices, 0, cornerAttr (lpfChoices, kLpfCorners)));
-    layout.add (choiceParam (ParamIds::hpfB, "B HPF", hpfChoices, 0, cornerAttr (hpfChoices, kHpfCorners)));
-    layout.add (choiceParam (ParamIds::lpfB, "B LPF", lpfChoices, 0, cornerAttr (lpfChoices, kLpfCorners)));
-    layout.add (choiceParam (ParamIds::mode, "Channel Mode", { "Link", "L/R", "M/S" }, 0));
+    layout.add (choiceParam (ParamIds::hpfA, "A HPF", hpfChoices, 0, {}, cornerOf (kHpfCorners)));
+    layout.add (choiceParam (ParamIds::lpfA, "A LPF", lpfChoices, 0, {}, cornerOf (kLpfCorners)));
+    layout.add (choiceParam (ParamIds::hpfB, "B HPF", hpfChoices, 0, {}, cornerOf (kHpfCorners)));
+    layout.add (choiceParam (ParamIds::lpfB, "B LPF", lpfChoices, 0, {}, cornerOf (kLpfCorners)));
+    layout.add (choiceParam (ParamIds::mode, "Channel Mode", { "Link", "L/R", "M/S" }, 0, modeLegends));
     layout.add (boolParam (ParamIds::eqIn, "EQ In", true));
     layout.add (boolParam (ParamIds::bypass, "Bypass", false));
     layout.add (floatParam (ParamIds::drive, "Drive", linear (0.0f, 10.0f), 3.0f, plainOne()));
@@ -257,7 +321,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (choiceParam (ParamIds::phase, "Phase", { "Natural", "Linear" }, 0));
     layout.add (boolParam (ParamIds::trueGain, "True Gain", false));
     layout.add (choiceParam (ParamIds::solo, "Band Solo", { "Off", "1", "2", "3", "4" }, 0));
-    layout.add (choiceParam (ParamIds::listen, "Listen", { "Off", "A", "B" }, 0));
+    layout.add (choiceParam (ParamIds::listen, "Listen", { "Off", "A", "B" }, 0, listenLegends));
     layout.add (floatParam (ParamIds::matchAmt, "Match Amount", linear (0.0f, 100.0f), 100.0f, percentAttr()));
     layout.add (choiceParam (ParamIds::os, "Oversampling", { "1x", "2x", "4x" }, 0));
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace quarel
 {
@@ -39,10 +41,19 @@ namespace quarel
     juce::String hzText (float v);
     float parseHz (const juce::String& text);
 
-    std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, const juce::String& name, bool defaultValue);
+    /** Further names of choices that a typed text may give, as the faceplate writes them, with the choice's index. */
+    using ChoiceLegends = std::vector<std::pair<juce::String, int>>;
+
+    /** A switch; a typed text reads as JUCE reads it (On, Yes, True, a number other than 0), and as the faceplate's
+        legends for its two states when given (BELL and SHELF). */
+    std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& id, const juce::String& name, bool defaultValue,
+                                                         const juce::String& offLegend = {}, const juce::String& onLegend = {});
+    /** A choice; a typed text gives the choice it names in any case, by a legend, or by its number with or without
+        the unit ("2" for "2 dB"); else `otherwise` decides; a text that names none gives the first choice. */
     std::unique_ptr<juce::AudioParameterChoice> choiceParam (const juce::String& id, const juce::String& name,
                                                              const juce::StringArray& choices, int defaultIndex,
-                                                             const juce::AudioParameterChoiceAttributes& attributes = {});
+                                                             const ChoiceLegends& legends = {},
+                                                             const std::function<int (const juce::String&)>& otherwise = {});
     std::unique_ptr<juce::RangedAudioParameter> floatParam (const juce::String& id, const juce::String& name,
                                                            juce::NormalisableRange<float> range, float defaultValue,
                                                            const juce::AudioParameterFloatAttributes& attributes);

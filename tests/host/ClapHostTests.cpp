@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "HostStateSupport.h"
 #include "Vst3Loading.h"
 
 #include <cmath>
@@ -25,6 +26,33 @@ void fillSine (Audio& audio, uint32_t frames, int block, double rate)
         for (uint32_t i = 0; i < frames; ++i)
             audio.in[c][i] = (0.5f - 0.2f * (float) c)
                              * (float) std::sin (2.0 * M_PI * 1000.0 * (1.0 + 0.5 * (double) c) * (double) (block * (int) frames + (int) i) / rate);
+}
+
+// A value text as a user types it into a host's value box: as the host shows it, in the faceplate's
+// capitals, without its unit, and a frequency in plain hertz as the manual's parameter table writes it
+// (a frequency without its unit reads as hertz, so a band's "2.20 kHz" has no shorter spelling).
+std::vector<juce::String> typedSpellings (const juce::String& shown, bool continuousFrequency)
+{
+    std::vector<juce::String> typed { shown, shown.toUpperCase() };
+    const auto number = shown.upToFirstOccurrenceOf (" ", false, false);
+    if (shown.endsWith (" kHz"))
+        typed.push_back (juce::String (juce::roundToInt (number.getDoubleValue() * 1000.0)));
+    if (number != shown && ! (continuousFrequency && shown.endsWith (" kHz")))
+        typed.push_back (number);
+    if (shown.endsWithChar ('x') && shown.dropLastCharacters (1).containsOnly ("0123456789"))
+        typed.push_back (shown.dropLastCharacters (1));
+    return typed;
+}
+
+/** What a parameter shows after the text is typed into it, in each format: the CLAP's text_to_value, the VST3's getValueForText. */
+std::pair<juce::String, juce::String> shownAfterTyping (const Instance& clap, clap_id id, juce::AudioProcessorParameter& vst, const juce::String& typed)
+{
+    const auto* params = clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    double value = -1.0;
+    char shown[256] {};
+    if (! params->text_to_value (clap.plugin, id, typed.toRawUTF8(), &value) || ! params->value_to_text (clap.plugin, id, value, shown, sizeof (shown)))
+        return {};
+    return { juce::String::fromUTF8 (shown), vst.getText (vst.getValueForText (typed), 1024) };
 }
 
 bool activate (const Instance& instance, double rate, uint32_t maxFrames = 512)
@@ -168,12 +196,14 @@ TEST_F (ClapHost, ParametersMatchTheVst3)
             const auto vstText = vst.getText ((float) (v / lastStep), 1024);
             EXPECT_EQ (juce::String::fromUTF8 (text), vstText) << "at " << v;
 
-            // The text reads back to a value that shows the same text.
-            double back = -1.0;
-            ASSERT_TRUE (params->text_to_value (clap.plugin, info.id, text, &back));
-            char again[256] {};
-            ASSERT_TRUE (params->value_to_text (clap.plugin, info.id, back, again, sizeof (again)));
-            EXPECT_STREQ (again, text);
+            // The text, typed as the host shows it, as the faceplate and the manual write it, sets the value that shows it.
+            const bool continuousFrequency = ! stepped && vst.getLabel() == "Hz";
+            for (const auto& typed : typedSpellings (vstText, continuousFrequency))
+            {
+                const auto [clapShows, vst3Shows] = shownAfterTyping (clap, info.id, vst, typed);
+                EXPECT_EQ (clapShows, vstText) << "CLAP, typed '" << typed << "'";
+                EXPECT_EQ (vst3Shows, vstText) << "VST3, typed '" << typed << "'";
+            }
         }
     }
 
@@ -185,6 +215,44 @@ TEST_F (ClapHost, ParametersMatchTheVst3)
     EXPECT_FALSE (params->text_to_value (clap.plugin, 12345, "1", &v));
     clap_param_info_t info {};
     EXPECT_FALSE (params->get_info (clap.plugin, 61, &info));
+}
+
+// The faceplate's own texts (its legends and scales) and the manual table's spellings, typed into a host's value box.
+TEST_F (ClapHost, FaceplateAndManualTextsSetTheirValueInBothFormats)
+{
+    auto vst3 = vst3loading::loadPlugin();
+    ASSERT_NE (vst3, nullptr);
+    const struct { const char* name; const char* typed; const char* shows; } cases[] = {
+        // The keys' legends and the screen's names.
+        { "A Low Shelf", "BELL", "Off" },         { "A Low Shelf", "Shelf", "On" },        { "B Air Shelf", "bell", "Off" },
+        { "A Warmth In", "OUT", "Off" },          { "A Warmth In", "IN", "On" },           { "Channel Mode", "LINK", "Link" },
+        { "Channel Mode", "L", "L/R" },           { "Channel Mode", "R", "L/R" },          { "Channel Mode", "M", "M/S" },
+        { "Channel Mode", "S", "M/S" },           { "Channel Mode", "LEFT", "L/R" },       { "Channel Mode", "SIDE", "M/S" },
+        { "Listen", "L", "A" },                   { "Listen", "M", "A" },                  { "Listen", "R", "B" },
+        { "Listen", "S", "B" },                   { "Iron", "HOT", "Hot" },                { "Freq Step", "HALF", "Half" },
+        { "Phase", "LINEAR", "Linear" },          { "Gain Step", "0.5 DB", "0.5 dB" },     { "Gain Step", "FREE", "Free" },
+        // The scales.
+        { "A LPF", "7K5", "7.5 kHz" },            { "B LPF", "40K", "40 kHz" },            { "A HPF", "220", "220 Hz" },
+        { "A Air Freq", "8K2", "8.20 kHz" },      { "A Low Freq", "1K", "1.00 kHz" },      { "Level", "\xe2\x88\x92" "12", "-12.0 dB" },
+        { "Level", "+12", "+12.0 dB" },
+        // The manual's parameter table.
+        { "A LPF", "7500", "7.5 kHz" },           { "A LPF", "40000", "40 kHz" },          { "Gain Step", "2", "2 dB" },
+        { "Gain Step", "0.5", "0.5 dB" },         { "Oversampling", "4", "4x" },           { "Band Solo", "3", "3" },
+        { "A Presence Freq", "2200", "2.20 kHz" }, { "Mix", "0", "0 %" },                  { "A Low Gain", "-20.0", "-20.0 dB" },
+        // Texts that name no value read as they always did.
+        { "Gain Step", "3", "Free" },             { "Gain Step", "garbage", "Free" },      { "Channel Mode", "X", "Link" },
+        { "Iron", "Copper", "Clean" },            { "A LPF", "7k", "Off" },                { "Oversampling", "3", "1x" },
+        { "A Low Shelf", "maybe", "Off" },        { "Listen", "C", "Off" },                { "A HPF", "40", "Off" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto typed = juce::String::fromUTF8 (c.typed);
+        auto* vst = vst3loading::parameterNamed (*vst3, c.name);
+        ASSERT_NE (vst, nullptr);
+        const auto [clapShows, vst3Shows] = shownAfterTyping (clap, clap.idOf (c.name), *vst, typed);
+        EXPECT_EQ (clapShows, c.shows) << c.name << ", CLAP, typed '" << typed << "'";
+        EXPECT_EQ (vst3Shows, c.shows) << c.name << ", VST3, typed '" << typed << "'";
+    }
 }
 
 TEST_F (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
@@ -266,6 +334,55 @@ TEST_F (ClapHost, ActivatesAndProcessesLikeTheVst3AtEachRate)
         deactivate (clap);
         vst3->releaseResources();
     }
+}
+
+// The host's render mode holds across restarts until the host sets another: each prepare's log line says
+// whether the processor renders offline (the offline exports themselves: LinearFollowsClap).
+TEST (ClapRenderMode, HoldsAcrossRestartsUntilTheHostSetsAnother)
+{
+    const OwnHome home;
+    Module module;
+    Host host;
+    Instance clap { module, host };
+    ASSERT_NE (clap.plugin, nullptr);
+    ASSERT_TRUE (clap.plugin->init (clap.plugin));
+    const auto* render = clap.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
+    ASSERT_NE (render, nullptr);
+    EXPECT_FALSE (render->has_hard_realtime_requirement (clap.plugin));
+
+    // Each activation's log line says whether it renders offline.
+    std::vector<bool> expected;
+    const auto restart = [&] (bool offline) {
+        ASSERT_TRUE (activate (clap, 48000.0));
+        deactivate (clap);
+        expected.push_back (offline);
+    };
+    restart (false); // never set: real time
+    EXPECT_TRUE (clap.setRenderMode (CLAP_RENDER_OFFLINE));
+    restart (true);
+    restart (true); // held across a restart
+    EXPECT_FALSE (clap.setRenderMode (2)) << "no such mode";
+    EXPECT_FALSE (clap.setRenderMode (-1)) << "no such mode";
+    restart (true);
+    ASSERT_TRUE (activate (clap, 48000.0));
+    expected.push_back (true);
+    EXPECT_TRUE (clap.setRenderMode (CLAP_RENDER_REALTIME)) << "while active";
+    deactivate (clap);
+    restart (false);
+
+    // The log is written by a thread of its own: wait for the lines, bounded.
+    juce::StringArray prepared;
+    for (int waited = 0; waited < 5000 && prepared.size() < (int) expected.size(); waited += 20)
+    {
+        juce::Thread::sleep (20);
+        prepared.clear();
+        for (const auto& line : juce::StringArray::fromLines (home.logFile().loadFileAsString()))
+            if (line.contains ("Prepared "))
+                prepared.add (line);
+    }
+    ASSERT_EQ (prepared.size(), (int) expected.size()) << home.logFile().loadFileAsString();
+    for (int i = 0; i < prepared.size(); ++i)
+        EXPECT_EQ (prepared[i].endsWith (", offline render"), expected[(size_t) i]) << prepared[i];
 }
 
 TEST_F (ClapHost, LatencyChangeWhileActiveAsksForARestart)

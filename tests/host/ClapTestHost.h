@@ -213,6 +213,13 @@ public:
         return values;
     }
 
+    /** The host's render mode, as a host sets it before an export; false when the plug-in refuses it or offers no mode. */
+    bool setRenderMode (clap_plugin_render_mode mode) const
+    {
+        const auto* render = ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
+        return render != nullptr && render->set (plugin, mode);
+    }
+
     void flush (const InputEvents& in, OutputEvents* out = nullptr) const
     {
         OutputEvents ignored;

@@ -1,3 +1,4 @@
+#include "ClapTestHost.h"
 #include "Vst3Loading.h"
 
 #include <array>
@@ -8,8 +9,9 @@
 
 // Linear phase plays the settings in force, through the built VST3 as a host plays it at real-time
 // pace: a ridden band is heard moving, and after engaging, a program change, a channel-mode change
-// or an oversampling change no stretch of audio plays the settings from before. Offline renders are
-// reproducible. (What a long session holds is measured by quarel-bench session.)
+// or an oversampling change no stretch of audio plays the settings from before. Offline renders (a
+// host's export) are reproducible in both formats and agree with each other. (What a long session
+// holds is measured by quarel-bench session.)
 namespace
 {
 constexpr int blockSize = 512;
@@ -132,6 +134,51 @@ double oldSettingsMs (const juce::AudioBuffer<float>& b, int channel, int from, 
     for (int i = from; i + window <= b.getNumSamples(); i += window)
         count += rmsDb (b, channel, i, window) > newDb + 3.0 ? 1 : 0;
     return 10.0 * count;
+}
+
+/** A thread spinning on every core for as long as it lives, as on a computer busy with other work. */
+class BusyCores
+{
+public:
+    explicit BusyCores (bool spin)
+    {
+        for (unsigned t = 0; spin && t < std::thread::hardware_concurrency(); ++t)
+            threads.emplace_back ([this] {
+                volatile double x = 1.0;
+                while (busy)
+                    x = std::sqrt (x + 1.0);
+            });
+    }
+
+    ~BusyCores()
+    {
+        busy = false;
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> busy { true };
+    std::vector<std::thread> threads;
+};
+
+struct Difference
+{
+    int samples = 0;
+    float largest = 0.0f;
+};
+
+Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    Difference d;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const float e = std::abs (a.getSample (c, i) - b.getSample (c, i));
+            d.samples += e != 0.0f ? 1 : 0;
+            d.largest = juce::jmax (d.largest, e);
+        }
+    return d;
 }
 
 /** Milliseconds of silence (10 ms windows below -90 dBFS) from `from` on. */
@@ -327,14 +374,7 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
     const auto input = tones (rate, total, { { 60.0, 0.25f }, { 1000.0, 0.25f }, { 15000.0, 0.05f } });
 
     auto render = [&] (bool loaded) {
-        std::atomic<bool> busy { loaded };
-        std::vector<std::thread> load;
-        for (unsigned t = 0; loaded && t < std::thread::hardware_concurrency(); ++t)
-            load.emplace_back ([&] {
-                volatile double x = 1.0;
-                while (busy)
-                    x = std::sqrt (x + 1.0);
-            });
+        const BusyCores load (loaded);
         auto plugin = instance (rate, { { "Phase", "Linear" } });
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (rate, blockSize);
@@ -357,22 +397,150 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
             if (b % 16 == 0)
                 pump (1);
         }
-        busy = false;
-        for (auto& t : load)
-            t.join();
         return output;
     };
 
     const auto first = render (false);
     const auto second = render (true);
-    int differing = 0, firstAt = -1;
-    for (int i = 0; i < total; ++i)
+    int firstAt = -1;
+    for (int i = 0; i < total && firstAt < 0; ++i)
         for (int c = 0; c < 2; ++c)
-            if (first.getSample (c, i) != second.getSample (c, i))
-            {
-                firstAt = firstAt < 0 ? i : firstAt;
-                ++differing;
-            }
+            firstAt = firstAt < 0 && first.getSample (c, i) != second.getSample (c, i) ? i : firstAt;
+    const auto differing = differenceOf (first, second).samples;
     std::printf ("[ figures  ] offline renders: %d samples differ, the first at %.3f s\n", differing, firstAt / rate);
     EXPECT_EQ (differing, 0);
+}
+
+namespace
+{
+// Eight band parameters of channel A, each ridden by a sine of its own, an automation point every 256 samples.
+constexpr int automationStep = 256;
+const char* const ridden[] = { "A Low Gain",      "A Low Freq",      "A Warmth Gain", "A Warmth Bandwidth",
+                               "A Presence Gain", "A Presence Freq", "A Air Gain",    "A Air Freq" };
+
+float riddenValue (int lane, int point)
+{
+    return 0.5f + 0.4f * (float) std::sin (point * (0.011 + 0.004 * lane) + lane);
+}
+
+/** A CLAP host's export of the ride in linear phase: the render mode set while the plug-in plays in real
+    time, the plug-in restarted for the export, blocks of 512 samples with the points as events. */
+juce::AudioBuffer<float> clapExport (const juce::AudioBuffer<float>& input, double rate, const Settings& settings, bool busy)
+{
+    using namespace claptest;
+    Module module;
+    Host host;
+    Instance clap { module, host };
+    if (clap.plugin == nullptr || ! clap.plugin->init (clap.plugin))
+    {
+        ADD_FAILURE() << "no CLAP";
+        return input;
+    }
+    const auto* render = clap.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
+    EXPECT_NE (render, nullptr) << "the CLAP offers no render mode";
+
+    InputEvents setting;
+    for (const auto& [name, text] : settings)
+    {
+        double value = 0.0;
+        const auto id = clap.idOf (name.toRawUTF8());
+        clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.plugin, id, text.toRawUTF8(), &value);
+        setting.param (id, value);
+    }
+    clap.flush (setting);
+    clap.runHostLoop (host, [] { return false; }, 50);
+
+    constexpr uint32_t block = 512;
+    EXPECT_EQ (clap.setRenderMode (CLAP_RENDER_REALTIME), render != nullptr);
+    EXPECT_TRUE (clap.plugin->activate (clap.plugin, rate, 1, block));
+    EXPECT_EQ (clap.setRenderMode (CLAP_RENDER_OFFLINE), render != nullptr);
+    clap.plugin->deactivate (clap.plugin);
+    EXPECT_TRUE (clap.plugin->activate (clap.plugin, rate, 1, block) && clap.plugin->start_processing (clap.plugin));
+
+    std::vector<clap_id> ids;
+    for (const auto* name : ridden)
+        ids.push_back (clap.idOf (name));
+
+    const BusyCores load (busy);
+    auto output = input;
+    Audio audio (block);
+    OutputEvents out;
+    for (int start = 0, b = 0; start + (int) block <= input.getNumSamples(); start += (int) block, ++b)
+    {
+        InputEvents events;
+        for (int at = 0; at < (int) block; at += automationStep)
+            for (size_t lane = 0; lane < ids.size(); ++lane)
+                events.param (ids[lane], riddenValue ((int) lane, (start + at) / automationStep), (uint32_t) at);
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (input.getReadPointer (c, start), block, audio.in[(size_t) c].begin());
+        EXPECT_EQ (audio.run (clap.plugin, events, out), CLAP_PROCESS_CONTINUE);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, audio.out[(size_t) c].data(), (int) block);
+        if (b % 16 == 0)
+            clap.serveOnce (host, 0);
+    }
+    clap.plugin->stop_processing (clap.plugin);
+    clap.plugin->deactivate (clap.plugin);
+    return output;
+}
+
+/** The same export from the VST3, in the host's offline mode, the points at the start of 256-sample blocks. */
+juce::AudioBuffer<float> vst3Export (const juce::AudioBuffer<float>& input, double rate, const Settings& settings)
+{
+    auto plugin = instance (rate, settings);
+    if (plugin == nullptr)
+        return input;
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (rate, automationStep);
+    std::vector<juce::AudioProcessorParameter*> lanes;
+    for (const auto* name : ridden)
+        lanes.push_back (vst3loading::parameterNamed (*plugin, name));
+
+    auto output = input;
+    for (int start = 0, b = 0; start + automationStep <= input.getNumSamples(); start += automationStep, ++b)
+    {
+        for (size_t lane = 0; lane < lanes.size(); ++lane)
+            lanes[lane]->setValue (riddenValue ((int) lane, b));
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, automationStep);
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+        if (b % 32 == 0)
+            pump (1);
+    }
+    plugin->releaseResources();
+    return output;
+}
+}
+
+// A CLAP host's export of a ride of eight band parameters in linear phase, on an idle computer and on
+// one whose every core is busy: the two are the same bit for bit, and the VST3's export of the same
+// automation is the same within float rounding.
+TEST (LinearFollowsClap, OfflineExportsAreBitIdenticalAndMatchTheVst3)
+{
+    const struct { double rate; const char* oversampling; } setups[] = { { 48000.0, "1x" }, { 96000.0, "4x" } };
+    for (const auto& setup : setups)
+    {
+        const double rate = setup.rate;
+        const auto name = juce::String (rate) + " Hz, OS " + setup.oversampling;
+        SCOPED_TRACE (name);
+        const Settings settings { { "Phase", "Linear" }, { "Oversampling", setup.oversampling } };
+        const int total = (int) (4.0 * rate) / 512 * 512;
+        const auto input = tones (rate, total, { { 60.0, 0.25f }, { 1000.0, 0.25f }, { 15000.0, 0.05f } });
+
+        const auto idle = clapExport (input, rate, settings, false);
+        const auto busy = clapExport (input, rate, settings, true);
+        const auto vst3 = vst3Export (input, rate, settings);
+
+        // How far apart two exports are, in dB re the output's RMS.
+        const double outputDb = rmsDb (idle, 0, 0, total);
+        const auto apart = [outputDb] (const Difference& d) {
+            return d.samples == 0 ? juce::String ("none") : juce::String (20.0 * std::log10 (d.largest) - outputDb, 1) + " dB";
+        };
+        const auto againstBusy = differenceOf (idle, busy);
+        const auto againstVst3 = differenceOf (idle, vst3);
+        std::printf ("[ figures  ] %s: CLAP exports idle and busy: %d samples differ, largest %s; CLAP against VST3: %d samples, largest %s\n",
+                     name.toRawUTF8(), againstBusy.samples, apart (againstBusy).toRawUTF8(), againstVst3.samples, apart (againstVst3).toRawUTF8());
+        EXPECT_EQ (againstBusy.samples, 0);
+        EXPECT_LT (againstVst3.largest, 1.0e-5f) << "more than float rounding";
+    }
 }

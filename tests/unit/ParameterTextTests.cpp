@@ -94,14 +94,16 @@ TEST_F (ParameterTexts, EveryFrequencyTheFaceplatePrintsReadsBack)
 
 TEST_F (ParameterTexts, FilterPositionsFromTheirNamesAndTheFaceplatesLabels)
 {
-    // A text that names no position reads as Off, as it always has.
+    // A position's text without its unit reads as that position (7.5 for 7.5 kHz); a text that names no
+    // position reads as Off, as it always has.
     const struct { const char* id; const char* text; int index; } cases[] = {
         { "lpfA", "7K5", 6 },      { "lpfA", "7.5 kHz", 6 }, { "lpfA", "7.5 KHZ", 6 }, { "lpfB", "40K", 1 },
         { "lpfA", "27k", 2 },      { "lpfA", "18K", 3 },     { "lpfA", "12K", 4 },     { "lpfA", "9K", 5 },
         { "lpfA", "6K", 7 },       { "lpfA", "6000", 7 },    { "lpfA", "OFF", 0 },     { "lpfA", "7k", 0 },
         { "lpfA", "garbage", 0 },  { "hpfA", "39", 4 },      { "hpfB", "39 Hz", 4 },   { "hpfA", "12", 1 },
         { "hpfA", "220", 7 },      { "hpfA", " 120 hz ", 6 }, { "hpfA", "Off", 0 },    { "hpfA", "40", 0 },
-        { "hpfA", "garbage", 0 },
+        { "hpfA", "garbage", 0 },  { "lpfA", "7.5", 6 },     { "lpfB", "40", 1 },      { "lpfA", "7500 Hz", 6 },
+        { "lpfA", "9 KHZ", 5 },
     };
     for (const auto& c : cases)
     {
