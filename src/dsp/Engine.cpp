@@ -182,7 +182,7 @@ void Engine::moveMixAndEqIn() noexcept
 bool Engine::mustProcessSubBlock() const noexcept
 {
     return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || deltaAtStart || network.isCrossfading()
-           || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested() || pathFade < 1.0 || pathFadeAtStart < 1.0;
+           || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested() || pathFading();
 }
 
 bool Engine::canSkipSubBlock() const noexcept
@@ -240,8 +240,9 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     }
     else if (network.hasWork() || ! eqInSteady() || soloOn)
         runNaturalPath (numSamples, n, ramp);
+    else
+        fadeEqPath (numSamples, n, ramp);
 
-    fadeEqPath (numSamples, n, ramp);
     processSaturation (numSamples, n, false);
 
     mixIntoEqBlock (eqBlock, n, ramp);
@@ -250,6 +251,7 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
 void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept
 {
     linearPath.process (work, n, midSide, ramp.offset, ramp.length);
+    fadeEqPath ((int) work.getNumSamples(), n, ramp);
 
     const int numSamples = (int) work.getNumSamples();
     const bool ms = midSide && n == 2;
@@ -283,17 +285,29 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
     }
 }
 
+// The EQ's output takes the switch fade of a phase switch before the solo filter, the iron's and the
+// EQ's own oversamplers: their filters would ring into the fade-in on the jump from one path to the other.
 void Engine::fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept
 {
-    // The EQ's output takes the switch fade before the iron's and the EQ's own oversamplers: a
-    // phase switch under a running signal would make their filters ring into the fade-in.
-    if (pathFade == 1.0 && pathFadeAtStart == 1.0)
+    if (! pathFading())
         return;
     for (int c = 0; c < n; ++c)
     {
         float* w = workBuffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
             w[i] = (float) ((double) w[i] * ramp.at (pathFadeAtStart, pathFade, i));
+    }
+}
+
+void Engine::fadeLanes (int numSamples, SubBlockRamp ramp) noexcept
+{
+    if (! pathFading())
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = Lanes::both (ramp.at (pathFadeAtStart, pathFade, i));
+        laneOutputs[(size_t) i] = laneOutputs[(size_t) i] * g;
+        laneInputs[(size_t) i] = laneInputs[(size_t) i] * g;
     }
 }
 
@@ -316,6 +330,7 @@ void Engine::runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
     network.process (left, n == 2 ? right : nullptr, numSamples, ramp, laneInputs.data(), laneOutputs.data());
+    fadeLanes (numSamples, ramp);
 
     const bool blendEqIn = ! eqInSteady();
     const bool lanesMidSide = network.isMidSide();

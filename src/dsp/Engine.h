@@ -83,6 +83,8 @@ private:
     void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
+    void fadeLanes (int numSamples, SubBlockRamp ramp) noexcept;
+    bool pathFading() const noexcept { return pathFade < 1.0 || pathFadeAtStart < 1.0; }
     bool eqInSteady() const noexcept;
     bool mustProcessSubBlock() const noexcept;
     bool canSkipSubBlock() const noexcept;

@@ -269,6 +269,7 @@ std::vector<Move> switches (double rate)
         { "PHASE turned over", {}, { phaseTurned() }, 0 },
         { "PHASE turned over at DRIVE 6, IRON Hot, AIR +6", coloured, { phaseTurned() }, 0 },
         { "PHASE turned over and back 60 ms later", {}, { phaseTurned(), phaseTurned() }, ms (60.0) },
+        { "PHASE turned over with SOLO on LOW", together ({ soloBands(), solo (1) }), { phaseTurned() }, 0 },
         { "IRON Clean to Iron", {}, { iron (1) }, 0 },
         { "IRON Iron to Hot", iron (1), { iron (2) }, 0 },
         { "IRON Hot to Clean", iron (2), { iron (0) }, 0 },
