@@ -7,7 +7,9 @@
 // How loud a settings change ticks: two instances play the same signal, one of them changes a setting.
 // The difference of their outputs, high-passed at 5 kHz (8th order Butterworth), is the tick; it is
 // given as its peak in dBFS within 50 ms of the change. The step ratio is the largest sample-to-sample
-// step of the changed output near the change over the largest one in as long a stretch before it.
+// step of the changed output near the change over the largest one in as long a stretch before it, or
+// in the settled output when one is given: a change whose own sound is sharper (a SOLO turned off)
+// may step as sharply as that sound does.
 namespace tickmeasure
 {
 struct Result
@@ -74,9 +76,23 @@ private:
     Section sections[4];
 };
 
-/** The changes happen from sample firstChange to lastChange; both outputs are equally delayed. */
+/** The length of the run of samples, ending at `to`, in which both channels of changed agree with settled
+    within 1e-5: run is the length it had at `from`. A change is done once the run is long enough. */
+inline int agreeingRun (const juce::AudioBuffer<float>& changed, const juce::AudioBuffer<float>& settled, int from, int to, int run)
+{
+    for (int i = from; i < to; ++i)
+    {
+        const bool same = std::abs (changed.getSample (0, i) - settled.getSample (0, i)) < 1.0e-5f
+                          && std::abs (changed.getSample (1, i) - settled.getSample (1, i)) < 1.0e-5f;
+        run = same ? run + 1 : 0;
+    }
+    return run;
+}
+
+/** The changes happen from sample firstChange to lastChange; all outputs are equally delayed. settled,
+    when given, is the output of an instance started in the final settings. */
 inline Result measure (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& changed,
-                       int firstChange, int lastChange, double rate)
+                       int firstChange, int lastChange, double rate, const juce::AudioBuffer<float>* settled = nullptr)
 {
     const int window = (int) (windowSeconds * rate);
     const int end = std::min (lastChange + window, std::min (reference.getNumSamples(), changed.getNumSamples()));
@@ -99,6 +115,8 @@ inline Result measure (const juce::AudioBuffer<float>& reference, const juce::Au
                 stepBefore = std::max (stepBefore, step);
             else if (i >= firstChange)
                 stepNear = std::max (stepNear, step);
+            if (settled != nullptr && i >= firstChange && c < settled->getNumChannels() && i < settled->getNumSamples())
+                stepBefore = std::max (stepBefore, (double) std::abs (settled->getSample (c, i) - settled->getSample (c, i - 1)));
         }
     }
     result.tickDb = peak > 0.0 ? 20.0 * std::log10 (peak) : -200.0;

@@ -66,6 +66,9 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     primed = false;
     driveUpdated = false;
     mixStep = ((double) subBlockSize / hostRate) / rampSeconds;
+    pathFadeStep = ((double) subBlockSize / hostRate) / switchFadeSeconds;
+    pathFade = pathFadeAtStart = 1.0;
+    phaseSwitchPending = false;
     mixCurrent = mixTarget = 1.0;
     eqInCurrent = eqInTarget = 1.0;
     delta = false;
@@ -149,6 +152,10 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
 
     updateDrive (settings, ! driveUpdated);
     driveUpdated = true;
+    // Only a phase switch fades the EQ's output: an oversampling switch restarts those oversamplers anyway.
+    pathFadeAtStart = pathFade;
+    if (phaseSwitchPending || pathFade < 1.0)
+        pathFade = moveToward (pathFade, (double) switchFade.getTargetValue(), pathFadeStep);
 
     network.advanceCrossfades();
     subBlockSkipped = ! mustProcessSubBlock() && canSkipSubBlock();
@@ -175,7 +182,7 @@ void Engine::moveMixAndEqIn() noexcept
 bool Engine::mustProcessSubBlock() const noexcept
 {
     return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || deltaAtStart || network.isCrossfading()
-           || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested();
+           || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested() || pathFading();
 }
 
 bool Engine::canSkipSubBlock() const noexcept
@@ -233,6 +240,8 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
     }
     else if (network.hasWork() || ! eqInSteady() || soloOn)
         runNaturalPath (numSamples, n, ramp);
+    else
+        fadeEqPath (numSamples, n, ramp);
 
     processSaturation (numSamples, n, false);
 
@@ -242,6 +251,7 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
 void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept
 {
     linearPath.process (work, n, midSide, ramp.offset, ramp.length);
+    fadeEqPath ((int) work.getNumSamples(), n, ramp);
 
     const int numSamples = (int) work.getNumSamples();
     const bool ms = midSide && n == 2;
@@ -257,7 +267,7 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
         if (solo)
         {
             const Lanes x { x0, x1 };
-            auto y = soloFilter.process (x, soloFilter.rampAt (ramp.fraction (i)));
+            auto y = soloFilter.process (x, ramp.fraction (i));
             if (! eqFullyIn)
                 y = x + (y - x) * Lanes::both (ramp.at (eqInAtStart, eqInCurrent, i));
             x0 = y.get (0);
@@ -272,6 +282,32 @@ void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockR
         w[0][i] = (float) x0;
         if (n == 2)
             w[1][i] = (float) x1;
+    }
+}
+
+// The EQ's output takes the switch fade of a phase switch before the solo filter, the iron's and the
+// EQ's own oversamplers: their filters would ring into the fade-in on the jump from one path to the other.
+void Engine::fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept
+{
+    if (! pathFading())
+        return;
+    for (int c = 0; c < n; ++c)
+    {
+        float* w = workBuffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            w[i] = (float) ((double) w[i] * ramp.at (pathFadeAtStart, pathFade, i));
+    }
+}
+
+void Engine::fadeLanes (int numSamples, SubBlockRamp ramp) noexcept
+{
+    if (! pathFading())
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = Lanes::both (ramp.at (pathFadeAtStart, pathFade, i));
+        laneOutputs[(size_t) i] = laneOutputs[(size_t) i] * g;
+        laneInputs[(size_t) i] = laneInputs[(size_t) i] * g;
     }
 }
 
@@ -294,6 +330,7 @@ void Engine::runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
     network.process (left, n == 2 ? right : nullptr, numSamples, ramp, laneInputs.data(), laneOutputs.data());
+    fadeLanes (numSamples, ramp);
 
     const bool blendEqIn = ! eqInSteady();
     const bool lanesMidSide = network.isMidSide();
@@ -306,7 +343,7 @@ void Engine::runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept
     {
         Lanes l = laneOutputs[(size_t) i];
         if (soloOn)
-            l = soloFilter.process (l, soloFilter.rampAt (ramp.fraction (i)));
+            l = soloFilter.process (l, ramp.fraction (i));
         if (blendEqIn)
         {
             const Lanes x = laneInputs[(size_t) i];
@@ -462,15 +499,18 @@ void Engine::requestKernel (const EngineSettings& settings)
 void Engine::updateSoloFilter (int band, bool linked) noexcept
 {
     soloFilter.select (band);
-    const int soloed = soloFilter.getBand();
-    if (soloed == 0)
-        return;
 
-    // The filter follows the band's smoothed state on each lane's channel.
-    for (int lane = 0; lane < 2; ++lane)
+    // Each filter, the one playing and one fading out, follows its band's smoothed state on each lane's channel.
+    for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
     {
-        const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, soloed - 1);
-        soloFilter.tune (lane, { std::exp (s.logFreq), s.gain, s.bw, s.type });
+        const int soloed = soloFilter.getBand (voice);
+        if (soloed == 0)
+            continue;
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, soloed - 1);
+            soloFilter.tune (voice, lane, { std::exp (s.logFreq), s.gain, s.bw, s.type });
+        }
     }
 }
 
@@ -478,11 +518,12 @@ void Engine::updateDrive (const EngineSettings& settings, bool first)
 {
     saturation.smoothDrive ((double) settings.drive, first);
     switchOversamplingOrPhase (juce::jlimit (0, 2, (int) settings.os), settings.linearPhase && linearPath.canEngage(), first);
-    saturation.design (juce::jlimit (0, 2, (int) settings.iron));
+    saturation.design (juce::jlimit (0, 2, (int) settings.iron), first);
 }
 
 void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
 {
+    phaseSwitchPending = os == saturation.getOversamplingIndex() && linear != linearPath.isActive();
     if (os == saturation.getOversamplingIndex() && linear == linearPath.isActive())
     {
         // A fade-out whose switch was withdrawn fades back in; nothing is switched. After an
@@ -510,7 +551,10 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
     if (linear && os != saturation.getOversamplingIndex())
         linearPath.holdForNewChain();
     switchFade.setTargetValue (linearPath.isHolding() ? 0.0f : 1.0f);
-    saturation.switchOversampling (os);
+    // A phase switch alone leaves drive and iron running: restarted, their oversamplers' transient
+    // would reach a linear-phase kernel's input and play half a kernel later, after the fade.
+    if (os != saturation.getOversamplingIndex())
+        saturation.switchOversampling (os);
     latency = latencyFor (os);
     dryDelay.setLatency (latency);
 }

@@ -82,6 +82,9 @@ private:
     bool mixIsPlainCopy() const noexcept;
     void runNaturalPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
+    void fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
+    void fadeLanes (int numSamples, SubBlockRamp ramp) noexcept;
+    bool pathFading() const noexcept { return pathFade < 1.0 || pathFadeAtStart < 1.0; }
     bool eqInSteady() const noexcept;
     bool mustProcessSubBlock() const noexcept;
     bool canSkipSubBlock() const noexcept;
@@ -121,6 +124,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> levelGain;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> switchFade;
+    double pathFade = 1.0, pathFadeAtStart = 1.0; // the switch fade on the EQ's output, per sub-block
+    double pathFadeStep = 0.0;
+    bool phaseSwitchPending = false; // the switch fade runs for a change of phase alone
     double mixCurrent = 1.0, mixTarget = 1.0;
     double eqInCurrent = 1.0, eqInTarget = 1.0;
     double mixStep = 0.0;

@@ -1,5 +1,7 @@
 #include "../TickMeasure.h"
-#include "Vst3Loading.h"
+#include "HostPlayers.h"
+
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -122,4 +124,115 @@ TEST (BandMoveTickHost, BandAndFilterMovesThroughTheVst3DoNotTick)
         EXPECT_LE (r.stepRatio, 1.1) << row.change;
     }
 }
+
+// PHASE, IRON and SOLO switched through the built VST3, rendering offline as an export does, and
+// through the CLAP, which plays as in real time. The switched instance plays until it agrees with an
+// instance started in the final settings (a PHASE switch reaches the audio through a kernel, half its
+// length later); the tick is measured over all of that against an instance left alone.
+struct SwitchRow
+{
+    const char* change;
+    double rate;
+    std::vector<Setting> start;
+    std::vector<std::vector<Setting>> steps;
+    int blocksApart = 1;
+    bool ownSound = false; // the final settings sound sharper (SOLO off): steps may be as sharp as theirs
+};
+
+const std::vector<SwitchRow>& switchRows()
+{
+    static const std::vector<SwitchRow> table = {
+        { "PHASE Natural to Linear, OS 4x", 48000.0, { { "Oversampling", "4x" } }, { { { "Phase", "Linear" } } } },
+        { "PHASE Linear to Natural, OS 4x", 48000.0, { { "Oversampling", "4x" }, { "Phase", "Linear" } }, { { { "Phase", "Natural" } } } },
+        { "PHASE Natural to Linear, OS 2x", 44100.0, { { "Oversampling", "2x" } }, { { { "Phase", "Linear" } } } },
+        { "PHASE Natural to Linear, OS 4x, DRIVE 6, IRON Hot, M/S", 96000.0,
+          { { "Oversampling", "4x" }, { "Drive", "6" }, { "Iron", "Hot" }, { "Channel Mode", "M/S" } }, { { { "Phase", "Linear" } } } },
+        { "IRON Clean to Iron", 48000.0, {}, { { { "Iron", "Iron" } } } },
+        { "IRON Iron to Hot, DRIVE 5, OS 4x", 48000.0, { { "Iron", "Iron" }, { "Drive", "5" }, { "Oversampling", "4x" } }, { { { "Iron", "Hot" } } } },
+        { "IRON Clean to Hot, Linear, OS 4x", 96000.0, { { "Oversampling", "4x" }, { "Phase", "Linear" } }, { { { "Iron", "Hot" } } } },
+        { "IRON Iron, Hot, Clean 46 ms apart, DRIVE 3, OS 2x", 44100.0, { { "Drive", "3" }, { "Oversampling", "2x" } },
+          { { { "Iron", "Iron" } }, { { "Iron", "Hot" } }, { { "Iron", "Clean" } } }, 8 },
+        { "SOLO 4 to 1", 48000.0, { { "Band Solo", "4" } }, { { { "Band Solo", "1" } } }, 1, true },
+        { "SOLO 1 to 4, Linear, OS 4x", 48000.0, { { "Band Solo", "1" }, { "Phase", "Linear" }, { "Oversampling", "4x" } }, { { { "Band Solo", "4" } } }, 1, true },
+        { "SOLO 1, 4, Off, 3, 2 32 ms apart, M/S", 48000.0, { { "Channel Mode", "M/S" } },
+          { { { "Band Solo", "1" } }, { { "Band Solo", "4" } }, { { "Band Solo", "Off" } }, { { "Band Solo", "3" } }, { { "Band Solo", "2" } } }, 6, true },
+    };
+    return table;
+}
+
+std::unique_ptr<hostplayers::Player> startedPlayer (const SwitchRow& row, bool clap, bool settled)
+{
+    auto player = hostplayers::makePlayer (clap, true);
+    if (player == nullptr)
+        return nullptr;
+    std::vector<Setting> settings { { "Drive", "0" }, { "Iron", "Clean" }, { "Phase", "Natural" } };
+    settings.insert (settings.end(), row.start.begin(), row.start.end());
+    if (settled)
+        for (const auto& step : row.steps)
+            settings.insert (settings.end(), step.begin(), step.end());
+    for (const auto& s : settings)
+    {
+        player->set (s.name, s.text);
+        if (std::string (s.name) == "Channel Mode")
+            player->settle(); // leaving Link copies channel A to B on the message thread
+    }
+    player->start (row.rate);
+    return player;
+}
+
+tickmeasure::Result measureSwitch (const SwitchRow& row, bool clap)
+{
+    auto moving = startedPlayer (row, clap, false), still = startedPlayer (row, clap, false), settled = startedPlayer (row, clap, true);
+    if (moving == nullptr || still == nullptr || settled == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in did not load";
+        return {};
+    }
+
+    const int changeAt = (int) (0.5 * row.rate) / blockSize * blockSize;
+    const int lastChange = changeAt + (int) (row.steps.size() - 1) * row.blocksApart * blockSize;
+    const int agreed = (int) (tickmeasure::windowSeconds * row.rate);
+    const int length = changeAt + (int) (4.0 * row.rate) / blockSize * blockSize;
+    juce::AudioBuffer<float> outputs[] = { tickmeasure::testSignal (row.rate, length), {}, {} };
+    outputs[1] = outputs[2] = outputs[0];
+    hostplayers::Player* players[] = { moving.get(), still.get(), settled.get() };
+    int agreeing = 0, end = length;
+    for (int start = 0; start < length && agreeing < agreed; start += blockSize)
+    {
+        const int step = (start - changeAt) / (row.blocksApart * blockSize);
+        if (start >= changeAt && (start - changeAt) % (row.blocksApart * blockSize) == 0 && step < (int) row.steps.size())
+            for (const auto& s : row.steps[(size_t) step])
+                moving->set (s.name, s.text);
+        for (int p = 0; p < 3; ++p)
+            players[p]->play (outputs[p].getWritePointer (0, start), outputs[p].getWritePointer (1, start), blockSize);
+        if (start < lastChange)
+            continue;
+        if (clap)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // kernels are built on threads of their own
+        agreeing = tickmeasure::agreeingRun (outputs[0], outputs[2], start, start + blockSize, agreeing);
+        end = start + blockSize;
+    }
+    EXPECT_GE (agreeing, agreed) << row.change << ": never became the output of the final settings";
+    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), row.rate, row.ownSound ? &outputs[2] : nullptr);
+}
+
+class SwitchTickHost : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P (SwitchTickHost, PhaseIronAndSoloSwitchesDoNotTick)
+{
+    const bool clap = GetParam();
+    std::printf ("| %s change | tick (dBFS) | step ratio |\n|---|---|---|\n", clap ? "CLAP" : "VST3");
+    for (const auto& row : switchRows())
+    {
+        const auto r = measureSwitch (row, clap);
+        std::printf ("| %s at %.1f kHz | %.1f | %.2f |\n", row.change, row.rate / 1000.0, r.tickDb, r.stepRatio);
+        EXPECT_LE (r.tickDb, -50.0) << row.change;
+        EXPECT_LE (r.stepRatio, 1.1) << row.change;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SwitchTickHost, testing::Values (false, true),
+                          [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });
 }

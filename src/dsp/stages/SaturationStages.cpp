@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+namespace
+{
+    constexpr double ironFadeSeconds = 0.02;
+}
+
 namespace quarel
 {
 void SaturationStages::prepare (double hostRate, double newDesignRate, int subBlockSamples, int hostSubBlock)
@@ -17,6 +22,7 @@ void SaturationStages::prepare (double hostRate, double newDesignRate, int subBl
             os = std::make_unique<Oversampler> (numWorkChannels, (int) k + 1, subBlockSamples);
         }
     }
+    leavingBuffer.setSize (2, subBlockSamples << (numChoices - 1));
 
     osIndex = 0;
     ironMode = 0;
@@ -65,13 +71,20 @@ void SaturationStages::restartStages() noexcept
     for (auto& stage : iron)
         stage.prepare (stageRate);
     lastDesignedDrive = -1.0;
+    ironFadeLength = juce::jmax (1, juce::roundToInt (ironFadeSeconds * stageRate));
+    ironFadePosition = ironFadeLength;
 }
 
-void SaturationStages::design (int newIronMode) noexcept
+void SaturationStages::design (int newIronMode, bool first) noexcept
 {
     const int mode = juce::jlimit (0, 2, newIronMode);
-    if (mode != ironMode)
+    if (mode != ironMode && ! isIronFading())
     {
+        if (! first)
+        {
+            leavingIron = iron;
+            ironFadePosition = 0;
+        }
         ironMode = mode;
         lastDesignedDrive = -1.0;
     }
@@ -82,6 +95,9 @@ void SaturationStages::design (int newIronMode) noexcept
         stage.design (driveSmoothed);
     for (auto& stage : iron)
         stage.design (ironMode, driveSmoothed);
+    if (isIronFading())
+        for (auto& stage : leavingIron)
+            stage.design (stage.getMode(), driveSmoothed);
     lastDesignedDrive = driveSmoothed;
 }
 
@@ -100,31 +116,60 @@ void SaturationStages::process (juce::dsp::AudioBlock<float>& work, int n, bool 
     // Resampling runs even while the stage is idle, so the latency never depends on drive or iron.
     auto block = oversampler != nullptr ? oversampler->processSamplesUp (work) : work;
 
-    if (active)
+    if (active && ! isDrive)
+    {
+        processIron (block, n);
+    }
+    else if (active)
     {
         const auto numSamples = (int) block.getNumSamples();
         auto* lane0 = block.getChannelPointer (0);
         if (n >= 2)
-        {
-            auto* lane1 = block.getChannelPointer (1);
-            if (isDrive)
-                DriveStage::processPair (drive[0], drive[1], lane0, lane1, numSamples);
-            else
-                IronStage::processPair (iron[0], iron[1], lane0, lane1, numSamples);
-        }
-        else if (n == 1 && isDrive)
-        {
+            DriveStage::processPair (drive[0], drive[1], lane0, block.getChannelPointer (1), numSamples);
+        else
             for (int i = 0; i < numSamples; ++i)
                 lane0[i] = drive[0].processSample (lane0[i]);
-        }
-        else if (n == 1)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                lane0[i] = iron[0].processSample (lane0[i]);
-        }
     }
 
     if (oversampler != nullptr)
         oversampler->processSamplesDown (work);
+}
+
+void SaturationStages::runIron (std::array<IronStage, 2>& stages, float* lane0, float* lane1, int n, int numSamples) noexcept
+{
+    if (stages[0].getMode() == IronStage::clean)
+        return;
+    if (n >= 2)
+        IronStage::processPair (stages[0], stages[1], lane0, lane1, numSamples);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            lane0[i] = stages[0].processSample (lane0[i]);
+}
+
+void SaturationStages::processIron (juce::dsp::AudioBlock<float>& block, int n) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    const int lanes = juce::jmin (n, 2);
+    float* lane[2] = { block.getChannelPointer (0), lanes == 2 ? block.getChannelPointer (1) : nullptr };
+    if (! isIronFading())
+    {
+        runIron (iron, lane[0], lane[1], n, numSamples);
+        return;
+    }
+
+    // The old character plays on a copy of the input; a raised cosine takes the output from it to the new one.
+    float* old[2] = { leavingBuffer.getWritePointer (0), leavingBuffer.getWritePointer (1) };
+    for (int c = 0; c < lanes; ++c)
+        juce::FloatVectorOperations::copy (old[c], lane[c], numSamples);
+    runIron (leavingIron, old[0], old[1], n, numSamples);
+    runIron (iron, lane[0], lane[1], n, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double progress = juce::jmin (1.0, (double) (ironFadePosition + i + 1) / (double) ironFadeLength);
+        const double g = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * progress);
+        for (int c = 0; c < lanes; ++c)
+            lane[c][i] = (float) ((double) old[c][i] + ((double) lane[c][i] - (double) old[c][i]) * g);
+    }
+    ironFadePosition = juce::jmin (ironFadeLength, ironFadePosition + numSamples);
 }
 }

@@ -16,22 +16,31 @@ void SoloFilter::prepare (double rate) noexcept
 
 void SoloFilter::reset() noexcept
 {
-    soloBand = 0;
+    for (auto& v : voices)
+        v.restart (0);
+    playingIndex = 0;
+}
+
+void SoloFilter::clearStates() noexcept
+{
+    for (auto& v : voices)
+        v.ic1 = v.ic2 = Lanes();
+}
+
+void SoloFilter::State::restart (int newBand) noexcept
+{
+    band = newBand;
     target = mix = mixBefore = 0.0;
+    running = false;
     for (int lane = 0; lane < 2; ++lane)
     {
         load (lane, Coefs {});
         cache[lane] = Tuning {};
     }
-    clearStates();
-}
-
-void SoloFilter::clearStates() noexcept
-{
     ic1 = ic2 = Lanes();
 }
 
-void SoloFilter::load (int lane, const Coefs& c) noexcept
+void SoloFilter::State::load (int lane, const Coefs& c) noexcept
 {
     a1.set (lane, c.a1);
     a2.set (lane, c.a2);
@@ -41,31 +50,48 @@ void SoloFilter::load (int lane, const Coefs& c) noexcept
     m2.set (lane, c.m2);
 }
 
-SoloFilter::Coefs SoloFilter::getCoefs (int lane) const noexcept
+SoloFilter::Coefs SoloFilter::State::getCoefs (int lane) const noexcept
 {
     return { a1.get (lane), a2.get (lane), a3.get (lane), m0.get (lane), m1.get (lane), m2.get (lane) };
 }
 
 void SoloFilter::select (int band) noexcept
 {
+    auto& current = voiceAt (playing);
     if (band < 1)
     {
-        target = 0.0;
+        current.target = 0.0;
         return;
     }
-    target = 1.0;
-    soloBand = std::min (band, 4);
+    band = std::min (band, 4);
+    // Silent, the filter may take the new band at once; its states start from rest.
+    if (band == current.band || current.mix <= 0.0)
+    {
+        if (band != current.band)
+            current.restart (band);
+        current.target = 1.0;
+        return;
+    }
+    auto& spare = voiceAt (leaving);
+    if (spare.mix > 0.0)
+        return; // a crossfade runs: the new band follows once it has ended
+
+    current.target = 0.0;
+    playingIndex = 1 - playingIndex;
+    spare.restart (band);
+    spare.target = 1.0;
 }
 
-void SoloFilter::tune (int lane, const Tuning& tuning) noexcept
+void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
 {
-    if (soloBand == 0)
+    auto& v = voiceAt (voice);
+    if (v.band == 0)
         return;
-    auto& last = cache[lane];
+    auto& last = v.cache[lane];
     if (tuning.freqHz == last.freqHz && tuning.bw == last.bw && tuning.type == last.type)
         return;
     last = tuning;
-    load (lane, design (soloBand, tuning, designRate));
+    v.load (lane, design (v.band, tuning, designRate));
 }
 
 SoloFilter::Coefs SoloFilter::design (int band, const Tuning& tuning, double rate) noexcept
@@ -99,15 +125,19 @@ SoloFilter::Coefs SoloFilter::design (int band, const Tuning& tuning, double rat
     return c;
 }
 
-bool SoloFilter::advance (double mixStep) noexcept
+void SoloFilter::State::advance (double mixStep) noexcept
 {
     mixBefore = mix;
     mix = target > mix ? std::min (target, mix + mixStep) : std::max (target, mix - mixStep);
-    if (mixBefore <= 0.0 && mix <= 0.0)
-    {
-        clearStates();
-        return false;
-    }
-    return true;
+    running = mixBefore > 0.0 || mix > 0.0;
+    if (! running)
+        ic1 = ic2 = Lanes();
+}
+
+bool SoloFilter::advance (double mixStep) noexcept
+{
+    for (auto& v : voices)
+        v.advance (mixStep);
+    return voices[0].running || voices[1].running;
 }
 }

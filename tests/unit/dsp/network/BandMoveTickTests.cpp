@@ -22,6 +22,7 @@ struct Move
     Edit start;               // the settings both engines play from the start
     std::vector<Edit> steps;  // applied one after the other to one engine
     int spacing = 0;          // host samples between steps
+    bool ownSound = false;    // the final settings sound sharper (SOLO off): steps may be as sharp as theirs
 };
 
 constexpr int air = 3, presence = 2, warmth = 1, low = 0;
@@ -91,7 +92,7 @@ std::vector<Move> moves()
 struct Rig
 {
     double rate;
-    int os;   // 0: 1x, 2: 4x
+    int os;   // 0: 1x, 1: 2x, 2: 4x
     int mode; // 0: Link, 2: M/S
 };
 
@@ -138,7 +139,7 @@ tickmeasure::Result measureMove (const Move& move, const Rig& setup)
 
 std::string describe (const Move& move, const Rig& setup)
 {
-    return move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + (setup.os == 0 ? "1x" : "4x")
+    return move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + std::to_string (1 << setup.os) + "x"
            + (setup.mode == 0 ? ", Link" : ", M/S");
 }
 
@@ -171,13 +172,14 @@ TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
 }
 
 // In linear phase a move reaches the audio through a new kernel, built on the builder thread, warmed
-// up and crossed over. The moved engine renders offline, waiting for each kernel, until it
-// agrees with an engine started in the final settings; the tick is measured over all of that.
-tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
+// up and crossed over; a switch of IRON or SOLO crossfades, and PHASE plays a kernel only half its
+// length later. So the moved engine renders offline, waiting for each kernel, until it agrees with an
+// engine started in the final settings; the tick is measured over all of that.
+tickmeasure::Result measureSettledMove (const Move& move, const Rig& setup, bool linear)
 {
     constexpr int block = 64;
     auto start = startSettings (move, setup);
-    start.linearPhase = true;
+    start.linearPhase = linear;
     auto final = start;
     for (const auto& step : move.steps)
         step (final);
@@ -210,16 +212,11 @@ tickmeasure::Result measureLinearMove (const Move& move, const Rig& setup)
         }
         if (at < lastChange)
             continue;
-        for (int i = at; i < at + block; ++i)
-        {
-            const bool same = std::abs (outputs[0].getSample (0, i) - outputs[2].getSample (0, i)) < 1.0e-5f
-                              && std::abs (outputs[0].getSample (1, i) - outputs[2].getSample (1, i)) < 1.0e-5f;
-            agreeing = same ? agreeing + 1 : 0;
-        }
+        agreeing = tickmeasure::agreeingRun (outputs[0], outputs[2], at, at + block, agreeing);
         end = at + block;
     }
-    EXPECT_GE (agreeing, agreed) << move.name << ": the new kernel never came in";
-    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), setup.rate);
+    EXPECT_GE (agreeing, agreed) << move.name << ": never became the output of the final settings";
+    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), setup.rate, move.ownSound ? &outputs[2] : nullptr);
 }
 
 TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
@@ -233,10 +230,85 @@ TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
             continue;
         for (const auto& setup : setups)
         {
-            const auto r = measureLinearMove (move, setup);
+            const auto r = measureSettledMove (move, setup, true);
             const auto where = describe (move, setup);
             expectNoTick (r, where);
             std::printf ("LINEAR %-50s tick %7.1f dBFS, step ratio %5.2f\n", where.c_str(), r.tickDb, r.stepRatio);
+        }
+    }
+}
+
+// PHASE, IRON and SOLO: the switches a user throws while the music plays. Each row starts in the
+// setup's phase; a PHASE step turns it over.
+Edit phaseTurned() { return [] (EngineSettings& s) { s.linearPhase = ! s.linearPhase; }; }
+Edit iron (int mode) { return [=] (EngineSettings& s) { s.iron = mode; }; }
+Edit drive (float amount) { return [=] (EngineSettings& s) { s.drive = amount; }; }
+Edit solo (int choice) { return [=] (EngineSettings& s) { s.solo = choice; }; }
+
+Edit together (std::vector<Edit> edits)
+{
+    return [edits] (EngineSettings& s) {
+        for (const auto& e : edits)
+            e (s);
+    };
+}
+
+// The bands at their own frequencies, LOW and AIR as shelves, so that SOLO auditions band-passes,
+// a low-pass and a high-pass.
+Edit soloBands()
+{
+    return together ({ shaped (low, true, 3.0f), shaped (warmth, false, 0.0f), shaped (presence, false, -3.0f), shaped (air, true, 3.0f) });
+}
+
+std::vector<Move> switches (double rate)
+{
+    // Host samples in whole 64-sample sub-blocks.
+    const auto ms = [rate] (double milliseconds) { return (int) (milliseconds * 0.001 * rate) / 64 * 64; };
+    const Edit coloured = together ({ drive (6.0f), iron (2), shaped (air, true, 6.0f) });
+    return {
+        { "PHASE turned over", {}, { phaseTurned() }, 0 },
+        { "PHASE turned over at DRIVE 6, IRON Hot, AIR +6", coloured, { phaseTurned() }, 0 },
+        { "PHASE turned over and back 60 ms later", {}, { phaseTurned(), phaseTurned() }, ms (60.0) },
+        { "PHASE turned over with SOLO on LOW", together ({ soloBands(), solo (1) }), { phaseTurned() }, 0 },
+        { "IRON Clean to Iron", {}, { iron (1) }, 0 },
+        { "IRON Iron to Hot", iron (1), { iron (2) }, 0 },
+        { "IRON Hot to Clean", iron (2), { iron (0) }, 0 },
+        { "IRON Iron to Hot at DRIVE 8", together ({ drive (8.0f), iron (1) }), { iron (2) }, 0 },
+        { "IRON Clean, Hot, Iron, Clean 40 ms apart at DRIVE 3", drive (3.0f), { iron (2), iron (1), iron (0) }, ms (40.0) },
+        { "SOLO Off to AIR", soloBands(), { solo (4) }, 0, true },
+        { "SOLO LOW to Off", together ({ soloBands(), solo (1) }), { solo (0) }, 0, true },
+        { "SOLO AIR to LOW", together ({ soloBands(), solo (4) }), { solo (1) }, 0, true },
+        { "SOLO LOW to AIR", together ({ soloBands(), solo (1) }), { solo (4) }, 0, true },
+        { "SOLO WARMTH to PRESENCE", together ({ soloBands(), solo (2) }), { solo (3) }, 0, true },
+        { "SOLO LOW, AIR, Off, PRESENCE, WARMTH, AIR 30 ms apart", soloBands(),
+          { solo (1), solo (4), solo (0), solo (3), solo (2), solo (4) }, ms (30.0), true },
+        { "SOLO AIR, LOW, Off, WARMTH 100 ms apart", soloBands(), { solo (4), solo (1), solo (0), solo (2) }, ms (100.0), true },
+    };
+}
+
+TEST (BandMoveTick, PhaseIronAndSoloSwitchWithoutATick)
+{
+    // Every switch in both phases, at every rate and oversampling choice; Link and M/S take turns,
+    // so that each rate and each choice meets both.
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    for (const bool linear : { false, true })
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            for (const auto& move : switches (rates[r]))
+            {
+                tickmeasure::Result worst { -200.0, 0.0 };
+                for (const int os : { 0, 1, 2 })
+                {
+                    const Rig setup { rates[r], os, (os + r) % 2 == 0 ? 0 : 2 };
+                    const auto result = measureSettledMove (move, setup, linear);
+                    expectNoTick (result, (linear ? "LINEAR " : "NATURAL ") + describe (move, setup));
+                    worst.tickDb = std::max (worst.tickDb, result.tickDb);
+                    worst.stepRatio = std::max (worst.stepRatio, result.stepRatio);
+                }
+                std::printf ("%s %6d Hz %-55s worst tick %7.1f dBFS, step ratio %5.2f\n", linear ? "LINEAR " : "NATURAL", (int) rates[r],
+                             move.name.c_str(), worst.tickDb, worst.stepRatio);
+            }
         }
     }
 }

@@ -52,6 +52,7 @@ TEST (SoloFilter, AuditionsTheBandAroundItsCentreOrCorner)
         filter.prepare (c.rate);
         filter.select (c.band);
         filter.tune (0, c.tuning);
+        filter.advance (1.0); // fully in
         const double f0 = c.centreOrCornerHz;
         if (c.q > 0.0)
         {
