@@ -7,7 +7,9 @@
 // How loud a settings change ticks: two instances play the same signal, one of them changes a setting.
 // The difference of their outputs, high-passed at 5 kHz (8th order Butterworth), is the tick; it is
 // given as its peak in dBFS within 50 ms of the change. The step ratio is the largest sample-to-sample
-// step of the changed output near the change over the largest one in as long a stretch before it.
+// step of the changed output near the change over the largest one in as long a stretch before it, or
+// over the largest of an instance started in the new settings, when one is given and that is larger:
+// a switch to a louder programme (LISTEN back to both sides, a high-pass switched off) is no tick.
 namespace tickmeasure
 {
 struct Result
@@ -76,7 +78,7 @@ private:
 
 /** The changes happen from sample firstChange to lastChange; both outputs are equally delayed. */
 inline Result measure (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& changed,
-                       int firstChange, int lastChange, double rate)
+                       int firstChange, int lastChange, double rate, const juce::AudioBuffer<float>* settled = nullptr)
 {
     const int window = (int) (windowSeconds * rate);
     const int end = std::min (lastChange + window, std::min (reference.getNumSamples(), changed.getNumSamples()));
@@ -99,6 +101,8 @@ inline Result measure (const juce::AudioBuffer<float>& reference, const juce::Au
                 stepBefore = std::max (stepBefore, step);
             else if (i >= firstChange)
                 stepNear = std::max (stepNear, step);
+            if (settled != nullptr && i >= firstChange && i < settled->getNumSamples() && c < settled->getNumChannels())
+                stepBefore = std::max (stepBefore, (double) std::abs (settled->getSample (c, i) - settled->getSample (c, i - 1)));
         }
     }
     result.tickDb = peak > 0.0 ? 20.0 * std::log10 (peak) : -200.0;
