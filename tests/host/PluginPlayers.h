@@ -1,0 +1,132 @@
+#pragma once
+
+#include "ClapTestHost.h"
+#include "Vst3Loading.h"
+
+#include <memory>
+
+// The built VST3 and CLAP played alike, as a host plays them.
+namespace pluginplayers
+{
+using namespace claptest;
+
+constexpr int blockSize = 256;
+
+// One plug-in instance as the test plays it: settings by parameter name and text, then blocks of audio.
+class Player
+{
+public:
+    virtual ~Player() = default;
+    virtual void set (const char* name, const char* text) = 0;
+    /** Lets the plug-in's message thread catch up, as a host's main loop does between edits. */
+    virtual void settle() = 0;
+    virtual void start (double rate) = 0;
+    /** Plays one block in place; pending settings go with it, as host automation does. */
+    virtual void play (float* left, float* right, int numSamples) = 0;
+};
+
+class Vst3Player : public Player
+{
+public:
+    Vst3Player() : plugin (vst3loading::loadPlugin()) {}
+    ~Vst3Player() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    void set (const char* name, const char* text) override
+    {
+        for (auto* p : vst3loading::ownParameters (*plugin))
+            if (p->getName (64) == name)
+                p->setValue (p->getValueForText (text));
+    }
+
+    void settle() override { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    void start (double rate) override
+    {
+        // The values reach the plug-in before it prepares, so that it starts in them.
+        settle();
+        plugin->prepareToPlay (rate, blockSize);
+    }
+
+    void play (float* left, float* right, int numSamples) override
+    {
+        float* channels[] = { left, right };
+        juce::AudioBuffer<float> buffer (channels, 2, numSamples);
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+class ClapPlayer : public Player
+{
+public:
+    ClapPlayer() { ready = instance.plugin != nullptr && instance.plugin->init (instance.plugin); }
+    ~ClapPlayer() override
+    {
+        if (active)
+        {
+            instance.plugin->stop_processing (instance.plugin);
+            instance.plugin->deactivate (instance.plugin);
+        }
+    }
+
+    void set (const char* name, const char* text) override
+    {
+        const clap_id id = instance.idOf (name);
+        double value = 0.0;
+        EXPECT_TRUE (instance.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (instance.plugin, id, text, &value)) << name;
+        pending.param (id, value);
+        if (! active)
+        {
+            instance.flush (pending);
+            pending.clear();
+        }
+    }
+
+    void settle() override { instance.runHostLoop (host, [] { return false; }, 50); }
+
+    void start (double rate) override
+    {
+        active = instance.plugin->activate (instance.plugin, rate, 1, blockSize) && instance.plugin->start_processing (instance.plugin);
+        ASSERT_TRUE (active);
+    }
+
+    void play (float* left, float* right, int numSamples) override
+    {
+        Audio audio ((uint32_t) numSamples);
+        std::copy (left, left + numSamples, audio.in[0].begin());
+        std::copy (right, right + numSamples, audio.in[1].begin());
+        OutputEvents out;
+        ASSERT_EQ (audio.run (instance.plugin, pending, out), CLAP_PROCESS_CONTINUE);
+        pending.clear();
+        std::copy (audio.out[0].begin(), audio.out[0].end(), left);
+        std::copy (audio.out[1].begin(), audio.out[1].end(), right);
+        // The host's main loop turns between blocks: the plug-in's message-thread work runs, as in a DAW.
+        instance.serveOnce (host, 0);
+    }
+
+    Module module;
+    Host host;
+    Instance instance { module, host };
+    InputEvents pending;
+    bool ready = false;
+    bool active = false;
+};
+
+inline std::unique_ptr<Player> makePlayer (bool clap)
+{
+    if (clap)
+    {
+        auto player = std::make_unique<ClapPlayer>();
+        return player->ready ? std::move (player) : nullptr;
+    }
+    auto player = std::make_unique<Vst3Player>();
+    return player->plugin != nullptr ? std::move (player) : nullptr;
+}
+
+}
