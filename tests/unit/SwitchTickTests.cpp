@@ -101,7 +101,10 @@ juce::AudioBuffer<float> play (ProcessorRig& rig, const Case& s, const std::func
 {
     rig.processor.setNonRealtime (true);
     const int changeAt = (int) (0.2 * s.phase.rate) / block * block;
-    return rig.run (tickmeasure::testSignal (s.phase.rate, changeAt + (int) (0.75 * s.phase.rate)), block, [&] (int at) {
+    // In linear phase a switch reaches the audio through a new kernel, warmed up and crossed over
+    // within half a second at every rate.
+    const double after = s.phase.linear ? 0.5 : 0.1;
+    return rig.run (tickmeasure::testSignal (s.phase.rate, changeAt + (int) (after * s.phase.rate)), block, [&] (int at) {
         if (s.moving)
             rig.set ("a2Gain", -5.0f + 3.0f * (float) std::sin (at / s.phase.rate * 6.0)); // a slow ride of band 2
         if (beforeBlock)
@@ -130,8 +133,7 @@ tickmeasure::Result measureSwitch (const Switch& sw, const Case& s)
     });
 
     const int changeAt = (int) (0.2 * s.phase.rate) / block * block;
-    // In linear phase the switch reaches the audio through a new kernel, warmed up and crossed over
-    // within half a second: all of that counts.
+    // In linear phase all of the run after the switch counts.
     const int lastChange = s.phase.linear ? output.getNumSamples() - (int) (tickmeasure::windowSeconds * s.phase.rate)
                                           : changeAt + (int) (sw.steps.size() - 1) * sw.spacing;
     return tickmeasure::measure (reference, output, changeAt, lastChange, s.phase.rate, &settled);
