@@ -8,8 +8,9 @@
 // The difference of their outputs, high-passed at 5 kHz (8th order Butterworth), is the tick; it is
 // given as its peak in dBFS within 50 ms of the change. The step ratio is the largest sample-to-sample
 // step of the changed output near the change over the largest one in as long a stretch before it, or
-// in the settled output when one is given: a change whose own sound is sharper (a SOLO turned off)
-// may step as sharply as that sound does.
+// over the largest of an instance started in the new settings, when one is given and that is larger:
+// a change whose own sound is sharper or louder (a SOLO turned off, LISTEN back to both sides, a
+// high-pass switched off) may step as sharply as that sound does, and is no tick.
 namespace tickmeasure
 {
 struct Result

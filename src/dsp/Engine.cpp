@@ -71,6 +71,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     phaseSwitchPending = false;
     mixCurrent = mixTarget = 1.0;
     eqInCurrent = eqInTarget = 1.0;
+    dryCurrent = dryAtStart = 1.0;
     delta = false;
 
     levelGain.reset (hostRate, rampSeconds);
@@ -93,6 +94,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
 
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
+    newChainFilledAt = 0;
     subBlockSkipped = true;
     settingsInForce = true;
 }
@@ -142,12 +144,10 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
         bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     }
 
-    // The first sub-block after prepare starts in the settings' DELTA, as it does at their mix.
-    const bool deltaBefore = primed ? delta : settings.delta;
     updateBands (settings, n);
-    deltaAtStart = deltaBefore;
     mixAtStart = mixCurrent;
     eqInAtStart = eqInCurrent;
+    dryAtStart = dryCurrent;
     moveMixAndEqIn();
 
     updateDrive (settings, ! driveUpdated);
@@ -177,11 +177,12 @@ void Engine::moveMixAndEqIn() noexcept
 {
     mixCurrent = moveToward (mixCurrent, mixTarget, mixStep);
     eqInCurrent = moveToward (eqInCurrent, eqInTarget, mixStep);
+    dryCurrent = moveToward (dryCurrent, delta ? 0.0 : 1.0, mixStep);
 }
 
 bool Engine::mustProcessSubBlock() const noexcept
 {
-    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || deltaAtStart || network.isCrossfading()
+    return mixCurrent != mixAtStart || eqInCurrent != eqInAtStart || delta || dryAtStart != 1.0 || network.isCrossfading()
            || stagesNeedProcessing() || linearPath.isActive() || linearPath.isRequested() || pathFading();
 }
 
@@ -407,18 +408,16 @@ void Engine::mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int len
 
 bool Engine::mixIsPlainCopy() const noexcept
 {
-    return mixCurrent == mixAtStart && ! delta && ! deltaAtStart && mixCurrent == 1.0;
+    return mixCurrent == mixAtStart && dryAtStart == 1.0 && dryCurrent == 1.0 && mixCurrent == 1.0;
 }
 
 void Engine::mix (float* out, const float* wet, const float* dry, int numSamples, SubBlockRamp ramp) const noexcept
 {
-    // A DELTA switch fades the dry side over the sub-block: switched in one sample, it ticks.
-    const double dryFrom = deltaAtStart ? 0.0 : 1.0, dryTo = delta ? 0.0 : 1.0;
     for (int i = 0; i < numSamples; ++i)
     {
         const double g = ramp.at (mixAtStart, mixCurrent, i);
         const double d = dry[i];
-        out[i] = (float) (g * ((double) wet[i] - d) + ramp.at (dryFrom, dryTo, i) * d);
+        out[i] = (float) (g * ((double) wet[i] - d) + ramp.at (dryAtStart, dryCurrent, i) * d);
     }
 }
 
@@ -473,12 +472,14 @@ void Engine::updateBands (const EngineSettings& settings, int n)
 
     mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
     eqInTarget = settings.eqIn ? 1.0 : 0.0;
+    delta = settings.delta;
     if (! primed)
     {
+        // The first sub-block after prepare starts in the settings' MIX, EQ IN and DELTA.
         mixCurrent = mixTarget;
         eqInCurrent = eqInTarget;
+        dryCurrent = delta ? 0.0 : 1.0;
     }
-    delta = settings.delta;
     midSide = settings.mode == 2;
     primed = true;
     updateSoloFilter (juce::jlimit (0, 4, (int) settings.solo), settings.mode == 0);
@@ -527,8 +528,8 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
     if (os == saturation.getOversamplingIndex() && linear == linearPath.isActive())
     {
         // A fade-out whose switch was withdrawn fades back in; nothing is switched. After an
-        // oversampling switch in linear phase, only once the new chain's kernel plays.
-        switchFade.setTargetValue (linearPath.isHolding() ? 0.0f : 1.0f);
+        // oversampling switch, only once the new chain plays settled: in linear phase its kernel.
+        switchFade.setTargetValue (linearPath.isHolding() || newChainFilling() ? 0.0f : 1.0f);
         if (first)
             saturation.switchOversampling (os);
         return;
@@ -548,9 +549,15 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
         if (! linear)
             clearNaturalPathStates();
     }
-    if (linear && os != saturation.getOversamplingIndex())
-        linearPath.holdForNewChain();
-    switchFade.setTargetValue (linearPath.isHolding() ? 0.0f : 1.0f);
+    if (os != saturation.getOversamplingIndex())
+    {
+        // The new chain's oversamplers start empty: faded in at once, their first samples tick.
+        if (! first)
+            newChainFilledAt = subBlockStart + latencyTable[(size_t) os] + subBlockSize;
+        if (linear)
+            linearPath.holdForNewChain();
+    }
+    switchFade.setTargetValue (linearPath.isHolding() || newChainFilling() ? 0.0f : 1.0f);
     // A phase switch alone leaves drive and iron running: restarted, their oversamplers' transient
     // would reach a linear-phase kernel's input and play half a kernel later, after the fade.
     if (os != saturation.getOversamplingIndex())

@@ -131,7 +131,8 @@ private:
     double eqInCurrent = 1.0, eqInTarget = 1.0;
     double mixStep = 0.0;
     bool delta = false;
-    bool deltaAtStart = false;  // delta in the sub-block before
+    // The dry side's weight in the mix: DELTA fades it out and back in over the MIX ramp's 20 ms.
+    double dryCurrent = 1.0, dryAtStart = 1.0;
 
     bool primed = false;
     bool driveUpdated = false;
@@ -151,6 +152,8 @@ private:
     int subBlockPosition = 0;
     std::int64_t subBlockStart = 0; // host samples from prepare to the start of the sub-block in progress
     bool settingsInForce = true;
+    std::int64_t newChainFilledAt = 0; // an oversampling switch stays silent until here (host samples)
+    bool newChainFilling() const noexcept { return subBlockStart < newChainFilledAt; }
     double mixAtStart = 1.0;
     double eqInAtStart = 1.0;
     bool subBlockSkipped = true;

@@ -1,16 +1,17 @@
 #include "../TickMeasure.h"
 #include "HostPlayers.h"
 
-#include <thread>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-// The ticks of band and filter moves measured from outside, as a user hears them: two instances of
-// the built VST3 play the same signal in natural phase (drive 0, Clean), one of them is automated.
+// The ticks of band and filter moves and of the switches measured from outside, as a user hears
+// them: two instances of the built VST3 or CLAP play the same signal in natural phase (drive 0,
+// Clean) unless the row says otherwise, one of them is automated.
 namespace
 {
-constexpr int blockSize = 256;
+using namespace hostplayers;
 
 struct Setting
 {
@@ -25,6 +26,12 @@ struct Row
     std::vector<std::vector<Setting>> steps; // one block apart
     double rate = 48000.0;
 };
+
+std::vector<Setting> withEq (std::vector<Setting> settings)
+{
+    settings.insert (settings.begin(), { { "A Low Gain", "6" }, { "A Presence Gain", "6" }, { "A Presence Freq", "3.3 kHz" }, { "A Air Gain", "6" } });
+    return settings;
+}
 
 const std::vector<Row>& rows()
 {
@@ -48,52 +55,38 @@ const std::vector<Row>& rows()
         { "HPF Off to 22 Hz, 256 samples later 120 Hz", {}, { { { "A HPF", "22 Hz" } }, { { "A HPF", "120 Hz" } } } },
         { "LPF Off to 27 kHz, 256 samples later 12 kHz", {}, { { { "A LPF", "27 kHz" } }, { { "A LPF", "12 kHz" } } } },
         { "LPF Off to 12 kHz, 256 samples later 6 kHz", {}, { { { "A LPF", "12 kHz" } }, { { "A LPF", "6 kHz" } } } },
+        // The switches, with an EQ that each of them is heard on.
+        { "DELTA on and off, 96 kHz", withEq ({}), { { { "Delta", "On" } }, { { "Delta", "Off" } } }, 96000.0 },
+        { "DELTA on and off, LINEAR, OS 4x, 96 kHz", withEq ({ { "Phase", "Linear" }, { "Oversampling", "4x" } }),
+          { { { "Delta", "On" } }, { { "Delta", "Off" } } }, 96000.0 },
+        { "OS 1x to 4x", withEq ({}), { { { "Oversampling", "4x" } } } },
+        { "OS 1x, 2x, 4x at DRIVE 3, Iron, M/S, 96 kHz", withEq ({ { "Drive", "3" }, { "Iron", "Iron" }, { "Channel Mode", "M/S" } }),
+          { { { "Oversampling", "2x" } }, { { "Oversampling", "4x" } } }, 96000.0 },
+        { "Listen A, B, Off, M/S, 44.1 kHz", withEq ({ { "Channel Mode", "M/S" } }),
+          { { { "Listen", "A" } }, { { "Listen", "B" } }, { { "Listen", "Off" } } }, 44100.0 },
     };
     return table;
 }
 
-class Instance
+std::unique_ptr<Player> startedPlayer (const Row& row, bool clap)
 {
-public:
-    explicit Instance (const Row& row) : plugin (vst3loading::loadPlugin (row.rate, blockSize))
-    {
-        if (plugin == nullptr)
-            return;
-        set ({ { "Drive", "0" }, { "Iron", "Clean" }, { "Phase", "Natural" } });
-        set (row.start);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        plugin->prepareToPlay (row.rate, blockSize);
-    }
+    auto player = makePlayer (clap);
+    if (player == nullptr)
+        return nullptr;
+    for (const auto& s : std::vector<Setting> { { "Drive", "0" }, { "Iron", "Clean" }, { "Phase", "Natural" } })
+        player->set (s.name, s.text);
+    for (const auto& s : row.start)
+        player->set (s.name, s.text);
+    player->start (row.rate);
+    return player;
+}
 
-    ~Instance()
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-    }
-
-    void set (const std::vector<Setting>& settings)
-    {
-        for (const auto& s : settings)
-            if (auto* p = vst3loading::parameterNamed (*plugin, s.name))
-                p->setValue (p->getValueForText (s.text));
-    }
-
-    void play (juce::AudioBuffer<float>& audio, int start)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, blockSize);
-        juce::MidiBuffer midi;
-        plugin->processBlock (block, midi);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
-
-tickmeasure::Result measureRow (const Row& row)
+tickmeasure::Result measureRow (const Row& row, bool clap)
 {
-    Instance moving (row), still (row);
-    if (moving.plugin == nullptr || still.plugin == nullptr)
+    auto moving = startedPlayer (row, clap), still = startedPlayer (row, clap);
+    if (moving == nullptr || still == nullptr)
     {
-        ADD_FAILURE() << "the VST3 did not load";
+        ADD_FAILURE() << "the plug-in did not load";
         return {};
     }
 
@@ -106,27 +99,31 @@ tickmeasure::Result measureRow (const Row& row)
     {
         const int step = (start - changeAt) / blockSize;
         if (start >= changeAt && step < (int) row.steps.size())
-            moving.set (row.steps[(size_t) step]);
-        moving.play (output, start);
-        still.play (reference, start);
+            for (const auto& s : row.steps[(size_t) step])
+                moving->set (s.name, s.text);
+        moving->play (output.getWritePointer (0, start), output.getWritePointer (1, start), blockSize);
+        still->play (reference.getWritePointer (0, start), reference.getWritePointer (1, start), blockSize);
     }
     return tickmeasure::measure (reference, output, changeAt, lastChange, row.rate);
 }
 
-TEST (BandMoveTickHost, BandAndFilterMovesThroughTheVst3DoNotTick)
+TEST (BandMoveTickHost, BandAndFilterMovesAndSwitchesThroughTheBuiltPluginsDoNotTick)
 {
-    std::printf ("| change | tick (dBFS) | step ratio |\n|---|---|---|\n");
+    std::printf ("| change | VST3 tick (dBFS) / step ratio | CLAP tick (dBFS) / step ratio |\n|---|---|---|\n");
     for (const auto& row : rows())
     {
-        const auto r = measureRow (row);
-        std::printf ("| %s | %.1f | %.2f |\n", row.change, r.tickDb, r.stepRatio);
-        EXPECT_LE (r.tickDb, -50.0) << row.change;
-        EXPECT_LE (r.stepRatio, 1.1) << row.change;
+        const auto vst3 = measureRow (row, false);
+        const auto clap = measureRow (row, true);
+        std::printf ("| %s | %.1f / %.2f | %.1f / %.2f |\n", row.change, vst3.tickDb, vst3.stepRatio, clap.tickDb, clap.stepRatio);
+        for (const auto& r : { vst3, clap })
+        {
+            EXPECT_LE (r.tickDb, -50.0) << row.change;
+            EXPECT_LE (r.stepRatio, 1.1) << row.change;
+        }
     }
 }
 
-// PHASE, IRON and SOLO switched through the built VST3, rendering offline as an export does, and
-// through the CLAP, which plays as in real time. The switched instance plays until it agrees with an
+// PHASE, IRON and SOLO switched through the built VST3 and CLAP, rendering offline as an export does. The switched instance plays until it agrees with an
 // instance started in the final settings (a PHASE switch reaches the audio through a kernel, half its
 // length later); the tick is measured over all of that against an instance left alone.
 struct SwitchRow
@@ -207,8 +204,6 @@ tickmeasure::Result measureSwitch (const SwitchRow& row, bool clap)
             players[p]->play (outputs[p].getWritePointer (0, start), outputs[p].getWritePointer (1, start), blockSize);
         if (start < lastChange)
             continue;
-        if (clap)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // kernels are built on threads of their own
         agreeing = tickmeasure::agreeingRun (outputs[0], outputs[2], start, start + blockSize, agreeing);
         end = start + blockSize;
     }

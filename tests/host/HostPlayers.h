@@ -69,7 +69,12 @@ public:
 class ClapPlayer : public Player
 {
 public:
-    ClapPlayer() { ready = instance.plugin != nullptr && instance.plugin->init (instance.plugin); }
+    /** offline: the host renders through the render extension (linear phase then waits for its kernels). */
+    explicit ClapPlayer (bool offline = false)
+    {
+        ready = instance.plugin != nullptr && instance.plugin->init (instance.plugin)
+                && (! offline || instance.setRenderMode (CLAP_RENDER_OFFLINE));
+    }
     ~ClapPlayer() override
     {
         if (active)
@@ -122,12 +127,11 @@ public:
     bool active = false;
 };
 
-/** The CLAP has no offline mode: it always plays as in real time. */
 inline std::unique_ptr<Player> makePlayer (bool clap, bool offline = false)
 {
     if (clap)
     {
-        auto player = std::make_unique<ClapPlayer>();
+        auto player = std::make_unique<ClapPlayer> (offline);
         return player->ready ? std::move (player) : nullptr;
     }
     auto player = std::make_unique<Vst3Player> (offline);

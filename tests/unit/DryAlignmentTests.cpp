@@ -225,7 +225,7 @@ TEST (DryAlignment, HalfMixOfAnEqIsThePhaseCoherentAverage)
 
 // MIX, DELTA and EQ IN switched while an EQ plays 1 kHz and 60 Hz: no tick in either phase, and in
 // LINEAR none louder than in NATURAL. EQ IN reaches LINEAR's audio through a new kernel, so the run
-// lasts until it has played. DELTA fades its dry side over one sub-block in both phases: LINEAR
+// lasts until it has played. DELTA fades its dry side over 20 ms in both phases: LINEAR
 // switches later by the FIR's delay, at the same moment of the input as NATURAL.
 TEST (DryAlignment, SwitchingMixDeltaOrEqInDoesNotTickInEitherPhase)
 {
