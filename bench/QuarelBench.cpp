@@ -12,6 +12,7 @@
 //
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
+#include "BlockCostBench.h"
 #include "ConvolutionBench.h"
 #include "DocumentsBench.h"
 #include "DropBench.h"
@@ -629,6 +630,7 @@ const Section sections[] = {
     { "linear", "linear phase per rate", linearRows },
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
+    { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x (3 min)", bench::automatedBlockRows },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
     { "session", "600 s of linear phase with automation: resident memory", bench::linearSessionRows },
