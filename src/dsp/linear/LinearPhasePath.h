@@ -27,8 +27,9 @@ namespace quarel
     engine calls behind its switch fade when canEngage allows it.
 
     Every change of the request gets a serial number, and every kernel carries the serial of the
-    request it was built for, so that the path knows whether the kernel playing is the one for the
-    settings in force: linear phase engages only on that one.
+    request it was built for, so that the path knows whether the kernel playing was built since
+    linear phase was selected or the settings were replaced: linear phase engages, and a state
+    change fades in, only on such a kernel.
 */
 class LinearPhasePath
 {
