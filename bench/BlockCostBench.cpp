@@ -34,6 +34,7 @@ namespace
     struct Costs
     {
         double mean = 0.0, p99 = 0.0, p999 = 0.0, largest = 0.0;
+        double machine = 0.0; // the worst of constant work of the mean block's cost, as many times, on the same thread
         int overBudget = 0; // blocks above half the block's duration
     };
 
@@ -97,6 +98,7 @@ namespace
         result.p99 = at (0.99);
         result.p999 = at (0.999);
         result.largest = costs.back();
+        result.machine = machineWorstMs (result.mean, costs.size());
         return result;
     }
 }
@@ -106,8 +108,9 @@ void automatedBlockRows()
     std::printf ("\nFour band settings automated on every block, 48 kHz, %.0f s of audio at real-time pace per case:\n"
                  "the audio thread's CPU ms per block (goal for linear phase: the largest <= half the block at 64 and 128)\n",
                  seconds);
-    std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %8s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
-                 "> half", "largest / block");
+    std::printf ("(machine: this thread's own worst for constant work of the mean block's cost, as many times: what the computer adds)\n");
+    std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %8s %9s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
+                 "> half", "machine", "largest / block");
     for (const int block : { 32, 64, 128 })
     {
         std::vector<Case> cases;
@@ -128,8 +131,8 @@ void automatedBlockRows()
             const auto& c = cases[k];
             const auto& r = costs[k];
             const bool goal = c.linear && block >= 64;
-            std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %8d  %5.2f%s\n", block, c.linear ? "Linear" : "Natural", 1 << c.os,
-                         duration, r.mean, r.p99, r.p999, r.largest, r.overBudget, r.largest / duration,
+            std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %8d %9.3f  %5.2f%s\n", block, c.linear ? "Linear" : "Natural", 1 << c.os,
+                         duration, r.mean, r.p99, r.p999, r.largest, r.overBudget, r.machine, r.largest / duration,
                          goal ? (r.largest <= 0.5 * duration ? "  met (<= 0.5)" : "  MISSED (<= 0.5)") : "");
             std::fflush (stdout);
         }
