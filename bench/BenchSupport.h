@@ -2,6 +2,9 @@
 
 #include "processor/QuarelProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -24,6 +27,32 @@ inline long statusKb (const std::string& key)
         if (line.rfind (key + ":", 0) == 0)
             return std::stol (line.substr (key.size() + 1));
     return -1;
+}
+
+// The worst a constant piece of arithmetic of the given mean cost takes over as many runs: what the
+// machine itself adds (preemption by a hypervisor shows as the thread's own time).
+inline double machineWorstMs (double meanMs, size_t runs)
+{
+    volatile double sink = 0.0;
+    const auto work = [&sink] (int n) {
+        double x = 0.0;
+        for (int i = 0; i < n; ++i)
+            x += std::sqrt ((double) i);
+        sink = sink + x;
+    };
+    constexpr int probe = 1 << 22;
+    const double start = threadCpuMs();
+    work (probe);
+    const int size = std::max (1, (int) (meanMs * probe / (threadCpuMs() - start)));
+
+    double worst = 0.0;
+    for (size_t r = 0; r < runs; ++r)
+    {
+        const double begin = threadCpuMs();
+        work (size);
+        worst = std::max (worst, threadCpuMs() - begin);
+    }
+    return worst;
 }
 
 inline void set (QuarelProcessor& p, const juce::String& id, float plainValue)

@@ -12,6 +12,7 @@
 //
 // "quarel-bench <section>" runs one section alone, e.g. for a profiler; "quarel-bench --help" lists them.
 #include "BenchSupport.h"
+#include "BlockCostBench.h"
 #include "ConvolutionBench.h"
 #include "DocumentsBench.h"
 #include "DropBench.h"
@@ -312,32 +313,6 @@ void linearRows()
     }
 }
 
-// The worst a constant piece of arithmetic of the given mean cost takes over as many runs: what the
-// machine itself adds (preemption by a hypervisor shows as the thread's own time).
-double machineWorstMs (double meanMs, size_t runs)
-{
-    volatile double sink = 0.0;
-    const auto work = [&sink] (int n) {
-        double x = 0.0;
-        for (int i = 0; i < n; ++i)
-            x += std::sqrt ((double) i);
-        sink = sink + x;
-    };
-    constexpr int probe = 1 << 22;
-    const double start = threadCpuMs();
-    work (probe);
-    const int size = std::max (1, (int) (meanMs * probe / (threadCpuMs() - start)));
-
-    double worst = 0.0;
-    for (size_t r = 0; r < runs; ++r)
-    {
-        const double begin = threadCpuMs();
-        work (size);
-        worst = std::max (worst, threadCpuMs() - begin);
-    }
-    return worst;
-}
-
 void worstBlockRow()
 {
     constexpr double rate = 48000.0;
@@ -347,7 +322,7 @@ void worstBlockRow()
     const auto costs = rig.blockCostsUnderChanges (changes);
     const double budget = 1000.0 * block / rate;
     const size_t blocks = (size_t) changes * (size_t) (0.5 * rate / block);
-    const double machine = machineWorstMs (costs.meanMs, blocks);
+    const double machine = bench::machineWorstMs (costs.meanMs, blocks);
     std::printf ("\nWorst single block, Linear default, 48 kHz / 128 (%.3f ms of audio), over %d band changes with their kernel crossfades:\n",
                  budget, changes);
     std::printf ("  worst %.3f ms (%.1f %% of the block), 99.9th percentile %.3f ms (%.1f %%), mean %.4f ms\n", costs.worstMs,
@@ -629,6 +604,7 @@ const Section sections[] = {
     { "linear", "linear phase per rate", linearRows },
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
+    { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x (3 min)", bench::automatedBlockRows },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
     { "session", "600 s of linear phase with automation: resident memory", bench::linearSessionRows },

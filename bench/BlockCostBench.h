@@ -1,0 +1,11 @@
+#pragma once
+
+namespace bench
+{
+/**
+    Four band settings automated on every block at real-time pace, 48 kHz, 60 s of audio per case: the
+    audio thread's own CPU time of each block (percentiles and the largest), per host block 32, 64 and
+    128, phase and oversampling 1x and 4x, against the block's duration.
+*/
+void automatedBlockRows();
+}
