@@ -619,7 +619,7 @@ const Section sections[] = {
 
 void printUsage (std::FILE* to)
 {
-    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (about a minute). Sections:\n");
+    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (several minutes; automation alone takes about 3). Sections:\n");
     for (const auto& s : sections)
         std::fprintf (to, "  %-10s %s\n", s.name, s.about);
 }
