@@ -320,10 +320,6 @@ TEST (LinearFollowsVst3, NoWindowAfterAChangePlaysTheOldSettings)
 // 0.35 s of the change. Per rate, the instances play side by side.
 TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhileABandMoves)
 {
-    // Here the kernels are built in real time beside other tests, sanitizers included: the third of a
-    // second (about 0.22 s on an idle machine) is held to exactly by the offline engine test; this run
-    // checks that it engages at all and never plays the old settings, within a bound a busy runner keeps.
-    const double realTimeBoundMs = 1000.0;
     enum class Move { selectLinear, programChange };
     struct Case
     {
@@ -402,7 +398,7 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
                 const double ms = latencyChangedAt[k] < 0 ? -1.0 : 1000.0 * (latencyChangedAt[k] - changeMadeAt) / rate;
                 std::printf ("[ figures  ] %.0f Hz, %s: linear phase's latency %.0f ms after the switch\n", rate, c.name, ms);
                 EXPECT_GE (latencyChangedAt[k], 0) << "linear phase never engaged";
-                EXPECT_LE (ms, realTimeBoundMs);
+                EXPECT_LE (ms, 350.0);
                 continue;
             }
             const double newDb = rmsDb (out[k], 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
@@ -412,7 +408,7 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             std::printf ("[ figures  ] %.0f Hz, %s: fades in %.0f ms after the change, then %.0f ms of the old preset\n", rate, c.name,
                          silenceMs, oldMs);
             EXPECT_GT (silenceMs, 0.0) << "no silence hid the change";
-            EXPECT_LE (silenceMs, realTimeBoundMs);
+            EXPECT_LE (silenceMs, 350.0);
             EXPECT_EQ (oldMs, 0.0);
         }
     }
