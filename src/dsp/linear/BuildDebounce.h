@@ -33,9 +33,6 @@ public:
 
     bool isPending() const noexcept { return pending; }
 
-    /** Whether the request has stayed the same for restSeconds up to audio position now: the settings rest. */
-    bool isResting (std::int64_t now) const noexcept { return ! pending && now - latestChange >= restSamples; }
-
 private:
     std::int64_t restSamples = 0;
     std::int64_t capSamples = 0;

@@ -33,10 +33,9 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
     freshSamples = 0;
     hasLastRequest = false;
     debounce.prepare (setup.hostRate);
-    requestSerial = sentSerial = playingSerial = incomingSerial = takenSerial = holdAfterSerial = wantedSerial = 0;
-    settingsReplaced = false;
+    requestSerial = sentSerial = playingSerial = incomingSerial = takenSerial = holdAfterSerial = 0;
     holding = false;
-    holdStart = lastPosition = selectedAt = 0;
+    holdStart = lastPosition = 0;
 
     if (firstRequest != nullptr)
     {
@@ -57,7 +56,6 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
 
 void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t position) noexcept
 {
-    const bool selected = ! requested && request != nullptr;
     requested = request != nullptr;
     if (! requested)
     {
@@ -76,43 +74,9 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t pos
     lastPosition = position;
 
     noteRequest (*request, position);
-    // Selected while linear phase still plays (a switch withdrawn during its fade): nothing changed.
-    if (selected && ! active)
-        selectedAt = position;
-    if ((selected && ! active) || settingsReplaced)
-        startWanting();
 
-    if ((! warmingUp && ! crossfading) || mayReplaceWarmingKernel())
+    if (! warmingUp && ! crossfading)
         takeKernel();
-}
-
-bool LinearPhasePath::mayReplaceWarmingKernel() const noexcept
-{
-    // Before linear phase engages nothing of a warming kernel is heard: when the settings have come
-    // to rest on a newer request since, its kernel takes over, as long as it can still be warm in time.
-    if (active || ! warmingUp || ! debounce.isResting (lastPosition) || incomingSerial >= sentSerial
-        || ! (waitForKernels || builder.isKernelWaiting()))
-        return false;
-    const double warmSeconds = (double) (convolution.loadSamples() + warmUpSamples()) / setup.designRate;
-    return (double) (lastPosition - selectedAt) / setup.hostRate + warmSeconds < engageWithinSeconds;
-}
-
-void LinearPhasePath::startWanting() noexcept
-{
-    // Linear phase was just selected, or the settings replaced: what plays must be built for this
-    // request or a later one, however the settings move from now on. The request goes out at once.
-    settingsReplaced = false;
-    wantedSerial = requestSerial;
-    if (sentSerial < wantedSerial)
-        sendRequest();
-
-    // A kernel from before, still warming up, has never been heard: it makes way for the wanted one.
-    if (warmingUp && incomingSerial < wantedSerial)
-    {
-        convolution.setRunning (1 - convIndex, false);
-        warmingUp = false;
-        warmCount = 0;
-    }
 }
 
 void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t position) noexcept
@@ -125,12 +89,8 @@ void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t posit
         debounce.changed (position);
     }
 
-    if (debounce.isDue (position))
-        sendRequest();
-}
-
-void LinearPhasePath::sendRequest() noexcept
-{
+    if (! debounce.isDue (position))
+        return;
     builder.publish (lastRequest, requestSerial);
     sentSerial = requestSerial;
     debounce.sent();
@@ -142,7 +102,7 @@ void LinearPhasePath::takeKernel() noexcept
 {
     if (! waitForKernels || takenSerial >= sentSerial)
     {
-        takeFromBuilder (wantedSerial);
+        takeFromBuilder (0);
         return;
     }
 
@@ -219,14 +179,7 @@ void LinearPhasePath::swapEngines() noexcept
 
 bool LinearPhasePath::canEngage() const noexcept
 {
-    if (active)
-        return true;
-    if (! firReady || ! playsSettingsInForce() || freshSamples < setup.firLength)
-        return false;
-    // On the newest kernel when the settings rest, else on the one there is: moving settings never
-    // let the newest arrive, and when time is up the ride follows from here as it does in linear phase.
-    return playingSerial >= sentSerial || ! debounce.isResting (lastPosition)
-           || (double) (lastPosition - selectedAt) >= engageWithinSeconds * setup.hostRate;
+    return active || (firReady && playsCurrentRequest() && freshSamples >= setup.firLength);
 }
 
 void LinearPhasePath::setActive (bool shouldBeActive) noexcept
