@@ -170,7 +170,7 @@ void Engine::noteSettingsInForce (const EngineSettings& settings) noexcept
 {
     const bool phaseAndOversampling = settings.linearPhase == linearPath.isActive()
                                       && juce::jlimit (0, 2, (int) settings.os) == saturation.getOversamplingIndex();
-    settingsInForce = phaseAndOversampling && (! linearPath.isActive() || linearPath.playsCurrentRequest());
+    settingsInForce = phaseAndOversampling && (! linearPath.isActive() || linearPath.playsSettingsInForce());
 }
 
 void Engine::moveMixAndEqIn() noexcept

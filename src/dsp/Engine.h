@@ -48,8 +48,15 @@ public:
     void setNonRealtime (bool isNonRealtime) noexcept { linearPath.setWaitForKernels (isNonRealtime); }
 
     /**
-        Whether the audio plays the last block's settings as they are: the oversampling and phase
-        they ask for, and in linear phase the kernel of their request. A state change behind a fade
+        The settings were replaced as a whole behind a fade (a preset, a program, A/B): call before the
+        first block that brings them.
+    */
+    void noteSettingsReplaced() noexcept { linearPath.noteSettingsReplaced(); }
+
+    /**
+        Whether the audio plays the last block's settings: the oversampling and phase they ask for,
+        and in linear phase a kernel built since they were last replaced (or linear phase selected),
+        not necessarily for their newest values while a setting moves. A state change behind a fade
         stays silent until this holds.
     */
     bool playsSettingsInForce() const noexcept { return settingsInForce; }

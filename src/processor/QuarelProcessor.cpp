@@ -280,6 +280,14 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     measurePeaks (buffer, n, inputPeaks);
     captureForMatch (buffer, n);
 
+    // Read before the settings: those of an applied state change are then in the snapshot.
+    const auto stateChange = platform.getFadeGate().applied.load (std::memory_order_acquire);
+    if (stateChange != stateChangeHeard)
+    {
+        stateChangeHeard = stateChange;
+        engine.noteSettingsReplaced();
+    }
+
     const auto settings = snapshotSettings();
     engine.setNonRealtime (isNonRealtime());
     engine.process (buffer, n, settings);

@@ -187,6 +187,8 @@ private:
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     quarel::Engine engine;
+    // The state change the engine last heard of (the fade gate's applied number); audio thread only.
+    std::int32_t stateChangeHeard = 0;
 
     DisplayFeed displayFeed;
     std::atomic<float> inputPeaks[2] {};

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "PhaseRateSetups.h"
 #include "PlatformTestSupport.h"
 #include "ProcessorRig.h"
+#include "dsp/Engine.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
 // Linear phase plays the settings in force, at a host's real-time pace: a ridden band is heard
-// moving, and after any change no stretch of audio plays the settings from before it.
+// moving, and after any change no stretch of audio plays the settings from before it. In the engine,
+// sample-counted: linear phase engages, and replaced settings play, soon after the change however a
+// band moves.
 namespace
 {
 constexpr int blockSize = 512;
@@ -273,7 +277,8 @@ TEST (LinearFollows, EveryChangeIsHeardAndNoWindowAfterItPlaysTheSettingsFromBef
 }
 
 // Rendering offline, each kernel plays from the same audio position however fast the computer is:
-// two renders with automation, the second while other threads load every core, are bit for bit the same.
+// two renders with automation (and linear phase selected again during it), the second while other
+// threads load every core, are bit for bit the same.
 TEST (LinearFollows, OfflineRendersAreBitIdentical)
 {
     const double rate = 48000.0;
@@ -301,6 +306,8 @@ TEST (LinearFollows, OfflineRendersAreBitIdentical)
             setPlain (p, "a1Gain", 8.0f * (float) std::sin (b * 0.02));
             if (b == 150)
                 setPlain (p, "os", 2.0f);
+            if (b == 200 || b == 215)
+                setPlain (p, "phase", b == 200 ? 0.0f : 1.0f); // linear phase selected again while the band moves
             if (b == 300)
                 setPlain (p, "mode", 2.0f);
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, first, blockSize);
@@ -315,4 +322,108 @@ TEST (LinearFollows, OfflineRendersAreBitIdentical)
     const auto first = render (false);
     const auto second = render (true);
     EXPECT_EQ (signals::largestDifference (first, second), 0.0f);
+}
+
+namespace
+{
+enum class Move
+{
+    selectLinear,      // natural phase, with a kernel of older settings kept, to linear
+    replaceToLinear,   // a preset from natural phase to linear
+    replaceWithinLinear
+};
+
+struct MoveCase
+{
+    Move move;
+    PhaseRateSetup setup;
+};
+
+std::vector<MoveCase> moveCases()
+{
+    std::vector<MoveCase> cases;
+    for (const auto& s : everySetup())
+    {
+        if (s.linear)
+            cases.push_back ({ Move::replaceWithinLinear, s });
+        else
+            for (const auto move : { Move::selectLinear, Move::replaceToLinear })
+                cases.push_back ({ move, s });
+    }
+    return cases;
+}
+
+// The Low band at 60 Hz ridden between -8 and +8 dB, a new value every 10 ms; the Presence band at 1 kHz boosted or flat.
+EngineSettings riddenSettings (bool linear, int os, bool boost, double seconds)
+{
+    EngineSettings s;
+    s.linearPhase = linear;
+    s.os = os;
+    s.bands[0][0].freqHz = 60.0f;
+    s.bands[0][0].gainDb = (float) (8.0 * std::sin (2.0 * juce::MathConstants<double>::pi * std::floor (seconds * 100.0) / 70.0));
+    s.bands[0][2].gainDb = boost ? 12.0f : 0.0f;
+    return s;
+}
+}
+
+// While a band moves, selecting linear phase engages it, and replaced settings (a preset, a program,
+// A/B) play, within 0.35 s, on a kernel built after the change: never on the kernel of the settings
+// from before (here a 12 dB boost at the 1 kHz of the input), rendering offline so that every kernel
+// lands on the same sample on any computer.
+TEST (LinearFollows, EngagesAndPlaysReplacedSettingsWithinAThirdOfASecondWhileABandMoves)
+{
+    constexpr int block = 256;
+    for (const auto& c : moveCases())
+    {
+        const auto& s = c.setup;
+        const auto name = nameOf (s) + (c.move == Move::selectLinear ? ", select linear" : c.move == Move::replaceToLinear ? ", preset to linear" : ", preset in linear");
+        SCOPED_TRACE (name);
+        const double rate = s.rate;
+        const int changeAt = (int) (0.4 * rate) / block * block;
+        const int total = changeAt + (int) (0.7 * rate) / block * block;
+
+        // Select linear: linear at first, natural at 50 ms, the boost taken out at 0.2 s, then back to linear.
+        const bool startLinear = c.move != Move::replaceToLinear;
+        const auto settingsAt = [&] (int sample) {
+            const double t = sample / rate;
+            const bool after = sample >= changeAt;
+            if (c.move == Move::selectLinear)
+                return riddenSettings (t < 0.05 || after, s.os, t < 0.2, t);
+            return riddenSettings (after || c.move == Move::replaceWithinLinear, s.os, ! after, t);
+        };
+
+        quarel::Engine engine;
+        engine.setNonRealtime (true);
+        const auto first = settingsAt (0);
+        engine.prepare (rate, block, &first);
+        ASSERT_EQ (engine.getLatency() > engine.getLatencyTable()[(size_t) s.os], startLinear);
+
+        juce::AudioBuffer<float> out (2, total);
+        for (int i = 0; i < total; ++i)
+            out.setSample (0, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+        out.copyFrom (1, 0, out, 0, 0, total);
+
+        int readyAt = -1;
+        for (int start = 0; start < total; start += block)
+        {
+            if (start == changeAt && c.move != Move::selectLinear)
+                engine.noteSettingsReplaced();
+            juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, start, block);
+            engine.process (piece, 2, settingsAt (start));
+            const bool linearPlays = engine.getLatency() > engine.getLatencyTable()[(size_t) s.os];
+            if (readyAt < 0 && start >= changeAt && linearPlays && engine.playsSettingsInForce())
+                readyAt = start + block;
+        }
+        ASSERT_GE (readyAt, 0) << "never played the settings in force";
+        std::printf ("[ figures  ] %s: plays the settings in force %.0f ms after the change\n", name.c_str(), 1000.0 * (readyAt - changeAt) / rate);
+        EXPECT_LE ((readyAt - changeAt) / rate, 0.35);
+
+        const auto x = channelOf (out, 0);
+        const int window = (int) (0.01 * rate);
+        const double newDb = rmsDb (x.data() + total - 10 * window, 10 * window);
+        int oldWindows = 0;
+        for (int i = readyAt; i + window <= total; i += window)
+            oldWindows += rmsDb (x.data() + i, window) > newDb + 3.0 ? 1 : 0;
+        EXPECT_EQ (oldWindows, 0) << "10 ms windows of the boost from before, once linear phase plays the settings in force";
+    }
 }

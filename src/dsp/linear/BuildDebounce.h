@@ -33,6 +33,12 @@ public:
 
     bool isPending() const noexcept { return pending; }
 
+    /** Whether the request has stayed the same for restSeconds up to audio position now: the settings rest. */
+    bool isResting (std::int64_t now) const noexcept { return ! pending && now - latestChange >= restSamples; }
+
+    /** Whether a change is waiting or the request changed less than `samples` before audio position now. */
+    bool changedWithin (std::int64_t now, std::int64_t samples) const noexcept { return pending || now - latestChange < samples; }
+
 private:
     std::int64_t restSamples = 0;
     std::int64_t capSamples = 0;

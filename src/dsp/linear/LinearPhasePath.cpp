@@ -33,9 +33,10 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
     freshSamples = 0;
     hasLastRequest = false;
     debounce.prepare (setup.hostRate);
-    requestSerial = sentSerial = playingSerial = incomingSerial = takenSerial = holdAfterSerial = 0;
+    requestSerial = sentSerial = playingSerial = incomingSerial = takenSerial = holdAfterSerial = wantedSerial = 0;
+    settingsReplaced = false;
     holding = false;
-    holdStart = lastPosition = 0;
+    holdStart = lastPosition = selectedAt = 0;
 
     if (firstRequest != nullptr)
     {
@@ -56,6 +57,7 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
 
 void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t position) noexcept
 {
+    const bool selected = ! requested && request != nullptr;
     requested = request != nullptr;
     if (! requested)
     {
@@ -74,9 +76,45 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t pos
     lastPosition = position;
 
     noteRequest (*request, position);
+    // Selected while linear phase still plays (a switch withdrawn during its fade): nothing changed.
+    if (selected && ! active)
+        selectedAt = position;
+    if ((selected && ! active) || settingsReplaced)
+        startWanting();
 
-    if (! warmingUp && ! crossfading)
+    if ((! warmingUp && ! crossfading) || mayReplaceWarmingKernel())
         takeKernel();
+}
+
+bool LinearPhasePath::mayReplaceWarmingKernel() const noexcept
+{
+    // Before linear phase engages nothing of a warming kernel is heard: when the settings have come
+    // to rest on a newer request since, its kernel takes over, as long as it can still be warm in time.
+    if (active || ! warmingUp || ! debounce.isResting (lastPosition) || incomingSerial >= sentSerial
+        || ! (waitForKernels || builder.isKernelWaiting()))
+        return false;
+    if (! settingsKeepMoving())
+        return true; // the warming kernel could not engage anyway
+    const double warmSeconds = (double) (convolution.loadSamples() + warmUpSamples()) / setup.designRate;
+    return (double) (lastPosition - selectedAt) / setup.hostRate + warmSeconds < engageWithinSeconds;
+}
+
+void LinearPhasePath::startWanting() noexcept
+{
+    // Linear phase was just selected, or the settings replaced: what plays must be built for this
+    // request or a later one, however the settings move from now on. The request goes out at once.
+    settingsReplaced = false;
+    wantedSerial = requestSerial;
+    if (sentSerial < wantedSerial)
+        sendRequest();
+
+    // A kernel from before, still warming up, has never been heard: it makes way for the wanted one.
+    if (warmingUp && incomingSerial < wantedSerial)
+    {
+        convolution.setRunning (1 - convIndex, false);
+        warmingUp = false;
+        warmCount = 0;
+    }
 }
 
 void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t position) noexcept
@@ -89,8 +127,12 @@ void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t posit
         debounce.changed (position);
     }
 
-    if (! debounce.isDue (position))
-        return;
+    if (debounce.isDue (position))
+        sendRequest();
+}
+
+void LinearPhasePath::sendRequest() noexcept
+{
     builder.publish (lastRequest, requestSerial);
     sentSerial = requestSerial;
     debounce.sent();
@@ -102,7 +144,7 @@ void LinearPhasePath::takeKernel() noexcept
 {
     if (! waitForKernels || takenSerial >= sentSerial)
     {
-        takeFromBuilder (0);
+        takeFromBuilder (wantedSerial);
         return;
     }
 
@@ -179,7 +221,22 @@ void LinearPhasePath::swapEngines() noexcept
 
 bool LinearPhasePath::canEngage() const noexcept
 {
-    return active || (firReady && playsCurrentRequest() && freshSamples >= setup.firLength);
+    if (active)
+        return true;
+    if (! firReady || ! playsSettingsInForce() || freshSamples < setup.firLength)
+        return false;
+    if (playingSerial >= sentSerial && ! debounce.isPending())
+        return true;
+    // Settings that keep moving never let the newest kernel arrive: when time is up linear phase engages
+    // on the one built since it was selected, and the ride follows from there as it does in linear phase.
+    // Settings that moved and rest wait for their own kernel, which is on its way: an older one would
+    // bring back, for a kernel's latency, what natural phase has already changed.
+    return settingsKeepMoving() && (double) (lastPosition - selectedAt) >= engageWithinSeconds * setup.hostRate;
+}
+
+bool LinearPhasePath::settingsKeepMoving() const noexcept
+{
+    return debounce.changedWithin (lastPosition, (std::int64_t) (movingWithinSeconds * setup.hostRate));
 }
 
 void LinearPhasePath::setActive (bool shouldBeActive) noexcept

@@ -27,8 +27,9 @@ namespace quarel
     engine calls behind its switch fade when canEngage allows it.
 
     Every change of the request gets a serial number, and every kernel carries the serial of the
-    request it was built for, so that the path knows whether the kernel playing is the one for the
-    settings in force: linear phase engages only on that one.
+    request it was built for, so that the path knows whether the kernel playing was built since
+    linear phase was selected or the settings were replaced: linear phase engages, and a state
+    change fades in, only on such a kernel.
 */
 class LinearPhasePath
 {
@@ -78,8 +79,18 @@ public:
     void holdForNewChain() noexcept;
     bool isHolding() const noexcept { return holding; }
 
-    /** Whether the kernel playing is the one for the last request (and nothing holds). */
-    bool playsCurrentRequest() const noexcept { return ! holding && playingSerial == requestSerial; }
+    /**
+        The settings changed as a whole (a preset, a program, A/B): from the next request on, only a
+        kernel built for it or a later one plays the settings in force.
+    */
+    void noteSettingsReplaced() noexcept { settingsReplaced = true; }
+
+    /**
+        Whether the kernel playing was built for a request made since linear phase was last selected
+        or the settings were last replaced (and nothing holds). While a setting moves, the newest
+        request is always younger than the kernel playing; this one is not.
+    */
+    bool playsSettingsInForce() const noexcept { return ! holding && playingSerial >= wantedSerial; }
 
     /** The feeding step of one piece (four work channels at the design rate), before the EQ. */
     void feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept;
@@ -109,6 +120,10 @@ public:
 
 private:
     void noteRequest (const FirRequest& request, std::int64_t position) noexcept;
+    void startWanting() noexcept;
+    bool mayReplaceWarmingKernel() const noexcept;
+    bool settingsKeepMoving() const noexcept;
+    void sendRequest() noexcept;
     void takeKernel() noexcept;
     /** Takes a waiting kernel and loads it, unless its serial is below oldestWanted; false when none waited. */
     bool takeFromBuilder (int oldestWanted) noexcept;
@@ -144,6 +159,13 @@ private:
     int incomingSerial = 0;     // the request of the kernel loading, warming or fading in
     int takenSerial = 0;        // the request of the last kernel taken from the builder
     int holdAfterSerial = 0;    // while holding: kernels of this request or older are for the old chain
+    int wantedSerial = 0;       // the oldest request whose kernel plays the settings in force
+    bool settingsReplaced = false;
+    // Selecting linear phase engages it within this time, on a kernel built since, while the settings keep
+    // moving: a change less than movingWithinSeconds before.
+    static constexpr double engageWithinSeconds = 0.32;
+    static constexpr double movingWithinSeconds = 0.15;
+    std::int64_t selectedAt = 0;    // audio position where linear phase was last selected
     bool holding = false;
     static constexpr double maxHoldSeconds = 1.0;
     std::int64_t holdStart = 0;     // audio position where the hold began

@@ -60,6 +60,8 @@ public:
     /** Whether slot k's output is computed; a ready kernel only. */
     void setRunning (int k, bool shouldRun) noexcept;
     bool isRunning (int k) const noexcept { return kernels[(size_t) k].running; }
+    /** Samples from a load until the kernel is ready. */
+    int loadSamples() const noexcept { return loadSubBlocks * subBlockSize; }
     /** Samples after which a kernel switched on to run gives exact output. */
     int runInSamples() const noexcept { return 2 * longestPartition + 2 * subBlockSize; }
 
