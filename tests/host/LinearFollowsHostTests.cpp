@@ -192,6 +192,16 @@ Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return d;
 }
 
+/** Where the first 10 ms window below -90 dBFS from `from` on begins, or -1 with none. */
+int silenceBegin (const juce::AudioBuffer<float>& b, int channel, int from, double rate)
+{
+    const int window = (int) (0.01 * rate);
+    for (int i = from; i + window <= b.getNumSamples(); i += window)
+        if (rmsDb (b, channel, i, window) < -90.0)
+            return i;
+    return -1;
+}
+
 /** Where the silence that follows `from` ends (the end of its last 10 ms window below -90 dBFS), or -1 with none. */
 int silenceEnd (const juce::AudioBuffer<float>& b, int channel, int from, double rate)
 {
@@ -408,7 +418,9 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             const double newDb = rmsDb (out[k], 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
             const int end = silenceEnd (out[k], 0, changeMadeAt, rate);
             const double silenceMs = end < 0 ? -1.0 : 1000.0 * (end - changeMadeAt) / rate;
-            const double oldMs = oldSettingsMs (out[k], 0, changeMadeAt, newDb, rate);
+            // Until the host's program change reaches the audio thread, the block or two already on their way play the old preset.
+            const int silenceStart = silenceBegin (out[k], 0, changeMadeAt, rate);
+            const double oldMs = oldSettingsMs (out[k], 0, silenceStart < 0 ? changeMadeAt : silenceStart, newDb, rate);
             std::printf ("[ figures  ] %.0f Hz, %s: fades in %.0f ms after the change, then %.0f ms of the old preset\n", rate, c.name,
                          silenceMs, oldMs);
             EXPECT_GT (silenceMs, 0.0) << "no silence hid the change";
