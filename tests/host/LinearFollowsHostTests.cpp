@@ -448,9 +448,12 @@ TEST (LinearFollowsVst3, AnOversamplingSwitchPlaysTheNewCorrection)
     const auto madeAt = playPaced ({ switched.get(), reference.get() }, input, out,
                                    { { (int) (0.5 * rate), [&] { set (*switched, "Oversampling", "4x"); } } }, rate);
 
-    // From the end of the switch's fade-out on: before it the two report different latencies.
+    // From the end of the switch's fade-out on: before it the two report different latencies. The blocks
+    // already on their way when the host makes the change (more of them on a busy computer) play before it.
+    const int silenceStart = silenceBegin (out[0], 0, madeAt[0], rate);
+    ASSERT_GE (silenceStart, 0) << "the switch never went silent";
     int wrong = 0, silent = 0, sinceSilence = 0;
-    for (int i = madeAt[0] + (int) (0.02 * rate); i < total; ++i, ++sinceSilence)
+    for (int i = silenceStart; i < total; ++i, ++sinceSilence)
     {
         const float o[2] = { out[0].getSample (0, i), out[0].getSample (1, i) };
         const float r[2] = { out[1].getSample (0, i), out[1].getSample (1, i) };
