@@ -3,8 +3,12 @@
 // block's duration. A host at a small buffer drops out when one block takes longer than the buffer lasts,
 // whatever the average; linear phase has rare heavy blocks (a kernel taken in, a crossfade starting).
 //
-// The audio plays at real-time pace, so that the kernel builder delivers as often per second of audio as
-// in a host. The four cases of one host block size play at once, each on a thread of its own.
+// Two measures. Live: the audio plays at real-time pace, so that the kernel builder delivers as often per
+// second of audio as in a host; the four cases of one host block size play at once, each on a thread of its
+// own. On a virtual machine its largest blocks are mostly the machine's (time the hypervisor takes counts as
+// the thread's own), which the machine column shows. Repeatable: the same audio rendered offline, where
+// every kernel arrives at the same block, three times one after the other; each block's cost is its least
+// over the three. A pause of the machine does not strike the same block three times; work of ours does.
 #include "BlockCostBench.h"
 
 #include "BenchSupport.h"
@@ -23,12 +27,14 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr double seconds = 60.0;
+    constexpr int repetitions = 3;
 
     struct Case
     {
         int block;
         bool linear;
         int os;
+        double duration() const { return 1000.0 * block / rate; }
     };
 
     struct Costs
@@ -57,12 +63,14 @@ namespace
         automate (p, "a4Bw", 5.0f + 4.0f * wave (5.7));
     }
 
-    Costs play (const Case& c)
+    // The thread CPU ms of every block, live (at real-time pace) or offline (as fast as it goes).
+    std::vector<double> play (const Case& c, bool offline)
     {
         QuarelProcessor p;
         set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
         set (p, "phase", c.linear ? 1.0f : 0.0f);
         set (p, "os", (float) c.os);
+        p.setNonRealtime (offline);
         p.setRateAndBufferSizeDetails (rate, c.block);
         p.prepareToPlay (rate, c.block);
 
@@ -83,11 +91,29 @@ namespace
             const double before = threadCpuMs();
             p.processBlock (buffer, midi);
             costs.push_back (threadCpuMs() - before);
-            std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
+            if (! offline)
+                std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
         }
+        return costs;
+    }
 
+    // Each block's least cost over offline renders one after the other.
+    std::vector<double> repeatableCosts (const Case& c)
+    {
+        auto least = play (c, true);
+        for (int r = 1; r < repetitions; ++r)
+        {
+            const auto costs = play (c, true);
+            for (size_t b = 0; b < least.size(); ++b)
+                least[b] = std::min (least[b], costs[b]);
+        }
+        return least;
+    }
+
+    Costs summarise (std::vector<double> costs, const Case& c)
+    {
         Costs result;
-        const double budget = 0.5 * 1000.0 * c.block / rate;
+        const double budget = 0.5 * c.duration();
         for (double x : costs)
         {
             result.mean += x / (double) costs.size();
@@ -98,44 +124,78 @@ namespace
         result.p99 = at (0.99);
         result.p999 = at (0.999);
         result.largest = costs.back();
-        result.machine = machineWorstMs (result.mean, costs.size());
         return result;
     }
-}
 
-void automatedBlockRows()
-{
-    std::printf ("\nFour band settings automated on every block, 48 kHz, %.0f s of audio at real-time pace per case:\n"
-                 "the audio thread's CPU ms per block (goal for linear phase: the largest <= half the block at 64 and 128)\n",
-                 seconds);
-    std::printf ("(machine: this thread's own worst for constant work of the mean block's cost, as many times: what the computer adds)\n");
-    std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %8s %9s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
-                 "> half", "machine", "largest / block");
-    for (const int block : { 32, 64, 128 })
+    std::vector<Case> casesOfBlock (int block)
     {
         std::vector<Case> cases;
         for (const bool linear : { false, true })
             for (const int os : { 0, 2 })
                 cases.push_back ({ block, linear, os });
+        return cases;
+    }
 
-        std::vector<Costs> costs (cases.size());
-        std::vector<std::thread> threads;
-        for (size_t k = 0; k < cases.size(); ++k)
-            threads.emplace_back ([&, k] { costs[k] = play (cases[k]); });
-        for (auto& t : threads)
-            t.join();
+    void printHeader (bool withMachine)
+    {
+        std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %8s %9s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
+                     "> half", withMachine ? "machine" : "", "largest / block");
+    }
 
-        const double duration = 1000.0 * block / rate;
-        for (size_t k = 0; k < cases.size(); ++k)
+    void printRow (const Case& c, const Costs& r, bool withMachine, bool judge)
+    {
+        const bool goal = judge && c.linear && c.block >= 64;
+        const double duration = c.duration();
+        char machine[16] = "";
+        if (withMachine)
+            std::snprintf (machine, sizeof (machine), "%9.3f", r.machine);
+        std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %8d %9s  %5.2f%s\n", c.block, c.linear ? "Linear" : "Natural", 1 << c.os, duration,
+                     r.mean, r.p99, r.p999, r.largest, r.overBudget, machine, r.largest / duration,
+                     goal ? (r.largest <= 0.5 * duration ? "  met (<= 0.5)" : "  MISSED (<= 0.5)") : "");
+        std::fflush (stdout);
+    }
+
+    void liveRows()
+    {
+        std::printf ("\nLive: %.0f s of audio at real-time pace per case, the four cases of a block size at once\n"
+                     "(machine: this thread's own worst for constant work of the mean block's cost, as many times: what the computer adds)\n",
+                     seconds);
+        printHeader (true);
+        for (const int block : { 32, 64, 128 })
         {
-            const auto& c = cases[k];
-            const auto& r = costs[k];
-            const bool goal = c.linear && block >= 64;
-            std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %8d %9.3f  %5.2f%s\n", block, c.linear ? "Linear" : "Natural", 1 << c.os,
-                         duration, r.mean, r.p99, r.p999, r.largest, r.overBudget, r.machine, r.largest / duration,
-                         goal ? (r.largest <= 0.5 * duration ? "  met (<= 0.5)" : "  MISSED (<= 0.5)") : "");
-            std::fflush (stdout);
+            const auto cases = casesOfBlock (block);
+            std::vector<Costs> costs (cases.size());
+            std::vector<std::thread> threads;
+            for (size_t k = 0; k < cases.size(); ++k)
+                threads.emplace_back ([&, k] {
+                    const auto perBlock = play (cases[k], false);
+                    costs[k] = summarise (perBlock, cases[k]);
+                    costs[k].machine = machineWorstMs (costs[k].mean, perBlock.size());
+                });
+            for (auto& t : threads)
+                t.join();
+            for (size_t k = 0; k < cases.size(); ++k)
+                printRow (cases[k], costs[k], true, false);
         }
     }
+
+    void repeatableRows()
+    {
+        std::printf ("\nRepeatable: the same %.0f s rendered offline %d times per case, one render at a time; each block's\n"
+                     "least cost over the %d (what our own work costs; the goal is judged here)\n",
+                     seconds, repetitions, repetitions);
+        printHeader (false);
+        for (const int block : { 32, 64, 128 })
+            for (const auto& c : casesOfBlock (block))
+                printRow (c, summarise (repeatableCosts (c), c), false, true);
+    }
+}
+
+void automatedBlockRows()
+{
+    std::printf ("\nFour band settings automated on every block, 48 kHz: the audio thread's CPU ms per block\n"
+                 "(goal for linear phase: the largest <= half the block at 64 and 128)\n");
+    liveRows();
+    repeatableRows();
 }
 }
