@@ -7,8 +7,14 @@
 // second of audio as in a host; the four cases of one host block size play at once, each on a thread of its
 // own. On a virtual machine its largest blocks are mostly the machine's (time the hypervisor takes counts as
 // the thread's own), which the machine column shows. Repeatable: the same audio rendered offline, where
-// every kernel arrives at the same block, three times one after the other; each block's cost is its least
-// over the three. A pause of the machine does not strike the same block three times; work of ours does.
+// every kernel arrives at the same block, several times one after the other; each block's cost is its least
+// over the renders. A pause of the machine does not strike the same block every time; work of ours does.
+//
+// Offline, the audio thread waits for a kernel that is still being built, and the polls of that wait count
+// as its CPU time; in real time it never waits. So the first render notes the blocks that waited (the thread
+// gave up the processor in them), and the renders after it give the builder time before those blocks. A
+// block's repeatable cost counts only renders in which it did not wait. A block that waits for a request it
+// sent itself waits in every render; it is left out (its work without the wait is that of other blocks).
 #include "BlockCostBench.h"
 
 #include "BenchSupport.h"
@@ -17,9 +23,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace bench
 {
@@ -27,7 +36,8 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr double seconds = 60.0;
-    constexpr int repetitions = 3;
+    constexpr int repetitions = 3;  // renders in which a block did not wait, where it waited in the first
+    constexpr double maxPauseMs = 50.0;
 
     struct Case
     {
@@ -63,8 +73,25 @@ namespace
         automate (p, "a4Bw", 5.0f + 4.0f * wave (5.7));
     }
 
-    // The thread CPU ms of every block, live (at real-time pace) or offline (as fast as it goes).
-    std::vector<double> play (const Case& c, bool offline)
+    struct Block
+    {
+        double ms = 0.0;      // thread CPU
+        double waitMs = 0.0;  // the rest of its wall-clock time when it waited
+        bool waited = false;  // gave up the processor: offline, waited for a kernel
+    };
+
+    long voluntarySwitches()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+
+    /**
+        Every block, live (at real-time pace) or offline (as fast as it goes); offline with pausesMs, the
+        audio thread sleeps that long before each block, outside the block's measure.
+    */
+    std::vector<Block> play (const Case& c, bool offline, const std::vector<double>* pausesMs = nullptr)
     {
         QuarelProcessor p;
         set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
@@ -78,36 +105,82 @@ namespace
         juce::MidiBuffer midi;
         juce::Random random (1);
         const int blocks = (int) (seconds * rate / c.block);
-        std::vector<double> costs;
-        costs.reserve ((size_t) blocks);
+        std::vector<Block> costs ((size_t) blocks);
 
-        const auto start = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
         for (int b = 0; b < blocks; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < c.block; ++i)
                     buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
             moveBands (p, b * c.block / rate);
+            if (pausesMs != nullptr && (*pausesMs)[(size_t) b] > 0.0)
+                std::this_thread::sleep_for (std::chrono::duration<double, std::milli> ((*pausesMs)[(size_t) b]));
+
+            const long switches = voluntarySwitches();
+            const auto wallBefore = Clock::now();
             const double before = threadCpuMs();
             p.processBlock (buffer, midi);
-            costs.push_back (threadCpuMs() - before);
+            auto& block = costs[(size_t) b];
+            block.ms = threadCpuMs() - before;
+            block.waited = voluntarySwitches() != switches;
+            if (block.waited)
+                block.waitMs = std::chrono::duration<double, std::milli> (Clock::now() - wallBefore).count() - block.ms;
             if (! offline)
                 std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
         }
         return costs;
     }
 
-    // Each block's least cost over offline renders one after the other.
-    std::vector<double> repeatableCosts (const Case& c)
+    std::vector<double> milliseconds (const std::vector<Block>& blocks)
     {
-        auto least = play (c, true);
-        for (int r = 1; r < repetitions; ++r)
+        std::vector<double> ms;
+        for (const auto& block : blocks)
+            ms.push_back (block.ms);
+        return ms;
+    }
+
+    struct Repeatable
+    {
+        std::vector<double> ms;
+        int leftOut = 0; // blocks that waited in every render
+    };
+
+    // Each block's least cost over the offline renders in which it did not wait for a kernel.
+    Repeatable repeatableCosts (const Case& c)
+    {
+        const auto first = play (c, true);
+        std::vector<double> pauses (first.size(), 0.0);
+        bool anyWaited = false;
+        for (size_t b = 0; b < first.size(); ++b)
+            if (first[b].waited)
+            {
+                // Twice what it waited, for the builder to be done before the block.
+                pauses[b] = std::min (maxPauseMs, 1.0 + 2.0 * first[b].waitMs);
+                anyWaited = true;
+            }
+
+        constexpr double none = std::numeric_limits<double>::infinity();
+        std::vector<double> least (first.size(), none);
+        const auto note = [&] (const std::vector<Block>& render) {
+            for (size_t b = 0; b < render.size(); ++b)
+                if (! render[b].waited)
+                    least[b] = std::min (least[b], render[b].ms);
+        };
+        note (first);
+        for (int r = anyWaited ? 0 : 1; r < repetitions; ++r)
+            note (play (c, true, &pauses));
+
+        Repeatable result;
+        for (double ms : least)
         {
-            const auto costs = play (c, true);
-            for (size_t b = 0; b < least.size(); ++b)
-                least[b] = std::min (least[b], costs[b]);
+            if (ms == none)
+                ++result.leftOut;
+            else
+                result.ms.push_back (ms);
         }
-        return least;
+        return result;
     }
 
     Costs summarise (std::vector<double> costs, const Case& c)
@@ -168,7 +241,7 @@ namespace
             std::vector<std::thread> threads;
             for (size_t k = 0; k < cases.size(); ++k)
                 threads.emplace_back ([&, k] {
-                    const auto perBlock = play (cases[k], false);
+                    const auto perBlock = milliseconds (play (cases[k], false));
                     costs[k] = summarise (perBlock, cases[k]);
                     costs[k].machine = machineWorstMs (costs[k].mean, perBlock.size());
                 });
@@ -181,13 +254,18 @@ namespace
 
     void repeatableRows()
     {
-        std::printf ("\nRepeatable: the same %.0f s rendered offline %d times per case, one render at a time; each block's\n"
-                     "least cost over the %d (what our own work costs; the goal is judged here)\n",
-                     seconds, repetitions, repetitions);
+        std::printf ("\nRepeatable: the same %.0f s rendered offline, one render at a time; each block's least cost over %d renders\n"
+                     "in which it did not wait for a kernel (what our own work costs; the goal is judged here)\n",
+                     seconds, repetitions);
         printHeader (false);
         for (const int block : { 32, 64, 128 })
             for (const auto& c : casesOfBlock (block))
-                printRow (c, summarise (repeatableCosts (c), c), false, true);
+            {
+                const auto costs = repeatableCosts (c);
+                printRow (c, summarise (costs.ms, c), false, true);
+                if (costs.leftOut > 0)
+                    std::printf ("       (%d blocks left out: they waited in every render for a kernel they had requested)\n", costs.leftOut);
+            }
     }
 }
 
