@@ -6,7 +6,8 @@
 // Two measures. Live: the audio plays at real-time pace, so that the kernel builder delivers as often per
 // second of audio as in a host; the four cases of one host block size play at once, each on a thread of its
 // own. On a virtual machine its largest blocks are mostly the machine's (time the hypervisor takes counts as
-// the thread's own), which the machine column shows. Repeatable: the same audio rendered offline, where
+// the thread's own): next to each block the same thread runs constant arithmetic of the case's mean block
+// cost so far, and the machine columns show what the computer made of that. Repeatable: the same audio rendered offline, where
 // every kernel arrives at the same block, several times one after the other; each block's cost is its least
 // over the renders. A pause of the machine does not strike the same block every time; work of ours does.
 //
@@ -50,7 +51,6 @@ namespace
     struct Costs
     {
         double mean = 0.0, p99 = 0.0, p999 = 0.0, largest = 0.0;
-        double machine = 0.0; // the worst of constant work of the mean block's cost, as many times, on the same thread
         int overBudget = 0; // blocks above half the block's duration
     };
 
@@ -78,6 +78,7 @@ namespace
         double ms = 0.0;      // thread CPU
         double waitMs = 0.0;  // the rest of its wall-clock time when it waited
         bool waited = false;  // gave up the processor: offline, waited for a kernel
+        double machineMs = 0.0; // live: constant work of the mean block cost so far, next to the block
     };
 
     long voluntarySwitches()
@@ -107,6 +108,8 @@ namespace
         const int blocks = (int) (seconds * rate / c.block);
         std::vector<Block> costs ((size_t) blocks);
 
+        ConstantWork reference;
+        double sumMs = 0.0;
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         for (int b = 0; b < blocks; ++b)
@@ -118,26 +121,36 @@ namespace
             if (pausesMs != nullptr && (*pausesMs)[(size_t) b] > 0.0)
                 std::this_thread::sleep_for (std::chrono::duration<double, std::milli> ((*pausesMs)[(size_t) b]));
 
+            // Live, the reference runs first after waking up on every other block, as the block does on the others.
+            auto& block = costs[(size_t) b];
+            const double meanSoFar = b > 0 ? sumMs / b : 0.0;
+            const bool referenceFirst = ! offline && b % 2 == 0;
+            if (referenceFirst)
+                block.machineMs = reference.run (meanSoFar);
+
             const long switches = voluntarySwitches();
             const auto wallBefore = Clock::now();
             const double before = threadCpuMs();
             p.processBlock (buffer, midi);
-            auto& block = costs[(size_t) b];
             block.ms = threadCpuMs() - before;
             block.waited = voluntarySwitches() != switches;
             if (block.waited)
                 block.waitMs = std::chrono::duration<double, std::milli> (Clock::now() - wallBefore).count() - block.ms;
-            if (! offline)
-                std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
+            if (offline)
+                continue;
+            sumMs += block.ms;
+            if (! referenceFirst)
+                block.machineMs = reference.run (meanSoFar);
+            std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
         }
         return costs;
     }
 
-    std::vector<double> milliseconds (const std::vector<Block>& blocks)
+    std::vector<double> milliseconds (const std::vector<Block>& blocks, double Block::*field)
     {
         std::vector<double> ms;
         for (const auto& block : blocks)
-            ms.push_back (block.ms);
+            ms.push_back (block.*field);
         return ms;
     }
 
@@ -211,19 +224,23 @@ namespace
 
     void printHeader (bool withMachine)
     {
-        std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %8s %9s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
-                     "> half", withMachine ? "machine" : "", "largest / block");
+        std::printf ("%6s %-8s %3s %9s %9s %9s %9s %9s %7s %7s %7s  %s\n", "block", "phase", "os", "block ms", "mean", "99 %", "99.9 %", "largest",
+                     "> half", withMachine ? "machine" : "", withMachine ? "> half" : "", "largest / block");
     }
 
-    void printRow (const Case& c, const Costs& r, bool withMachine, bool judge)
+    // machine: the reference's costs, or null.
+    void printRow (const Case& c, const Costs& r, const Costs* machine, bool judge)
     {
         const bool goal = judge && c.linear && c.block >= 64;
         const double duration = c.duration();
-        char machine[16] = "";
-        if (withMachine)
-            std::snprintf (machine, sizeof (machine), "%9.3f", r.machine);
-        std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %8d %9s  %5.2f%s\n", c.block, c.linear ? "Linear" : "Natural", 1 << c.os, duration,
-                     r.mean, r.p99, r.p999, r.largest, r.overBudget, machine, r.largest / duration,
+        char largest[16] = "", over[16] = "";
+        if (machine != nullptr)
+        {
+            std::snprintf (largest, sizeof (largest), "%.3f", machine->largest);
+            std::snprintf (over, sizeof (over), "%d", machine->overBudget);
+        }
+        std::printf ("%6d %-8s %2dx %9.3f %9.4f %9.3f %9.3f %9.3f %7d %7s %7s  %5.2f%s\n", c.block, c.linear ? "Linear" : "Natural", 1 << c.os,
+                     duration, r.mean, r.p99, r.p999, r.largest, r.overBudget, largest, over, r.largest / duration,
                      goal ? (r.largest <= 0.5 * duration ? "  met (<= 0.5)" : "  MISSED (<= 0.5)") : "");
         std::fflush (stdout);
     }
@@ -231,24 +248,25 @@ namespace
     void liveRows()
     {
         std::printf ("\nLive: %.0f s of audio at real-time pace per case, the four cases of a block size at once\n"
-                     "(machine: this thread's own worst for constant work of the mean block's cost, as many times: what the computer adds)\n",
+                     "(machine: constant work of the mean block's cost on the same thread next to each block, its largest and\n"
+                     "blocks over half: what the computer adds)\n",
                      seconds);
         printHeader (true);
         for (const int block : { 32, 64, 128 })
         {
             const auto cases = casesOfBlock (block);
-            std::vector<Costs> costs (cases.size());
+            std::vector<Costs> costs (cases.size()), machine (cases.size());
             std::vector<std::thread> threads;
             for (size_t k = 0; k < cases.size(); ++k)
                 threads.emplace_back ([&, k] {
-                    const auto perBlock = milliseconds (play (cases[k], false));
-                    costs[k] = summarise (perBlock, cases[k]);
-                    costs[k].machine = machineWorstMs (costs[k].mean, perBlock.size());
+                    const auto blocks = play (cases[k], false);
+                    costs[k] = summarise (milliseconds (blocks, &Block::ms), cases[k]);
+                    machine[k] = summarise (milliseconds (blocks, &Block::machineMs), cases[k]);
                 });
             for (auto& t : threads)
                 t.join();
             for (size_t k = 0; k < cases.size(); ++k)
-                printRow (cases[k], costs[k], true, false);
+                printRow (cases[k], costs[k], &machine[k], false);
         }
     }
 
@@ -262,7 +280,7 @@ namespace
             for (const auto& c : casesOfBlock (block))
             {
                 const auto costs = repeatableCosts (c);
-                printRow (c, summarise (costs.ms, c), false, true);
+                printRow (c, summarise (costs.ms, c), nullptr, true);
                 if (costs.leftOut > 0)
                     std::printf ("       (%d blocks left out: they waited in every render for a kernel they had requested)\n", costs.leftOut);
             }
