@@ -1,21 +1,23 @@
 // Each block's cost while a host automates four band settings: the audio thread's own CPU time per block
 // (CLOCK_THREAD_CPUTIME_ID, so preemption is left out), its percentiles and the largest block against the
 // block's duration. A host at a small buffer drops out when one block takes longer than the buffer lasts,
-// whatever the average; linear phase has rare heavy blocks (a kernel taken in, a crossfade starting).
+// whatever the average; linear phase does more in some blocks than in others (a kernel taken in, a crossfade).
 //
 // Two measures. Live: the audio plays at real-time pace, so that the kernel builder delivers as often per
 // second of audio as in a host; the four cases of one host block size play at once, each on a thread of its
 // own. On a virtual machine its largest blocks are mostly the machine's (time the hypervisor takes counts as
 // the thread's own): next to each block the same thread runs constant arithmetic of the case's mean block
-// cost so far, and the machine columns show what the computer made of that. Repeatable: the same audio rendered offline, where
-// every kernel arrives at the same block, several times one after the other; each block's cost is its least
-// over the renders. A pause of the machine does not strike the same block every time; work of ours does.
+// cost so far, and the machine columns show what the computer made of that. Repeatable: the same audio
+// rendered offline, where every kernel arrives at the same block, several times one after the other; each
+// block's cost is its least over the renders. A pause of the machine does not strike the same block every
+// time; work of ours does.
 //
 // Offline, the audio thread waits for a kernel that is still being built, and the polls of that wait count
 // as its CPU time; in real time it never waits. So the first render notes the blocks that waited (the thread
 // gave up the processor in them), and the renders after it give the builder time before those blocks. A
-// block's repeatable cost counts only renders in which it did not wait. A block that waits for a request it
-// sent itself waits in every render; it is left out (its work without the wait is that of other blocks).
+// block's repeatable cost counts only renders in which it did not wait (after the thread's sleep its caches
+// are cold, so such a block reads a little high). A block that waits for a request it sent itself waits in
+// every render; it is left out (its work without the wait is that of other blocks).
 #include "BlockCostBench.h"
 
 #include "BenchSupport.h"
