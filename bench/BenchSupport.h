@@ -29,29 +29,47 @@ inline long statusKb (const std::string& key)
     return -1;
 }
 
-// The worst a constant piece of arithmetic of the given mean cost takes over as many runs: what the
-// machine itself adds (preemption by a hypervisor shows as the thread's own time).
-inline double machineWorstMs (double meanMs, size_t runs)
+// Constant arithmetic of a given cost in this thread's CPU time: what the machine itself adds to work that
+// does not change (preemption by a hypervisor shows as the thread's own time).
+class ConstantWork
 {
-    volatile double sink = 0.0;
-    const auto work = [&sink] (int n) {
+public:
+    ConstantWork()
+    {
+        constexpr int probe = 1 << 22;
+        const double start = threadCpuMs();
+        work (probe);
+        stepsPerMs = probe / std::max (1.0e-6, threadCpuMs() - start);
+    }
+
+    /** Runs work that costs ms on a quiet machine; returns the thread CPU ms it took. */
+    double run (double ms)
+    {
+        const double begin = threadCpuMs();
+        work (std::max (1, (int) (ms * stepsPerMs)));
+        return threadCpuMs() - begin;
+    }
+
+private:
+    void work (int n)
+    {
         double x = 0.0;
         for (int i = 0; i < n; ++i)
             x += std::sqrt ((double) i);
         sink = sink + x;
-    };
-    constexpr int probe = 1 << 22;
-    const double start = threadCpuMs();
-    work (probe);
-    const int size = std::max (1, (int) (meanMs * probe / (threadCpuMs() - start)));
+    }
 
+    double stepsPerMs = 0.0;
+    volatile double sink = 0.0;
+};
+
+// The worst a constant piece of arithmetic of the given mean cost takes over as many runs.
+inline double machineWorstMs (double meanMs, size_t runs)
+{
+    ConstantWork work;
     double worst = 0.0;
     for (size_t r = 0; r < runs; ++r)
-    {
-        const double begin = threadCpuMs();
-        work (size);
-        worst = std::max (worst, threadCpuMs() - begin);
-    }
+        worst = std::max (worst, work.run (meanMs));
     return worst;
 }
 

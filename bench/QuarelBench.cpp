@@ -604,7 +604,7 @@ const Section sections[] = {
     { "linear", "linear phase per rate", linearRows },
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
-    { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x (3 min)", bench::automatedBlockRows },
+    { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x, live and repeatable (5 min)", bench::automatedBlockRows },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
     { "session", "600 s of linear phase with automation: resident memory", bench::linearSessionRows },
@@ -619,7 +619,7 @@ const Section sections[] = {
 
 void printUsage (std::FILE* to)
 {
-    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (several minutes; automation alone takes about 3). Sections:\n");
+    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (several minutes; automation alone takes about 5). Sections:\n");
     for (const auto& s : sections)
         std::fprintf (to, "  %-10s %s\n", s.name, s.about);
 }
