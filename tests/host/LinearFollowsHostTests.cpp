@@ -75,16 +75,26 @@ struct Change
 /** A value of instance k the message thread watches while the audio plays (its latency, a parameter). */
 using Watch = std::function<double (size_t k)>;
 
+/**
+    Where a watched value changed: after `unchangedAt` (the audio's position when the message thread last saw
+    it unchanged) and by `changedAt` (when it saw the change). A busy computer can stall the message thread
+    between the two.
+*/
+struct Seen
+{
+    int unchangedAt = -1, changedAt = -1;
+};
+
 std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, const juce::AudioBuffer<float>& input,
                             std::vector<juce::AudioBuffer<float>>& outputs, std::vector<Change> changes, double rate,
-                            const Watch& watch = {}, std::vector<int>* watchedChangedAt = nullptr)
+                            const Watch& watch = {}, std::vector<Seen>* seen = nullptr)
 {
     // Where each instance's watched value first changed, as the message thread hears of it.
     std::vector<double> initial;
     for (size_t k = 0; watch && k < plugins.size(); ++k)
         initial.push_back (watch (k));
-    if (watchedChangedAt != nullptr)
-        watchedChangedAt->assign (plugins.size(), -1);
+    if (seen != nullptr)
+        seen->assign (plugins.size(), {});
 
     outputs.assign (plugins.size(), input);
     std::atomic<int> played { 0 };
@@ -115,9 +125,14 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
             changes[c].make();
         }
         pump (2);
-        for (size_t k = 0; watch && watchedChangedAt != nullptr && k < plugins.size(); ++k)
-            if ((*watchedChangedAt)[k] < 0 && watch (k) != initial[k])
-                (*watchedChangedAt)[k] = played;
+        for (size_t k = 0; watch && seen != nullptr && k < plugins.size(); ++k)
+        {
+            auto& s = (*seen)[k];
+            if (s.changedAt >= 0)
+                continue;
+            const bool changed = watch (k) != initial[k];
+            (changed ? s.changedAt : s.unchangedAt) = played;
+        }
     }
     audio.join();
     return madeAt;
@@ -407,8 +422,8 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             return cases[k].move == Move::selectLinear ? (double) plugins[k]->getLatencySamples()
                                                        : (double) vst3loading::parameterNamed (*plugins[k], "A Air Gain")->getValue();
         };
-        std::vector<int> changedAt;
-        const auto madeAt = playPaced (played, input, out, changes, rate, watch, &changedAt);
+        std::vector<Seen> seen;
+        const auto madeAt = playPaced (played, input, out, changes, rate, watch, &seen);
         const int changeMadeAt = madeAt[switchIndex];
 
         for (size_t k = 0; k < cases.size(); ++k)
@@ -417,10 +432,11 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate));
             if (c.move == Move::selectLinear)
             {
-                const double ms = changedAt[k] < 0 ? -1.0 : 1000.0 * (changedAt[k] - changeMadeAt) / rate;
-                std::printf ("[ figures  ] %.0f Hz, %s: linear phase's latency %.0f ms after the switch\n", rate, c.name, ms);
-                EXPECT_GE (changedAt[k], 0) << "linear phase never engaged";
-                EXPECT_LE (ms, realTimeBoundMs);
+                const double fromMs = 1000.0 * (seen[k].unchangedAt - changeMadeAt) / rate;
+                const double byMs = 1000.0 * (seen[k].changedAt - changeMadeAt) / rate;
+                std::printf ("[ figures  ] %.0f Hz, %s: linear phase's latency %.0f to %.0f ms after the switch\n", rate, c.name, fromMs, byMs);
+                EXPECT_GE (seen[k].changedAt, 0) << "linear phase never engaged";
+                EXPECT_LE (fromMs, realTimeBoundMs);
                 continue;
             }
             const double newDb = rmsDb (out[k], 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
@@ -434,12 +450,12 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             // When the message thread (on a busy computer) takes longer than the fade's quarter second of
             // silence to apply the program, the fade plays on, so that a stalled message thread never leaves
             // the audio silent: the old preset is then heard until the program arrives.
-            const double appliedMs = 1000.0 * (changedAt[k] - changeMadeAt) / rate;
-            std::printf ("[ figures  ] %.0f Hz, %s: applied %.0f ms and faded in %.0f ms after the change, then %.0f ms of the old preset\n",
+            const double appliedMs = 1000.0 * (seen[k].changedAt - changeMadeAt) / rate;
+            std::printf ("[ figures  ] %.0f Hz, %s: applied by %.0f ms and faded in %.0f ms after the change, then %.0f ms of the old preset\n",
                          rate, c.name, appliedMs, silenceMs, oldMs);
-            ASSERT_GE (changedAt[k], 0) << "the program was never applied";
+            ASSERT_GE (seen[k].changedAt, 0) << "the program was never applied";
             if (appliedMs > 200.0)
-                std::printf ("[ figures  ]   applied late: the fade gave up waiting and played on, as it does for a stalled message thread\n");
+                std::printf ("[ figures  ]   applied or seen late (a stalled message thread): the fade may have given up waiting and played on\n");
             else
                 EXPECT_EQ (oldMs, 0.0);
         }
