@@ -73,6 +73,7 @@ void FirBuilder::run()
             return;
 
         spare = slot.publish (std::move (spare), copy.request.midSide, copy.serial);
+        kernelPublished.signal();
         lastBuilt = c;
         kernelsBuilt.fetch_add (1, std::memory_order_relaxed);
     }

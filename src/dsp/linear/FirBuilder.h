@@ -63,6 +63,13 @@ public:
     /** Rendering offline only (it signals an event, which may lock): the thread looks for a request at once. */
     void wake() { notify(); }
 
+    /**
+        Rendering offline only (it waits): returns once a kernel has been published since the last
+        such wait, or after timeoutMs. Sleeping here, not polling, keeps a waiting block's CPU time
+        what its own work costs.
+    */
+    bool waitForKernel (int timeoutMs) { return kernelPublished.wait (timeoutMs); }
+
     /** Kernels built since construction (any thread; for measurements). */
     int getKernelsBuilt() const noexcept { return kernelsBuilt.load (std::memory_order_relaxed); }
 
@@ -95,6 +102,7 @@ private:
     float phaseCorrection (int os, double hz) const noexcept;
 
     Setup setup;
+    juce::WaitableEvent kernelPublished;
     EqDesign design;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> fftBuffer;

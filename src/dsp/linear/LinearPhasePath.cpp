@@ -3,7 +3,6 @@
 #include "dsp/stages/OversamplerPhase.h"
 
 #include <chrono>
-#include <thread>
 
 namespace quarel
 {
@@ -153,7 +152,7 @@ void LinearPhasePath::takeKernel() noexcept
     const auto giveUp = steady_clock::now() + seconds (10);
     while (takenSerial < sentSerial && builder.isThreadRunning() && steady_clock::now() < giveUp)
         if (! takeFromBuilder (sentSerial))
-            std::this_thread::sleep_for (microseconds (100));
+            builder.waitForKernel (2);
 }
 
 bool LinearPhasePath::takeFromBuilder (int oldestWanted) noexcept
