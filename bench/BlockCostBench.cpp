@@ -12,12 +12,9 @@
 // block's cost is its least over the renders. A pause of the machine does not strike the same block every
 // time; work of ours does.
 //
-// Offline, the audio thread waits for a kernel that is still being built, and the polls of that wait count
-// as its CPU time; in real time it never waits. So the first render notes the blocks that waited (the thread
-// gave up the processor in them), and the renders after it give the builder time before those blocks. A
-// block's repeatable cost counts only renders in which it did not wait (after the thread's sleep its caches
-// are cold, so such a block reads a little high). A block that waits for a request it sent itself waits in
-// every render; it is left out (its work without the wait is that of other blocks).
+// Offline, the audio thread waits for a kernel that is still being built; it sleeps while it waits, so the
+// wait adds next to nothing to the block's CPU time (after the sleep its caches are cold, so such a block
+// reads a little high). Every block counts.
 #include "BlockCostBench.h"
 
 #include "BenchSupport.h"
@@ -31,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 
 namespace bench
 {
@@ -39,8 +35,7 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr double seconds = 60.0;
-    constexpr int repetitions = 3;  // renders in which a block did not wait, where it waited in the first
-    constexpr double maxPauseMs = 50.0;
+    constexpr int repetitions = 3;
 
     struct Case
     {
@@ -78,23 +73,11 @@ namespace
     struct Block
     {
         double ms = 0.0;      // thread CPU
-        double waitMs = 0.0;  // the rest of its wall-clock time when it waited
-        bool waited = false;  // gave up the processor: offline, waited for a kernel
         double machineMs = 0.0; // live: constant work of the mean block cost so far, next to the block
     };
 
-    long voluntarySwitches()
-    {
-        rusage usage {};
-        getrusage (RUSAGE_THREAD, &usage);
-        return usage.ru_nvcsw;
-    }
-
-    /**
-        Every block, live (at real-time pace) or offline (as fast as it goes); offline with pausesMs, the
-        audio thread sleeps that long before each block, outside the block's measure.
-    */
-    std::vector<Block> play (const Case& c, bool offline, const std::vector<double>* pausesMs = nullptr)
+    /** Every block, live (at real-time pace) or offline (as fast as it goes). */
+    std::vector<Block> play (const Case& c, bool offline)
     {
         QuarelProcessor p;
         set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
@@ -120,8 +103,6 @@ namespace
                 for (int i = 0; i < c.block; ++i)
                     buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
             moveBands (p, b * c.block / rate);
-            if (pausesMs != nullptr && (*pausesMs)[(size_t) b] > 0.0)
-                std::this_thread::sleep_for (std::chrono::duration<double, std::milli> ((*pausesMs)[(size_t) b]));
 
             // Live, the reference runs first after waking up on every other block, as the block does on the others.
             auto& block = costs[(size_t) b];
@@ -130,14 +111,9 @@ namespace
             if (referenceFirst)
                 block.machineMs = reference.run (meanSoFar);
 
-            const long switches = voluntarySwitches();
-            const auto wallBefore = Clock::now();
             const double before = threadCpuMs();
             p.processBlock (buffer, midi);
             block.ms = threadCpuMs() - before;
-            block.waited = voluntarySwitches() != switches;
-            if (block.waited)
-                block.waitMs = std::chrono::duration<double, std::milli> (Clock::now() - wallBefore).count() - block.ms;
             if (offline)
                 continue;
             sumMs += block.ms;
@@ -156,46 +132,18 @@ namespace
         return ms;
     }
 
-    struct Repeatable
+    // Each block's least cost over the offline renders.
+    std::vector<double> repeatableCosts (const Case& c)
     {
-        std::vector<double> ms;
-        int leftOut = 0; // blocks that waited in every render
-    };
-
-    // Each block's least cost over the offline renders in which it did not wait for a kernel.
-    Repeatable repeatableCosts (const Case& c)
-    {
-        const auto first = play (c, true);
-        std::vector<double> pauses (first.size(), 0.0);
-        bool anyWaited = false;
-        for (size_t b = 0; b < first.size(); ++b)
-            if (first[b].waited)
-            {
-                // Twice what it waited, for the builder to be done before the block.
-                pauses[b] = std::min (maxPauseMs, 1.0 + 2.0 * first[b].waitMs);
-                anyWaited = true;
-            }
-
-        constexpr double none = std::numeric_limits<double>::infinity();
-        std::vector<double> least (first.size(), none);
-        const auto note = [&] (const std::vector<Block>& render) {
-            for (size_t b = 0; b < render.size(); ++b)
-                if (! render[b].waited)
-                    least[b] = std::min (least[b], render[b].ms);
-        };
-        note (first);
-        for (int r = anyWaited ? 0 : 1; r < repetitions; ++r)
-            note (play (c, true, &pauses));
-
-        Repeatable result;
-        for (double ms : least)
+        std::vector<double> least;
+        for (int r = 0; r < repetitions; ++r)
         {
-            if (ms == none)
-                ++result.leftOut;
-            else
-                result.ms.push_back (ms);
+            const auto render = play (c, true);
+            least.resize (render.size(), std::numeric_limits<double>::infinity());
+            for (size_t b = 0; b < render.size(); ++b)
+                least[b] = std::min (least[b], render[b].ms);
         }
-        return result;
+        return least;
     }
 
     Costs summarise (std::vector<double> costs, const Case& c)
@@ -275,16 +223,13 @@ namespace
     void repeatableRows()
     {
         std::printf ("\nRepeatable: the same %.0f s rendered offline, one render at a time; each block's least cost over %d renders\n"
-                     "in which it did not wait for a kernel (what our own work costs; the goal is judged here)\n",
+                     "(what our own work costs; the goal is judged here)\n",
                      seconds, repetitions);
         printHeader (false);
         for (const int block : { 32, 64, 128 })
             for (const auto& c : casesOfBlock (block))
             {
-                const auto costs = repeatableCosts (c);
-                printRow (c, summarise (costs.ms, c), nullptr, true);
-                if (costs.leftOut > 0)
-                    std::printf ("       (%d blocks left out: they waited in every render for a kernel they had requested)\n", costs.leftOut);
+                printRow (c, summarise (repeatableCosts (c), c), nullptr, true);
             }
     }
 }
