@@ -1,8 +1,10 @@
 #include "ClapTestHost.h"
 #include "Vst3Loading.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -115,6 +117,18 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
         played = input.getNumSamples();
     });
 
+    // Notes, at the audio's position, whether each watched value has changed yet.
+    auto look = [&] {
+        for (size_t k = 0; watch && seen != nullptr && k < plugins.size(); ++k)
+        {
+            auto& s = (*seen)[k];
+            if (s.changedAt >= 0)
+                continue;
+            const bool changed = watch (k) != initial[k];
+            (changed ? s.changedAt : s.unchangedAt) = played;
+        }
+    };
+
     std::vector<int> madeAt;
     size_t c = 0;
     while (played < input.getNumSamples())
@@ -125,16 +139,17 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
             changes[c].make();
         }
         pump (2);
-        for (size_t k = 0; watch && seen != nullptr && k < plugins.size(); ++k)
-        {
-            auto& s = (*seen)[k];
-            if (s.changedAt >= 0)
-                continue;
-            const bool changed = watch (k) != initial[k];
-            (changed ? s.changedAt : s.unchangedAt) = played;
-        }
+        look();
     }
     audio.join();
+    // A message thread stalled until the audio ended still hears, by the end, of a change made while it played.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    while (seen != nullptr && std::chrono::steady_clock::now() < giveUp
+           && std::any_of (seen->begin(), seen->end(), [] (const Seen& s) { return s.changedAt < 0; }))
+    {
+        pump (10);
+        look();
+    }
     return madeAt;
 }
 
