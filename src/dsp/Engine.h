@@ -48,8 +48,8 @@ public:
     void setNonRealtime (bool isNonRealtime) noexcept { linearPath.setWaitForKernels (isNonRealtime); }
 
     /**
-        The settings were replaced as a whole behind a fade (a preset, a program, A/B): call before the
-        first block that brings them.
+        The settings were replaced as a whole (a preset, a program or A/B behind a fade, a host's state at
+        once): call before the first block that brings them.
     */
     void noteSettingsReplaced() noexcept { linearPath.noteSettingsReplaced(); }
 

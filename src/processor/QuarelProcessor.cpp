@@ -280,11 +280,13 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     measurePeaks (buffer, n, inputPeaks);
     captureForMatch (buffer, n);
 
-    // Read before the settings: those of an applied state change are then in the snapshot.
+    // Read before the settings: those of an applied state change or restore are then in the snapshot.
     const auto stateChange = platform.getFadeGate().applied.load (std::memory_order_acquire);
-    if (stateChange != stateChangeHeard)
+    const auto restore = platform.restoresApplied();
+    if (stateChange != stateChangeHeard || restore != restoreHeard)
     {
         stateChangeHeard = stateChange;
+        restoreHeard = restore;
         engine.noteSettingsReplaced();
     }
 

@@ -187,8 +187,10 @@ private:
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     quarel::Engine engine;
-    // The state change the engine last heard of (the fade gate's applied number); audio thread only.
+    // The state change and the host restore the engine last heard of (the fade gate's applied number, the
+    // Platform's restore count); audio thread only.
     std::int32_t stateChangeHeard = 0;
+    std::int32_t restoreHeard = 0;
 
     DisplayFeed displayFeed;
     std::atomic<float> inputPeaks[2] {};

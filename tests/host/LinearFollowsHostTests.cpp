@@ -697,3 +697,237 @@ TEST (LinearFollowsClap, OfflineExportsAreBitIdenticalAndMatchTheVst3)
         EXPECT_LT (againstVst3.largest, 1.0e-5f) << "more than float rounding";
     }
 }
+
+namespace
+{
+/** One CLAP instance as a host plays it: its host, the plug-in and its output. */
+struct PacedClap
+{
+    claptest::Module module;
+    claptest::Host host;
+    claptest::Instance clap { module, host };
+    juce::AudioBuffer<float> output;
+
+    void setTexts (const Settings& settings) const
+    {
+        claptest::InputEvents events;
+        for (const auto& [name, text] : settings)
+            events.param (clap.idOf (name.toRawUTF8()), valueOf (name, text));
+        clap.flush (events);
+        clap.runHostLoop (host, [] { return false; }, 50); // leaving Link copies A to B on the main thread
+    }
+
+    double valueOf (const juce::String& name, const juce::String& text) const
+    {
+        double value = 0.0;
+        clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.plugin, clap.idOf (name.toRawUTF8()), text.toRawUTF8(), &value);
+        return value;
+    }
+};
+
+enum class ClapMove { selectLinear, loadState };
+
+struct ClapMoveCase
+{
+    const char* name;
+    ClapMove move;
+    Settings start;
+};
+
+/** Where each case's change was heard: linear phase engaged (selectLinear), or the state loaded (loadState). */
+struct ClapMoveRun
+{
+    std::vector<std::unique_ptr<PacedClap>> plugins;
+    std::vector<int> engagedAt, loadedAt;
+    int total = 0, changeAt = 0, loadMadeAt = -1;
+};
+
+/**
+    Plays the cases side by side while the Low gain is automated (a point every 10 ms, at its sample), selecting
+    linear phase or loading the case's target state (linear phase, its oversampling, the air flat) at 0.5 s.
+    In real time the audio runs on a thread of its own at the host's pace beside the main thread; offline (the
+    render mode a host sets for an export) one thread plays the blocks and loads the state between two of them.
+*/
+ClapMoveRun playClapMoves (const std::vector<ClapMoveCase>& cases, double rate, bool offline, const juce::AudioBuffer<float>& input)
+{
+    using namespace claptest;
+    ClapMoveRun run;
+    run.total = input.getNumSamples() / blockSize * blockSize;
+    run.changeAt = (int) (0.5 * rate);
+    std::vector<std::vector<uint8_t>> targets;
+    std::vector<double> ride;
+    clap_id lowGain = CLAP_INVALID_ID, phase = CLAP_INVALID_ID;
+    double linear = 0.0;
+    for (const auto& c : cases)
+    {
+        auto p = std::make_unique<PacedClap>();
+        if (p->clap.plugin == nullptr || ! p->clap.plugin->init (p->clap.plugin))
+        {
+            ADD_FAILURE() << "no CLAP";
+            return run;
+        }
+        targets.emplace_back();
+        if (c.move == ClapMove::loadState)
+        {
+            Settings target { { "Phase", "Linear" } };
+            for (const auto& s : c.start)
+                if (s.first == "Oversampling")
+                    target.push_back (s);
+            p->setTexts (target);
+            targets.back() = savedState (p->clap);
+            p = std::make_unique<PacedClap>();
+            p->clap.plugin->init (p->clap.plugin);
+        }
+        p->setTexts (c.start);
+        lowGain = p->clap.idOf ("A Low Gain");
+        phase = p->clap.idOf ("Phase");
+        linear = p->valueOf ("Phase", "Linear");
+        for (int i = (int) ride.size(); i * 0.01 < run.total / rate; ++i)
+            ride.push_back (p->valueOf ("A Low Gain", juce::String (8.0 * std::sin (i / 11.0), 1)));
+        EXPECT_TRUE (p->clap.setRenderMode (offline ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME));
+        EXPECT_TRUE (p->clap.plugin->activate (p->clap.plugin, rate, 1, blockSize));
+        p->output = input;
+        run.plugins.push_back (std::move (p));
+    }
+    run.engagedAt.assign (cases.size(), -1);
+    run.loadedAt.assign (cases.size(), -1);
+
+    std::atomic<int> played { 0 };
+    Audio audioBuffers (blockSize);
+    OutputEvents out;
+    const auto playBlock = [&] (int start) {
+        for (size_t k = 0; k < cases.size(); ++k)
+        {
+            auto& p = *run.plugins[k];
+            InputEvents events;
+            for (size_t i = 0; i < ride.size(); ++i)
+                if (const int at = (int) (i * 0.01 * rate); at >= start && at < start + blockSize)
+                    events.param (lowGain, ride[i], (uint32_t) (at - start));
+            if (cases[k].move == ClapMove::selectLinear && run.changeAt >= start && run.changeAt < start + blockSize)
+                events.param (phase, linear, (uint32_t) (run.changeAt - start));
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (input.getReadPointer (c, start), blockSize, audioBuffers.in[(size_t) c].begin());
+            audioBuffers.run (p.clap.plugin, events, out);
+            for (int c = 0; c < 2; ++c)
+                p.output.copyFrom (c, start, audioBuffers.out[(size_t) c].data(), blockSize);
+            // The plug-in asks for its restart (the new latency) from inside process, here on this thread.
+            if (run.engagedAt[k] < 0 && p.host.restartRequests > 0)
+                run.engagedAt[k] = start + blockSize;
+        }
+        played = start + blockSize;
+    };
+    const auto loadStates = [&] {
+        run.loadMadeAt = played;
+        for (size_t k = 0; k < cases.size(); ++k)
+            if (cases[k].move == ClapMove::loadState)
+            {
+                EXPECT_TRUE (loadState (run.plugins[k]->clap, targets[k]));
+                run.loadedAt[k] = played;
+            }
+    };
+
+    if (offline)
+    {
+        for (auto& p : run.plugins)
+            p->clap.plugin->start_processing (p->clap.plugin);
+        for (int start = 0; start + blockSize <= run.total; start += blockSize)
+        {
+            if (run.loadMadeAt < 0 && start >= run.changeAt)
+                loadStates();
+            playBlock (start);
+            for (auto& p : run.plugins)
+                p->clap.serveOnce (p->host, 0);
+        }
+        for (auto& p : run.plugins)
+            p->clap.plugin->stop_processing (p->clap.plugin);
+    }
+    else
+    {
+        std::thread audio ([&] {
+            for (auto& p : run.plugins)
+                p->clap.plugin->start_processing (p->clap.plugin);
+            auto next = std::chrono::steady_clock::now();
+            for (int start = 0; start + blockSize <= run.total; start += blockSize)
+            {
+                playBlock (start);
+                next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
+                std::this_thread::sleep_until (next);
+            }
+            for (auto& p : run.plugins)
+                p->clap.plugin->stop_processing (p->clap.plugin);
+        });
+        while (played < run.total)
+        {
+            if (run.loadMadeAt < 0 && played >= run.changeAt)
+                loadStates();
+            for (auto& p : run.plugins)
+                p->clap.serveOnce (p->host, 1);
+        }
+        audio.join();
+    }
+    for (auto& p : run.plugins)
+        p->clap.plugin->deactivate (p->clap.plugin);
+    return run;
+}
+}
+
+// The CLAP as a host plays it, in real time and in an offline export, while the Low gain is automated:
+// selecting linear phase engages it (the plug-in asks the host for a restart to announce the new latency),
+// and a state loaded over an air boost (a host's preset of the plug-in, an undo in the host) with linear
+// phase and the air flat takes effect at once, as a restore does: natural phase plays it from the block it
+// arrives in, linear phase once its filter is built, and nothing plays the old air after. Offline, where
+// every filter lands on the same sample on any computer, both come within 0.35 s; in real time, beside
+// other tests on a busy runner, within a second.
+TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
+{
+    const Settings boost { { "A Air Freq", "16 kHz" }, { "A Air Gain", "12" } };
+    const std::vector<ClapMoveCase> cases {
+        { "select linear, 1x", ClapMove::selectLinear, {} },
+        { "select linear, 4x", ClapMove::selectLinear, { { "Oversampling", "4x" } } },
+        { "load a state in linear phase, 1x", ClapMove::loadState, { { "Phase", "Linear" }, boost[0], boost[1] } },
+        { "load a state in linear phase, 4x", ClapMove::loadState, { { "Phase", "Linear" }, { "Oversampling", "4x" }, boost[0], boost[1] } },
+        { "load a state of linear phase from natural, 1x", ClapMove::loadState, { boost[0], boost[1] } },
+    };
+
+    for (const bool offline : { true, false })
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto input = tones (rate, (int) (1.6 * rate), { { 16000.0, 0.1f } });
+            const auto run = playClapMoves (cases, rate, offline, input);
+            ASSERT_EQ (run.plugins.size(), cases.size());
+            const double boundMs = offline ? 350.0 : 1000.0;
+            const auto how = juce::String (offline ? "offline" : "real time") + ", " + juce::String (rate) + " Hz";
+            for (size_t k = 0; k < cases.size(); ++k)
+            {
+                const auto& c = cases[k];
+                const auto& out = run.plugins[k]->output;
+                SCOPED_TRACE (juce::String (c.name) + ", " + how);
+                if (c.move == ClapMove::selectLinear)
+                {
+                    const double engagedMs = 1000.0 * (run.engagedAt[k] - run.changeAt) / rate;
+                    std::printf ("[ figures  ] CLAP %s, %s while the Low gain moves: engaged by %.0f ms after the switch\n",
+                                 how.toRawUTF8(), c.name, engagedMs);
+                    EXPECT_GE (run.engagedAt[k], 0) << "linear phase never engaged";
+                    EXPECT_LE (engagedMs, boundMs);
+                    continue;
+                }
+                // The old air is the louder: every 10 ms window from the load on that is louder by 3 dB than the end.
+                const int from = run.loadMadeAt, window = (int) (0.01 * rate);
+                const double oldDb = rmsDb (out, 0, from - (int) (0.2 * rate), (int) (0.2 * rate));
+                const double newDb = rmsDb (out, 0, run.total - (int) (0.2 * rate), (int) (0.2 * rate));
+                double oldMs = 0.0, lastOldMs = 0.0;
+                for (int i = from; i + window <= run.total; i += window)
+                    if (rmsDb (out, 0, i, window) > newDb + 3.0)
+                    {
+                        oldMs += 10.0;
+                        lastOldMs = 1000.0 * (i + window - from) / rate;
+                    }
+                std::printf ("[ figures  ] CLAP %s, %s while the Low gain moves: loaded by %.0f ms, the old air %.1f dB above the new, "
+                             "heard until %.0f ms after the load\n",
+                             how.toRawUTF8(), c.name, 1000.0 * (run.loadedAt[k] - from) / rate, oldDb - newDb, lastOldMs);
+                EXPECT_GT (oldDb - newDb, 4.0) << "the loaded state did not take effect";
+                EXPECT_EQ (oldMs, lastOldMs) << "the old air came back after the new one played";
+                EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? boundMs : 20.0);
+            }
+        }
+}

@@ -80,8 +80,8 @@ public:
     bool isHolding() const noexcept { return holding; }
 
     /**
-        The settings changed as a whole (a preset, a program, A/B): from the next request on, only a
-        kernel built for it or a later one plays the settings in force.
+        The settings changed as a whole (a preset, a program, A/B, a host's state): from the next request
+        on, only a kernel built for it or a later one plays the settings in force.
     */
     void noteSettingsReplaced() noexcept { settingsReplaced = true; }
 

@@ -690,6 +690,7 @@ void Platform::restoreTree (juce::ValueTree tree)
             restoreHandOff = {};   // an older restore from another thread loses
         }
         replaceStateAndClearUndo (std::move (tree));
+        restoreCount.fetch_add (1, std::memory_order_release);
         return;
     }
 
@@ -697,6 +698,7 @@ void Platform::restoreTree (juce::ValueTree tree)
     // value gives the default), the rest there.
     setParametersFromTree (tree, true);
     ExactParameterValues::apply (tree, processor);
+    restoreCount.fetch_add (1, std::memory_order_release);
     {
         const juce::ScopedLock sl (lock);
         restoreHandOff = std::move (tree);

@@ -104,6 +104,8 @@ public:
     void fadeBlock (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs, bool ready = true);
 
     StateFadeGate& getFadeGate() noexcept { return fadeGate; }
+    /** How many host states have been restored: each replaces the settings at once, without a fade. */
+    std::int32_t restoresApplied() const noexcept { return restoreCount.load (std::memory_order_acquire); }
 
     //==============================================================================
     // Undo and A/B slots (message thread unless stated)
@@ -323,6 +325,7 @@ private:
     std::optional<ProgramHandOff> programHandOff;
     /** The program the host asked for and that is not carried out yet, -1 for none. */
     std::atomic<int> requestedProgram { -1 };
+    std::atomic<std::int32_t> restoreCount { 0 };
     std::atomic<float> uiScale { 0.0f };
     std::atomic<bool> applying { false };
     std::atomic<int> openGestures { 0 };
