@@ -1,3 +1,5 @@
+#include "OtherThreadsEnd.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -14,6 +16,11 @@ int main (int argc, char** argv)
    #endif
 
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    testsupport::waitForOtherThreadsToEnd();
+    return result;
 }

@@ -1,3 +1,5 @@
+#include "../OtherThreadsEnd.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -79,5 +81,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     juce::File (homes).deleteRecursively();
+    testsupport::waitForOtherThreadsToEnd();
     return result;
 }
