@@ -912,7 +912,9 @@ TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
                     continue;
                 }
                 // The old air is the louder: every 10 ms window from the load on that is louder by 3 dB than the end.
-                const int from = run.loadMadeAt, window = (int) (0.01 * rate);
+                // In real time the load is counted from where the audio was once it returned: a block or two already
+                // under way beside it plays the old air.
+                const int from = run.loadedAt[k], window = (int) (0.01 * rate);
                 const double oldDb = rmsDb (out, 0, from - (int) (0.2 * rate), (int) (0.2 * rate));
                 const double newDb = rmsDb (out, 0, run.total - (int) (0.2 * rate), (int) (0.2 * rate));
                 double oldMs = 0.0, lastOldMs = 0.0;
@@ -924,10 +926,11 @@ TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
                     }
                 std::printf ("[ figures  ] CLAP %s, %s while the Low gain moves: loaded by %.0f ms, the old air %.1f dB above the new, "
                              "heard until %.0f ms after the load\n",
-                             how.toRawUTF8(), c.name, 1000.0 * (run.loadedAt[k] - from) / rate, oldDb - newDb, lastOldMs);
+                             how.toRawUTF8(), c.name, 1000.0 * (from - run.loadMadeAt) / rate, oldDb - newDb, lastOldMs);
                 EXPECT_GT (oldDb - newDb, 4.0) << "the loaded state did not take effect";
                 EXPECT_EQ (oldMs, lastOldMs) << "the old air came back after the new one played";
-                EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? boundMs : 20.0);
+                const double naturalBoundMs = offline ? 20.0 : 20.0 + 2000.0 * blockSize / rate;
+                EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? boundMs : naturalBoundMs);
             }
         }
 }
