@@ -576,14 +576,39 @@ float riddenValue (int lane, int point)
     return 0.5f + 0.4f * (float) std::sin (point * (0.011 + 0.004 * lane) + lane);
 }
 
+/** One CLAP instance as a host plays it: its host, the plug-in and its output. */
+struct PacedClap
+{
+    claptest::Module module;
+    claptest::Host host;
+    claptest::Instance clap { module, host };
+    juce::AudioBuffer<float> output;
+
+    void setTexts (const Settings& settings) const
+    {
+        claptest::InputEvents events;
+        for (const auto& [name, text] : settings)
+            events.param (clap.idOf (name.toRawUTF8()), valueOf (name, text));
+        clap.flush (events);
+        clap.runHostLoop (host, [] { return false; }, 50); // leaving Link copies A to B on the main thread
+    }
+
+    double valueOf (const juce::String& name, const juce::String& text) const
+    {
+        double value = 0.0;
+        clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.plugin, clap.idOf (name.toRawUTF8()), text.toRawUTF8(), &value);
+        return value;
+    }
+};
+
 /** A CLAP host's export of the ride in linear phase: the render mode set while the plug-in plays in real
     time, the plug-in restarted for the export, blocks of 512 samples with the points as events. */
 juce::AudioBuffer<float> clapExport (const juce::AudioBuffer<float>& input, double rate, const Settings& settings, bool busy)
 {
     using namespace claptest;
-    Module module;
-    Host host;
-    Instance clap { module, host };
+    PacedClap played;
+    const auto& clap = played.clap;
+    const auto& host = played.host;
     if (clap.plugin == nullptr || ! clap.plugin->init (clap.plugin))
     {
         ADD_FAILURE() << "no CLAP";
@@ -591,17 +616,7 @@ juce::AudioBuffer<float> clapExport (const juce::AudioBuffer<float>& input, doub
     }
     const auto* render = clap.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
     EXPECT_NE (render, nullptr) << "the CLAP offers no render mode";
-
-    InputEvents setting;
-    for (const auto& [name, text] : settings)
-    {
-        double value = 0.0;
-        const auto id = clap.idOf (name.toRawUTF8());
-        clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.plugin, id, text.toRawUTF8(), &value);
-        setting.param (id, value);
-    }
-    clap.flush (setting);
-    clap.runHostLoop (host, [] { return false; }, 50);
+    played.setTexts (settings);
 
     constexpr uint32_t block = 512;
     EXPECT_EQ (clap.setRenderMode (CLAP_RENDER_REALTIME), render != nullptr);
@@ -700,30 +715,6 @@ TEST (LinearFollowsClap, OfflineExportsAreBitIdenticalAndMatchTheVst3)
 
 namespace
 {
-/** One CLAP instance as a host plays it: its host, the plug-in and its output. */
-struct PacedClap
-{
-    claptest::Module module;
-    claptest::Host host;
-    claptest::Instance clap { module, host };
-    juce::AudioBuffer<float> output;
-
-    void setTexts (const Settings& settings) const
-    {
-        claptest::InputEvents events;
-        for (const auto& [name, text] : settings)
-            events.param (clap.idOf (name.toRawUTF8()), valueOf (name, text));
-        clap.flush (events);
-        clap.runHostLoop (host, [] { return false; }, 50); // leaving Link copies A to B on the main thread
-    }
-
-    double valueOf (const juce::String& name, const juce::String& text) const
-    {
-        double value = 0.0;
-        clap.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.plugin, clap.idOf (name.toRawUTF8()), text.toRawUTF8(), &value);
-        return value;
-    }
-};
 
 enum class ClapMove { selectLinear, loadState };
 
