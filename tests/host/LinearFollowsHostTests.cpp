@@ -477,6 +477,75 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
     }
 }
 
+// A host restoring a state over an air boost (its own preset of the plug-in, an undo in the host) while the
+// Low gain is automated, in an offline export: the state takes effect at once, as a restore does, in
+// natural phase from the block it comes with, in linear phase once its own filter plays (within 0.35 s),
+// and nothing plays the old air after. The restored state keeps the instance's oversampling and channel mode.
+TEST (LinearFollowsVst3, ARestoredStateTakesOverWhileABandMovesInAnExport)
+{
+    const Settings boost { { "A Air Freq", "16 kHz" }, { "A Air Gain", "12" } };
+    auto with = [] (Settings s, const Settings& more) { s.insert (s.end(), more.begin(), more.end()); return s; };
+    const struct
+    {
+        const char* name;
+        Settings start;
+    } cases[] = {
+        { "linear, 1x", with ({ { "Phase", "Linear" } }, boost) },
+        { "linear, 4x, M/S", with ({ { "Phase", "Linear" }, { "Oversampling", "4x" }, { "Channel Mode", "M/S" } }, boost) },
+        { "natural to linear, 1x", boost },
+    };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (rate) + " Hz");
+            Settings target { { "Phase", "Linear" } };
+            for (const auto& s : c.start)
+                if (s.first == "Oversampling" || s.first == "Channel Mode")
+                    target.push_back (s);
+            juce::MemoryBlock restored;
+            if (auto source = instance (rate, target))
+                source->getStateInformation (restored);
+            auto plugin = instance (rate, c.start);
+            ASSERT_TRUE (plugin != nullptr && restored.getSize() > 0);
+            plugin->setNonRealtime (true);
+            plugin->prepareToPlay (rate, blockSize);
+            auto* lowGain = vst3loading::parameterNamed (*plugin, "A Low Gain");
+
+            const int total = (int) (1.2 * rate) / blockSize * blockSize;
+            const int restoreAt = (int) (0.5 * rate) / blockSize * blockSize;
+            auto out = tones (rate, total, { { 16000.0, 0.1f } });
+            for (int start = 0, b = 0; start < total; start += blockSize, ++b)
+            {
+                if (start == restoreAt)
+                    plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+                lowGain->setValue (lowGain->getValueForText (juce::String (8.0 * std::sin (b / 5.0), 1)));
+                juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, blockSize);
+                juce::MidiBuffer midi;
+                plugin->processBlock (block, midi);
+                if (b % 8 == 0)
+                    pump (1);
+            }
+            plugin->releaseResources();
+
+            // The old air is the louder: the 10 ms windows from the restore on that are louder by 3 dB than the end.
+            const int window = (int) (0.01 * rate);
+            const double oldDb = rmsDb (out, 0, restoreAt - (int) (0.2 * rate), (int) (0.2 * rate));
+            const double newDb = rmsDb (out, 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
+            double oldMs = 0.0, lastOldMs = 0.0;
+            for (int i = restoreAt; i + window <= total; i += window)
+                if (rmsDb (out, 0, i, window) > newDb + 3.0)
+                {
+                    oldMs += 10.0;
+                    lastOldMs = 1000.0 * (i + window - restoreAt) / rate;
+                }
+            std::printf ("[ figures  ] VST3 export, %.0f Hz, %s: the old air %.1f dB above the new, heard until %.0f ms after the restore\n",
+                         rate, c.name, oldDb - newDb, lastOldMs);
+            EXPECT_GT (oldDb - newDb, 4.0) << "the restored state did not take effect";
+            EXPECT_EQ (oldMs, lastOldMs) << "the old air came back after the new one played";
+            EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? 350.0 : 20.0);
+        }
+}
+
 // Oversampling 1x to 4x while linear phase plays: once the switch has faded out, the output is that
 // of an instance started at 4x, sample for sample, times a fade gain shared by both channels (silence,
 // the fade-in): the phase correction and the timing of the new chain.
