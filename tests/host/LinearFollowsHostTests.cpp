@@ -180,6 +180,32 @@ double oldSettingsMs (const juce::AudioBuffer<float>& b, int channel, int from, 
     return 10.0 * count;
 }
 
+/**
+    After a change from louder settings (here an air boost) at `from`, up to `end`: how far the 0.2 s before the
+    change is above the last 0.2 s, and the 10 ms windows from the change on that are louder than that end by
+    3 dB: in all (ms), and where the last of them ends (ms after the change). Equal when no old window
+    comes back after the new settings played.
+*/
+struct OldSettingsHeard
+{
+    double aboveDb = 0.0, heardMs = 0.0, untilMs = 0.0;
+};
+
+OldSettingsHeard oldSettingsAfter (const juce::AudioBuffer<float>& b, int from, int end, double rate)
+{
+    const int window = (int) (0.01 * rate), second = (int) (0.2 * rate);
+    const double newDb = rmsDb (b, 0, end - second, second);
+    OldSettingsHeard heard;
+    heard.aboveDb = rmsDb (b, 0, from - second, second) - newDb;
+    for (int i = from; i + window <= end; i += window)
+        if (rmsDb (b, 0, i, window) > newDb + 3.0)
+        {
+            heard.heardMs += 10.0;
+            heard.untilMs = 1000.0 * (i + window - from) / rate;
+        }
+    return heard;
+}
+
 /** A thread spinning on every core for as long as it lives, as on a computer busy with other work. */
 class BusyCores
 {
@@ -527,22 +553,12 @@ TEST (LinearFollowsVst3, ARestoredStateTakesOverWhileABandMovesInAnExport)
             }
             plugin->releaseResources();
 
-            // The old air is the louder: the 10 ms windows from the restore on that are louder by 3 dB than the end.
-            const int window = (int) (0.01 * rate);
-            const double oldDb = rmsDb (out, 0, restoreAt - (int) (0.2 * rate), (int) (0.2 * rate));
-            const double newDb = rmsDb (out, 0, total - (int) (0.2 * rate), (int) (0.2 * rate));
-            double oldMs = 0.0, lastOldMs = 0.0;
-            for (int i = restoreAt; i + window <= total; i += window)
-                if (rmsDb (out, 0, i, window) > newDb + 3.0)
-                {
-                    oldMs += 10.0;
-                    lastOldMs = 1000.0 * (i + window - restoreAt) / rate;
-                }
+            const auto old = oldSettingsAfter (out, restoreAt, total, rate);
             std::printf ("[ figures  ] VST3 export, %.0f Hz, %s: the old air %.1f dB above the new, heard until %.0f ms after the restore\n",
-                         rate, c.name, oldDb - newDb, lastOldMs);
-            EXPECT_GT (oldDb - newDb, 4.0) << "the restored state did not take effect";
-            EXPECT_EQ (oldMs, lastOldMs) << "the old air came back after the new one played";
-            EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? 350.0 : 20.0);
+                         rate, c.name, old.aboveDb, old.untilMs);
+            EXPECT_GT (old.aboveDb, 4.0) << "the restored state did not take effect";
+            EXPECT_EQ (old.heardMs, old.untilMs) << "the old air came back after the new one played";
+            EXPECT_LE (old.untilMs, c.start.front().first == "Phase" ? 350.0 : 20.0);
         }
 }
 
@@ -971,26 +987,17 @@ TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
                     EXPECT_LE (engagedMs, boundMs);
                     continue;
                 }
-                // The old air is the louder: every 10 ms window from the load on that is louder by 3 dB than the end.
                 // In real time the load is counted from where the audio was once it returned: a block or two already
                 // under way beside it plays the old air.
-                const int from = run.loadedAt[k], window = (int) (0.01 * rate);
-                const double oldDb = rmsDb (out, 0, from - (int) (0.2 * rate), (int) (0.2 * rate));
-                const double newDb = rmsDb (out, 0, run.total - (int) (0.2 * rate), (int) (0.2 * rate));
-                double oldMs = 0.0, lastOldMs = 0.0;
-                for (int i = from; i + window <= run.total; i += window)
-                    if (rmsDb (out, 0, i, window) > newDb + 3.0)
-                    {
-                        oldMs += 10.0;
-                        lastOldMs = 1000.0 * (i + window - from) / rate;
-                    }
+                const int from = run.loadedAt[k];
+                const auto old = oldSettingsAfter (out, from, run.total, rate);
                 std::printf ("[ figures  ] CLAP %s, %s while the Low gain moves: loaded by %.0f ms, the old air %.1f dB above the new, "
                              "heard until %.0f ms after the load\n",
-                             how.toRawUTF8(), c.name, 1000.0 * (from - run.loadMadeAt) / rate, oldDb - newDb, lastOldMs);
-                EXPECT_GT (oldDb - newDb, 4.0) << "the loaded state did not take effect";
-                EXPECT_EQ (oldMs, lastOldMs) << "the old air came back after the new one played";
+                             how.toRawUTF8(), c.name, 1000.0 * (from - run.loadMadeAt) / rate, old.aboveDb, old.untilMs);
+                EXPECT_GT (old.aboveDb, 4.0) << "the loaded state did not take effect";
+                EXPECT_EQ (old.heardMs, old.untilMs) << "the old air came back after the new one played";
                 const double naturalBoundMs = offline ? 20.0 : 20.0 + 2000.0 * blockSize / rate;
-                EXPECT_LE (lastOldMs, c.start.front().first == "Phase" ? boundMs : naturalBoundMs);
+                EXPECT_LE (old.untilMs, c.start.front().first == "Phase" ? boundMs : naturalBoundMs);
             }
         }
 }
