@@ -21,6 +21,9 @@ QuarelClapPlugin::QuarelClapPlugin (const clap_host_t* h, std::unique_ptr<juce::
     ports = std::make_unique<AudioPorts> (*processor);
     editor = std::make_unique<EditorHost> (*processor, host);
     processor->addListener (this);
+    // A CLAP host takes a new latency only by deactivating and activating the plug-in.
+    if (auto* quarel = dynamic_cast<QuarelProcessor*> (processor.get()))
+        quarel->hostRestartsForLatency();
 }
 
 QuarelClapPlugin::~QuarelClapPlugin()

@@ -95,6 +95,15 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
     newChainFilledAt = 0;
+    if (restartExpected)
+    {
+        // The host restarted for the new latency: start silent, as a new chain does, and fade in once it plays.
+        newChainFilledAt = latency + subBlockSize;
+        switchFade.setCurrentAndTargetValue (0.0f);
+    }
+    restartExpected = false;
+    restartAwaitedUntil = std::numeric_limits<std::int64_t>::min();
+    restartWaitRanOut = false;
     subBlockSkipped = true;
     settingsInForce = true;
 }
@@ -136,6 +145,7 @@ void Engine::processUpToMaximum (juce::AudioBuffer<float>& buffer, int n, const 
 void Engine::beginSubBlock (const EngineSettings& settings, int n)
 {
     subBlockStart += subBlockSize;
+    endRestartWaitWhenDue();
     levelGain.setTargetValue (std::pow (10.0f, 0.05f * settings.levelDb));
     bypassMix.setTargetValue (settings.bypass ? 1.0f : 0.0f);
     if (! primed)
@@ -529,7 +539,7 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
     {
         // A fade-out whose switch was withdrawn fades back in; nothing is switched. After an
         // oversampling switch, only once the new chain plays settled: in linear phase its kernel.
-        switchFade.setTargetValue (linearPath.isHolding() || newChainFilling() ? 0.0f : 1.0f);
+        switchFade.setTargetValue (holdsSilence() ? 0.0f : 1.0f);
         if (first)
             saturation.switchOversampling (os);
         return;
@@ -557,13 +567,36 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
         if (linear)
             linearPath.holdForNewChain();
     }
-    switchFade.setTargetValue (linearPath.isHolding() || newChainFilling() ? 0.0f : 1.0f);
+    switchFade.setTargetValue (holdsSilence() ? 0.0f : 1.0f);
     // A phase switch alone leaves drive and iron running: restarted, their oversamplers' transient
     // would reach a linear-phase kernel's input and play half a kernel later, after the fade.
     if (os != saturation.getOversamplingIndex())
         saturation.switchOversampling (os);
+    const int previousLatency = latency;
     latency = latencyFor (os);
     dryDelay.setLatency (latency);
+    if (latency != previousLatency && ! first)
+        noteLatencyChange();
+}
+
+void Engine::noteLatencyChange() noexcept
+{
+    if (! holdForRestart)
+        return;
+    // The output is silent here (a switch happens only once faded out); it stays so until the restart.
+    restartAwaitedUntil = subBlockStart + (std::int64_t) (restartWaitSeconds * hostRate);
+    restartExpected = true;
+    switchFade.setTargetValue (0.0f);
+}
+
+void Engine::endRestartWaitWhenDue() noexcept
+{
+    if (restartAwaitedUntil == std::numeric_limits<std::int64_t>::min() || isAwaitingRestart())
+        return;
+    // No restart came: the host plays on in the new latency, and the output fades back in.
+    restartAwaitedUntil = std::numeric_limits<std::int64_t>::min();
+    restartWaitRanOut = true;
+    restartExpected = false;
 }
 
 int Engine::latencyFor (int os) const noexcept

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace quarel
 {
@@ -60,6 +62,19 @@ public:
         stays silent until this holds.
     */
     bool playsSettingsInForce() const noexcept { return settingsInForce; }
+
+    /**
+        Whether a change of latency keeps the output silent until the host restarts the engine (prepare
+        again), for at most restartWaitSeconds. A host that restarts for a new latency cuts the audio
+        wherever it stands and starts it again from nothing: held silent before and faded in after, the
+        restart is heard as a switch is. Set before each block; off, a latency change is only faded.
+    */
+    void setHoldForRestart (bool hold) noexcept { holdForRestart = hold; }
+    static constexpr double restartWaitSeconds = 0.5;
+    /** A latency change is held silent for the host's restart now. */
+    bool isAwaitingRestart() const noexcept { return restartAwaitedUntil > subBlockStart; }
+    /** True once after a wait for a restart ran out with no restart: the host went on without one. */
+    bool takeRestartWaitRanOut() noexcept { return std::exchange (restartWaitRanOut, false); }
 
     /** Linear-phase kernels built and loaded since construction or prepare (for measurements). */
     int getKernelsBuilt() const noexcept { return linearPath.getKernelsBuilt(); }
@@ -161,6 +176,15 @@ private:
     bool settingsInForce = true;
     std::int64_t newChainFilledAt = 0; // an oversampling switch stays silent until here (host samples)
     bool newChainFilling() const noexcept { return subBlockStart < newChainFilledAt; }
+    /** The output stays silent: linear phase or a new chain not yet playing, or a restart awaited. */
+    bool holdsSilence() const noexcept { return linearPath.isHolding() || newChainFilling() || isAwaitingRestart(); }
+    void noteLatencyChange() noexcept;
+    void endRestartWaitWhenDue() noexcept;
+    bool holdForRestart = false;
+    std::int64_t restartAwaitedUntil = std::numeric_limits<std::int64_t>::min(); // host samples
+    bool restartWaitRanOut = false;
+    // A latency change was held for a restart since prepare: the next prepare is that restart.
+    bool restartExpected = false;
     double mixAtStart = 1.0;
     double eqInAtStart = 1.0;
     bool subBlockSkipped = true;

@@ -109,6 +109,8 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // is the latency of the audio that follows: a host that prepares again on every latency change
     // settles.
     const auto settings = snapshotSettings();
+    if (engine.isAwaitingRestart())
+        hostRestarts = RestartsForLatency::yes;
     engine.prepare (sampleRate, maximumBlockSize, &settings);
     matchAnalyser.prepare (sampleRate);
 
@@ -120,6 +122,12 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     vesk::log::append ("Prepared " + vesk::log::wrapperName (*this) + ": " + juce::String (sampleRate) + " Hz, block "
                        + juce::String (maximumBlockSize) + ", latency " + juce::String (getLatencySamples()) + " samples"
                        + (isNonRealtime() ? ", offline render" : ""));
+}
+
+bool QuarelProcessor::mayBeRestartedForLatency() const noexcept
+{
+    // Steinberg's documented answer to a latency change is a restart of the processing.
+    return wrapperType == wrapperType_VST3 || restartsForLatency.load (std::memory_order_relaxed);
 }
 
 void QuarelProcessor::releaseResources()
@@ -292,7 +300,10 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto settings = snapshotSettings();
     engine.setNonRealtime (isNonRealtime());
+    engine.setHoldForRestart (mayBeRestartedForLatency() && hostRestarts != RestartsForLatency::no);
     engine.process (buffer, n, settings);
+    if (engine.takeRestartWaitRanOut())
+        hostRestarts = RestartsForLatency::no;
 
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());

@@ -115,6 +115,12 @@ public:
     quarel::MatchAnalyser& getMatchAnalyser() noexcept { return matchAnalyser; }
     MatchControl& getMatchControl() noexcept { return matchControl; }
 
+    /**
+        The CLAP wrapper's call: its host restarts the plug-in to take a new latency. The VST3 wrapper's
+        hosts are taken to as well. Either way the first latency change shows whether this host does.
+    */
+    void hostRestartsForLatency() noexcept { restartsForLatency.store (true, std::memory_order_relaxed); }
+
     /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
     void clearAuditions();
     ostival::Platform& getPlatform() noexcept { return platform; }
@@ -186,7 +192,15 @@ private:
     std::atomic<float>* bypassRaw = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
+    bool mayBeRestartedForLatency() const noexcept;
+
     quarel::Engine engine;
+    // Whether the host restarts the plug-in when its latency changes: unknown until a latency change
+    // shows it (a restart within the engine's wait, or none). While not known to be no, a latency change
+    // holds the output silent for the restart. Audio thread and prepare.
+    enum class RestartsForLatency { unknown, yes, no };
+    RestartsForLatency hostRestarts = RestartsForLatency::unknown;
+    std::atomic<bool> restartsForLatency { false };
     // The state change and the host restore the engine last heard of (the fade gate's applied number, the
     // Platform's restore count); audio thread only.
     std::int32_t stateChangeHeard = 0;
