@@ -391,8 +391,10 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
 {
     // Here the kernels are built in real time beside other tests, sanitizers included: the third of a
     // second (0.21 to 0.34 s on an idle machine) is held to exactly by the offline engine test; this run
-    // checks that it engages at all and never plays the old settings, within a bound a busy runner keeps.
-    const double realTimeBoundMs = 1000.0;
+    // checks that it engages at all and never plays the old settings, within a bound a busy runner keeps
+    // (a builder thread starved by a load of 50 on 8 cores has taken over a second), and the audio plays
+    // on well past that bound.
+    const double realTimeBoundMs = 3000.0;
     enum class Move { selectLinear, programChange };
     struct Case
     {
@@ -429,12 +431,12 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
                 program = i;
         ASSERT_GE (program, 0);
 
-        const int total = (int) (1.6 * rate);
         const int changeAt = (int) (0.5 * rate);
+        const int total = changeAt + (int) ((realTimeBoundMs / 1000.0 + 0.5) * rate);
         const auto input = tones (rate, total, { { 16000.0, 0.1f } });
         std::vector<Change> changes;
         size_t switchIndex = 0;
-        for (int i = 0; i * 0.01 < 1.6; ++i)
+        for (int i = 0; i * 0.01 * rate < total; ++i)
         {
             const int at = (int) (i * 0.01 * rate);
             if (at >= changeAt && switchIndex == 0)
@@ -537,7 +539,8 @@ TEST (LinearFollowsVst3, ARestoredStateTakesOverWhileABandMovesInAnExport)
             plugin->prepareToPlay (rate, blockSize);
             auto* lowGain = vst3loading::parameterNamed (*plugin, "A Low Gain");
 
-            const int total = (int) (1.2 * rate) / blockSize * blockSize;
+            // Long enough for the silence a first latency change holds for the host's restart to end (this host never restarts).
+            const int total = (int) (2.0 * rate) / blockSize * blockSize;
             const int restoreAt = (int) (0.5 * rate) / blockSize * blockSize;
             auto out = tones (rate, total, { { 16000.0, 0.1f } });
             for (int start = 0, b = 0; start < total; start += blockSize, ++b)
@@ -953,7 +956,7 @@ ClapMoveRun playClapMoves (const std::vector<ClapMoveCase>& cases, double rate, 
 // phase and the air flat takes effect at once, as a restore does: natural phase plays it from the block it
 // arrives in, linear phase once its filter is built, and nothing plays the old air after. Offline, where
 // every filter lands on the same sample on any computer, both come within 0.35 s; in real time, beside
-// other tests on a busy runner, within a second.
+// other tests on a busy runner, within three seconds.
 TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
 {
     const Settings boost { { "A Air Freq", "16 kHz" }, { "A Air Gain", "12" } };
@@ -968,10 +971,11 @@ TEST (LinearFollowsClap, EngagesAndALoadedStateTakesOverWhileABandMoves)
     for (const bool offline : { true, false })
         for (const double rate : { 44100.0, 48000.0, 96000.0 })
         {
-            const auto input = tones (rate, (int) (1.6 * rate), { { 16000.0, 0.1f } });
+            // In real time a builder thread starved by a busy runner may take over a second: the audio plays on past the bound.
+            const double boundMs = offline ? 350.0 : 3000.0;
+            const auto input = tones (rate, (int) ((offline ? 1.6 : 4.0) * rate), { { 16000.0, 0.1f } });
             const auto run = playClapMoves (cases, rate, offline, input);
             ASSERT_EQ (run.plugins.size(), cases.size());
-            const double boundMs = offline ? 350.0 : 1000.0;
             const auto how = juce::String (offline ? "offline" : "real time") + ", " + juce::String (rate) + " Hz";
             for (size_t k = 0; k < cases.size(); ++k)
             {
