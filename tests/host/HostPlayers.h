@@ -24,6 +24,11 @@ public:
     virtual void start (double rate) = 0;
     /** Plays one block in place; pending settings go with it, as host automation does. */
     virtual void play (float* left, float* right, int numSamples) = 0;
+    /** Whether the plug-in has asked, since it was last started, to be restarted for a new latency. */
+    virtual bool asksForRestart() = 0;
+    /** Restarts the plug-in as a host does to take its new latency: processing stopped, deactivated,
+        activated and started again (VST3: setProcessing and setActive, through JUCE's hosting). */
+    virtual void restart() = 0;
 };
 
 class Vst3Player : public Player
@@ -52,7 +57,22 @@ public:
         settle();
         plugin->setNonRealtime (nonRealtime);
         plugin->prepareToPlay (rate, blockSize);
+        sampleRate = rate;
+        startedLatency = latencyNow();
     }
+
+    // A host hears of the new latency through restartComponent on its message thread; read here from the
+    // plug-in's processor after each block, so that an export restarts on the same block every time.
+    bool asksForRestart() override { return latencyNow() != startedLatency; }
+
+    void restart() override
+    {
+        plugin->releaseResources();
+        plugin->prepareToPlay (sampleRate, blockSize);
+        startedLatency = latencyNow();
+    }
+
+    int latencyNow() const { return vst3loading::processorLatency (*plugin); }
 
     void play (float* left, float* right, int numSamples) override
     {
@@ -64,6 +84,8 @@ public:
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     const bool nonRealtime;
+    double sampleRate = 48000.0;
+    int startedLatency = 0;
 };
 
 class ClapPlayer : public Player
@@ -103,6 +125,17 @@ public:
     {
         active = instance.plugin->activate (instance.plugin, rate, 1, blockSize) && instance.plugin->start_processing (instance.plugin);
         ASSERT_TRUE (active);
+        sampleRate = rate;
+        restartsAsked = host.restartRequests;
+    }
+
+    bool asksForRestart() override { return host.restartRequests != restartsAsked; }
+
+    void restart() override
+    {
+        instance.plugin->stop_processing (instance.plugin);
+        instance.plugin->deactivate (instance.plugin);
+        start (sampleRate);
     }
 
     void play (float* left, float* right, int numSamples) override
@@ -125,6 +158,8 @@ public:
     InputEvents pending;
     bool ready = false;
     bool active = false;
+    double sampleRate = 48000.0;
+    int restartsAsked = 0;
 };
 
 inline std::unique_ptr<Player> makePlayer (bool clap, bool offline = false)

@@ -181,17 +181,6 @@ private:
     Steinberg::uint32 references = 1;
 };
 
-Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
-    plugin.getExtensions (visitor);
-    return visitor.component;
-}
-
 template <typename Load>
 double secondsFor (Load&& load)
 {
@@ -218,7 +207,7 @@ TEST (HostileStates, Vst3TakesOrRefusesEachLargeStateWithinSeconds)
     ASSERT_NE (plugin, nullptr);
     auto params = vst3loading::ownParameters (*plugin);
     params[2]->setValueNotifyingHost (0.8f);
-    auto* component = componentOf (*plugin);
+    auto* component = vst3loading::componentOf (*plugin);
     ASSERT_NE (component, nullptr);
 
     int refusals = 0;

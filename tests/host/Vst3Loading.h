@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <dlfcn.h>
 
 // Loads the built "QUAREL EQ.vst3" through JUCE's own VST3 hosting, as a DAW does.
@@ -40,6 +43,31 @@ inline int settledLatency (juce::AudioPluginInstance& plugin, int expected)
     for (int waited = 0; waited < 2000 && plugin.getLatencySamples() != expected; waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return plugin.getLatencySamples();
+}
+
+/** The plug-in's VST3 component, as the host holds it. */
+inline Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions (visitor);
+    return visitor.component;
+}
+
+/** The latency the plug-in's processor reports now, before the host has heard of a change; -1 without one. */
+inline int processorLatency (juce::AudioPluginInstance& plugin)
+{
+    auto* component = componentOf (plugin);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component == nullptr || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+        || processor == nullptr)
+        return -1;
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
 }
 
 // The plug-in's own parameters, without the helpers the VST3 wrapper adds (program, MIDI CC).
