@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 // How loud a settings change ticks: two instances play the same signal, one of them changes a setting.
@@ -88,6 +89,19 @@ inline int agreeingRun (const juce::AudioBuffer<float>& changed, const juce::Aud
         run = same ? run + 1 : 0;
     }
     return run;
+}
+
+/** The longest run of silence (both channels below -80 dBFS) from sample `from` on, in ms: the gap a switch leaves. */
+inline double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, double rate)
+{
+    int longest = 0, run = 0;
+    for (int i = from; i < b.getNumSamples(); ++i)
+    {
+        const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
+        run = silent ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return 1000.0 * longest / rate;
 }
 
 /** The changes happen from sample firstChange to lastChange; all outputs are equally delayed. settled,

@@ -78,18 +78,6 @@ std::unique_ptr<hostplayers::Player> started (const Row& row, bool clap, bool of
     return player;
 }
 
-double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, double rate)
-{
-    int longest = 0, run = 0;
-    for (int i = from; i < b.getNumSamples(); ++i)
-    {
-        const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
-        run = silent ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return 1000.0 * longest / rate;
-}
-
 /** Plays the rows side by side (each beside an instance left alone), at the host's pace unless offline. */
 std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
 {
@@ -153,7 +141,7 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     for (size_t k = 0; k < table.size(); ++k)
-        runs[k].silentMs = longestSilenceMs (runs[k].output, runs[k].changeAt, table[k].rate);
+        runs[k].silentMs = tickmeasure::longestSilenceMs (runs[k].output, runs[k].changeAt, table[k].rate);
     return runs;
 }
 

@@ -42,18 +42,6 @@ struct Played
     double silentMs = 0.0; // the longest silence after the change
 };
 
-double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, double rate)
-{
-    int longest = 0, run = 0;
-    for (int i = from; i < b.getNumSamples(); ++i)
-    {
-        const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
-        run = silent ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return 1000.0 * longest / rate;
-}
-
 /** Plays the case as a host does: the change at 0.2 s, and a restart restartMs after each new latency. */
 Played play (const RestartCase& c, bool changed, bool mayRestart = true, double seconds = 1.6)
 {
@@ -92,7 +80,7 @@ Played play (const RestartCase& c, bool changed, bool mayRestart = true, double 
                 restartAt = at + (int) (c.restartMs * s.rate / 1000.0);
         }
     });
-    played.silentMs = longestSilenceMs (played.output, played.changeAt, s.rate);
+    played.silentMs = tickmeasure::longestSilenceMs (played.output, played.changeAt, s.rate);
     return played;
 }
 
@@ -189,7 +177,7 @@ TEST (RestartForLatency, AHostThatNeverRestartsWaitsOnceThenSwitchesAsBefore)
                     if (at == secondAt)
                         rig->set ("os", 0.0f);
                 });
-                return longestSilenceMs (out, secondAt, s.rate);
+                return tickmeasure::longestSilenceMs (out, secondAt, s.rate);
             };
             const double learnt = twice (true), plain = twice (false);
             std::printf ("|   second change: silent %.1f ms (a processor that never waits: %.1f ms) |\n", learnt, plain);
