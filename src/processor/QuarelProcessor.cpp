@@ -109,7 +109,8 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // is the latency of the audio that follows: a host that prepares again on every latency change
     // settles.
     const auto settings = snapshotSettings();
-    if (engine.isAwaitingRestart())
+    const bool restartForLatency = engine.isAwaitingRestart();
+    if (restartForLatency)
         hostRestarts = RestartsForLatency::yes;
     engine.prepare (sampleRate, maximumBlockSize, &settings);
     matchAnalyser.prepare (sampleRate);
@@ -121,7 +122,7 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // Hosts prepare from their own thread, never from the audio callback: one line per prepare.
     vesk::log::append ("Prepared " + vesk::log::wrapperName (*this) + ": " + juce::String (sampleRate) + " Hz, block "
                        + juce::String (maximumBlockSize) + ", latency " + juce::String (getLatencySamples()) + " samples"
-                       + (isNonRealtime() ? ", offline render" : ""));
+                       + (isNonRealtime() ? ", offline render" : "") + (restartForLatency ? ", restarted for the new latency" : ""));
 }
 
 bool QuarelProcessor::mayBeRestartedForLatency() const noexcept
