@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LockHolder.h"
 #include "LogSandbox.h"
 #include "SettingsSandbox.h"
@@ -12,10 +13,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace vlog = vesk::log;
 
@@ -80,6 +84,20 @@ namespace
         }
 
         SettingsSandbox sandbox;
+    };
+
+    // A folder that may be written but not read while this lives: a process without the right to pass over file
+    // modes (see the log writer's "unlockable") can neither open nor lock it.
+    class UnreadableFolder
+    {
+    public:
+        explicit UnreadableFolder (const juce::File& f) : path (f.getFullPathName()) { ::chmod (path.toRawUTF8(), 0333); }
+        ~UnreadableFolder() { ::chmod (path.toRawUTF8(), 0755); }
+
+    private:
+        const juce::String path;
+
+        JUCE_DECLARE_NON_COPYABLE (UnreadableFolder)
     };
 
     double millisecondsSince (std::chrono::steady_clock::time_point start)
@@ -242,14 +260,24 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
 }
 
 // A logs folder that cannot be locked (one the user may write but not read, a file system without locks) may
-// not be rotated, since another process could be rotating it too: the file stops at the limit instead.
+// not be rotated, since another process could be rotating it too: the lines stop short of the limit instead,
+// and the rest up to the limit is kept for the notes on what was left out.
 TEST_F (LogFolder, WithoutTheFolderLockTheFileStopsAtTheLimit)
 {
-    fill (logFile(), vlog::maxFileBytes - lineBytes ("fits"));
+    const auto lineLimit = vlog::maxFileBytes - vlog::noteRoomBytes;
+    fill (logFile(), lineLimit - lineBytes ("fits"));
     const auto now = juce::Time::getCurrentTime();
-    EXPECT_EQ (vlog::writeLines (logFile().getParentDirectory(), { vlog::lineFor ("fits", now), vlog::lineFor ("over", now) }, false), 1u);
-    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
+    const auto folder = logFile().getParentDirectory();
+    const auto written = vlog::writeLines (folder, { { vlog::lineFor ("fits", now) }, { vlog::lineFor ("over", now) } }, false);
+    EXPECT_EQ (written.count, 1u);
+    EXPECT_EQ (written.stoppedBy, vlog::LossCause::sizeLimit);
+    EXPECT_EQ (logFile().getSize(), lineLimit);
     EXPECT_TRUE (logFile().loadFileAsString().endsWith (" fits\n"));
+
+    // A closing note takes the room kept for it, up to the limit and no further.
+    const auto note = juce::String::repeatedString ("n", (int) vlog::noteRoomBytes - 21);
+    EXPECT_EQ (vlog::writeLines (folder, { { vlog::lineFor (note, now), true }, { vlog::lineFor (note, now), true } }, false).count, 1u);
+    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 }
 
@@ -263,7 +291,7 @@ TEST_F (LogFolder, TwoProcessesWithoutTheFolderLockStopAtTheLimit)
     ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlocked"));
 
     EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
-    EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
+    EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 
     juce::StringArray lines;
@@ -326,8 +354,138 @@ TEST_F (LogFolder, LinesBeyondTheBoundAreCountedWhereTheyWereLost)
     ASSERT_EQ (lines.size(), fitting + 2);
     for (int i = 0; i < fitting; ++i)
         EXPECT_EQ (lines[i], juce::String (i).paddedLeft ('0', 2) + big) << i;
-    EXPECT_EQ (lines[fitting], "3 log lines lost before this one: the log folder stayed locked or could not be written");
+    EXPECT_EQ (lines[fitting], "3 log lines lost before this one: 3 while another process held the log folder locked");
     EXPECT_EQ (lines[fitting + 1], "next");
+}
+
+// Every way the log loses lines, with real parts: another process holding the folder (alone, then with writes
+// that fail), a folder that cannot be locked, a full disk. The note after them counts the lines by cause.
+TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
+{
+    const auto logs = logFile().getParentDirectory();
+    const auto big = juce::String::repeatedString ("x", 100000);
+    const int fitting = (int) (vlog::LogQueue::capacityBytes / (size_t) lineBytes (big + "00"));
+    const auto solo = [] (int i) { return "solo " + juce::String (i) + " " + juce::String::repeatedString ("-", 200); };
+    const juce::String held (" while another process held the log folder locked"), failed (" because writing them failed");
+
+    // The messages other than the big lines and the filler.
+    const auto shortMessages = [this]
+    {
+        juce::StringArray result;
+        for (const auto& message : messages())
+            if (message.length() < 1000)
+                result.add (message);
+        return result;
+    };
+    const auto overflowWhileHeld = [&] (const std::function<void()>& beforeTheRelease)
+    {
+        ASSERT_TRUE (logs.createDirectory().wasOk());
+        LockHolder holder (logs);
+        ASSERT_TRUE (holder.holds()) << "flock (util-linux) runs";
+        for (int i = 0; i < fitting + 3; ++i)
+            vlog::append (juce::String (i).paddedLeft ('0', 2) + big);
+        beforeTheRelease();
+        holder.release();
+        vlog::flush (20000);
+    };
+
+    const struct { const char* cause; std::function<std::optional<juce::StringArray>()> loseLines; juce::StringArray logged; } table[] = {
+        { "another process holds the folder",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              overflowWhileHeld ([] {});
+              return shortMessages();
+          },
+          { "3 log lines lost before this one: 3" + held } },
+        { "another process holds the folder, then the writes fail",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              overflowWhileHeld ([this] { logFile().createDirectory(); });   // no line can be written
+              logFile().deleteRecursively();
+              vlog::append ("next");
+              return shortMessages();
+          },
+          { juce::String (fitting + 3) + " log lines lost before this one: 3" + held + "; " + juce::String (fitting) + failed, "next" } },
+        { "a folder that cannot be locked, at the size limit",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              fill (logFile(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes (solo (0)));
+              {
+                  const UnreadableFolder unreadable (logs);
+                  runWriters ({ "solo" }, 10, 200, "unlockable");
+              }
+              EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+              return shortMessages();
+          },
+          { solo (0), solo (1), "8 log lines lost before this one: 8 at the size limit, since a log folder that cannot be locked is never rotated" } },
+        { "a full disk",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              const FullDiskAt disk (logs, 4);
+              if (! disk.isMounted())
+                  return std::nullopt;
+              EXPECT_TRUE (disk.fill());
+              vlog::append ("lost 1");
+              vlog::append ("lost 2");
+              logs.getChildFile (".filler").deleteFile();
+              vlog::flush (5000);
+              return shortMessages();   // read while the full disk is there to read
+          },
+          { "2 log lines lost before this one: 2" + failed } },
+    };
+
+    for (const auto& row : table)
+    {
+        logs.deleteRecursively();
+        vlog::setFolderOverride (logs);   // counts nothing lost before
+        const auto result = row.loseLines();
+        if (! result.has_value())
+        {
+            std::printf ("[ SKIPPED  ] %s: mounting a small file system needs root or CAP_SYS_ADMIN\n", row.cause);
+            continue;
+        }
+        EXPECT_EQ (result->joinIntoString ("\n"), row.logged.joinIntoString ("\n")) << row.cause;
+    }
+}
+
+// Two hosts logging into a folder that cannot be locked, past its size limit: the lines that fit stay whole and
+// in their order, and each process leaves its own note, in the room kept for notes, counting what it left out.
+TEST_F (LogFolder, TwoProcessesInAFolderThatCannotBeLockedEachNoteWhatTheyLeftOut)
+{
+    constexpr int perWriter = 2000, padding = 230;
+    fill (logFile(), vlog::maxFileBytes - 300000);
+    const juce::StringArray writers { "alpha", "beta" };
+    {
+        const UnreadableFolder unreadable (logFile().getParentDirectory());
+        ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlockable"));
+    }
+    EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+    EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+
+    juce::StringArray lines;
+    logFile().readLines (lines);
+    lines.removeEmptyStrings();
+    const auto pad = juce::String::repeatedString ("-", padding);
+    std::vector<int> next ((size_t) writers.size(), 0);
+    int notes = 0, lost = 0;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto message = lines[i].substring (20);
+        const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+        if (writer >= 0)
+        {
+            ASSERT_TRUE (isLogLine (lines[i], writers[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad)) << lines[i];
+            continue;
+        }
+        const auto count = message.getIntValue();
+        EXPECT_TRUE (isLogLine (lines[i], juce::String (count) + " log lines lost before this one: " + juce::String (count)
+                                              + " at the size limit, since a log folder that cannot be locked is never rotated")) << lines[i];
+        ++notes;
+        lost += count;
+    }
+    EXPECT_EQ (notes, 2) << "one note from each process";
+    EXPECT_EQ (next[0] + next[1] + lost, 2 * perWriter) << "every line written or counted";
+    EXPECT_GT (lost, 0);
 }
 
 // A full disk cuts a line short; once there is room again the next line starts a line of its own, after
@@ -356,7 +514,7 @@ TEST_F (LogFolder, ALineCutByAFullDiskLeavesTheNextOnALineOfItsOwn)
     ASSERT_EQ (lines.size(), 4);
     EXPECT_TRUE (lines[1].substring (20).startsWith ("cut short yyy")) << lines[1];
     EXPECT_EQ (lines[1].length(), 40);
-    EXPECT_TRUE (isLogLine (lines[2], "1 log line lost before this one: the log folder stayed locked or could not be written")) << lines[2];
+    EXPECT_TRUE (isLogLine (lines[2], "1 log line lost before this one: 1 because writing them failed")) << lines[2];
     EXPECT_TRUE (isLogLine (lines[3], "next")) << lines[3];
 }
 
