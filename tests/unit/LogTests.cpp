@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -108,12 +109,45 @@ namespace
     // Timestamp "YYYY-MM-DD HH:MM:SS " plus the message plus LF.
     juce::int64 lineBytes (const juce::String& message) { return 20 + (juce::int64) message.getNumBytesAsUTF8() + 1; }
 
+    // A log file's lines, time stamps and all.
+    juce::StringArray linesOf (const juce::File& log)
+    {
+        juce::StringArray lines;
+        log.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
     bool isLogLine (const juce::String& line, const juce::String& message)
     {
         const auto stamp = line.substring (0, 20);
         return stamp.length() == 20 && stamp.substring (0, 4).containsOnly ("0123456789") && stamp[4] == '-'
                && stamp[10] == ' ' && stamp[13] == ':' && stamp[19] == ' ' && line.substring (20) == message;
     }
+
+    // The lines of several writers ("<name> <n> <padding>", each numbering its lines from 0) as a log holds them.
+    class WriterLines
+    {
+    public:
+        WriterLines (const juce::StringArray& writerNames, int padding)
+            : names (writerNames), pad (juce::String::repeatedString ("-", padding)), next ((size_t) writerNames.size(), 0) {}
+
+        /** The index of the writer that the log line names, or -1. */
+        int writerOf (const juce::String& line) const { return names.indexOf (line.substring (20).upToFirstOccurrenceOf (" ", false, false)); }
+
+        /** Whether the log line is whole and the writer's next one; counts it. */
+        bool isNextOf (int writer, const juce::String& line)
+        {
+            return isLogLine (line, names[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad);
+        }
+
+        int linesOf (int writer) const { return next[(size_t) writer]; }
+
+    private:
+        const juce::StringArray names;
+        const juce::String pad;
+        std::vector<int> next;
+    };
 }
 
 TEST_F (LogFolder, FolderFollowsTheSettingsAndTheOverride)
@@ -205,9 +239,7 @@ TEST_F (LogFolder, ThreadsLeaveWholeLinesOnly)
     for (auto& w : writers)
         w.join();
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
+    const auto lines = linesOf (logFile());
     ASSERT_EQ (lines.size(), threads * perThread);
 
     std::vector<int> perWriter (threads, 0);
@@ -238,25 +270,18 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
     EXPECT_EQ (logFile (vlog::rotatedName (2)).loadFileAsString(), older) << "rotated once, the oldest copy kept";
     EXPECT_LE (logFile (vlog::rotatedName (1)).getSize(), vlog::maxFileBytes);
 
-    const auto pad = juce::String::repeatedString ("-", padding);
-    std::vector<int> next ((size_t) writers.size(), 0);
+    WriterLines order (writers, padding);
     for (const auto& name : { vlog::rotatedName (1), juce::String ("quarel.log") })
     {
-        juce::StringArray lines;
-        logFile (name).readLines (lines);
-        lines.removeEmptyStrings();
-        for (const auto& line : lines)
+        for (const auto& line : linesOf (logFile (name)))
         {
-            const auto message = line.substring (20);
-            const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+            const auto writer = order.writerOf (line);
             ASSERT_GE (writer, 0) << name << ": " << line;
-            auto& expected = next[(size_t) writer];
-            ASSERT_TRUE (isLogLine (line, writers[writer] + " " + juce::String (expected) + " " + pad)) << name << ": " << line;
-            ++expected;
+            ASSERT_TRUE (order.isNextOf (writer, line)) << name << ": " << line;
         }
     }
-    for (size_t w = 0; w < next.size(); ++w)
-        EXPECT_EQ (next[w], perWriter) << writers[(int) w];
+    for (int w = 0; w < writers.size(); ++w)
+        EXPECT_EQ (order.linesOf (w), perWriter) << writers[w];
 }
 
 // A logs folder that cannot be locked (one the user may write but not read, a file system without locks) may
@@ -294,17 +319,13 @@ TEST_F (LogFolder, TwoProcessesWithoutTheFolderLockStopAtTheLimit)
     EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
-    const auto pad = juce::String::repeatedString ("-", padding);
-    std::vector<int> next ((size_t) writers.size(), 0);
+    const auto lines = linesOf (logFile());
+    WriterLines order (writers, padding);
     for (int i = 1; i < lines.size() - 1; ++i)
     {
-        const auto message = lines[i].substring (20);
-        const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+        const auto writer = order.writerOf (lines[i]);
         ASSERT_GE (writer, 0) << lines[i];
-        ASSERT_TRUE (isLogLine (lines[i], writers[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad)) << lines[i];
+        ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
     }
 }
 
@@ -462,29 +483,25 @@ TEST_F (LogFolder, TwoProcessesInAFolderThatCannotBeLockedEachNoteWhatTheyLeftOu
     EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
-    const auto pad = juce::String::repeatedString ("-", padding);
-    std::vector<int> next ((size_t) writers.size(), 0);
+    const auto lines = linesOf (logFile());
+    WriterLines order (writers, padding);
     int notes = 0, lost = 0;
     for (int i = 1; i < lines.size(); ++i)
     {
-        const auto message = lines[i].substring (20);
-        const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+        const auto writer = order.writerOf (lines[i]);
         if (writer >= 0)
         {
-            ASSERT_TRUE (isLogLine (lines[i], writers[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad)) << lines[i];
+            ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
             continue;
         }
-        const auto count = message.getIntValue();
+        const auto count = lines[i].substring (20).getIntValue();
         EXPECT_TRUE (isLogLine (lines[i], juce::String (count) + " log lines lost before this one: " + juce::String (count)
                                               + " at the size limit, since a log folder that cannot be locked is never rotated")) << lines[i];
         ++notes;
         lost += count;
     }
     EXPECT_EQ (notes, 2) << "one note from each process";
-    EXPECT_EQ (next[0] + next[1] + lost, 2 * perWriter) << "every line written or counted";
+    EXPECT_EQ (order.linesOf (0) + order.linesOf (1) + lost, 2 * perWriter) << "every line written or counted";
     EXPECT_GT (lost, 0);
 }
 
@@ -508,9 +525,7 @@ TEST_F (LogFolder, ALineCutByAFullDiskLeavesTheNextOnALineOfItsOwn)
 
     vlog::append ("next");
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
+    const auto lines = linesOf (logFile());
     ASSERT_EQ (lines.size(), 4);
     EXPECT_TRUE (lines[1].substring (20).startsWith ("cut short yyy")) << lines[1];
     EXPECT_EQ (lines[1].length(), 40);
