@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LockHolder.h"
 #include "LogSandbox.h"
 #include "SettingsSandbox.h"
@@ -11,11 +12,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace vlog = vesk::log;
 
@@ -82,6 +87,20 @@ namespace
         SettingsSandbox sandbox;
     };
 
+    // A folder that may be written but not read while this lives: a process without the right to pass over file
+    // modes (see the log writer's "unlockable") can neither open nor lock it.
+    class UnreadableFolder
+    {
+    public:
+        explicit UnreadableFolder (const juce::File& f) : path (f.getFullPathName()) { ::chmod (path.toRawUTF8(), 0333); }
+        ~UnreadableFolder() { ::chmod (path.toRawUTF8(), 0755); }
+
+    private:
+        const juce::String path;
+
+        JUCE_DECLARE_NON_COPYABLE (UnreadableFolder)
+    };
+
     double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -90,12 +109,45 @@ namespace
     // Timestamp "YYYY-MM-DD HH:MM:SS " plus the message plus LF.
     juce::int64 lineBytes (const juce::String& message) { return 20 + (juce::int64) message.getNumBytesAsUTF8() + 1; }
 
+    // A log file's lines, time stamps and all.
+    juce::StringArray linesOf (const juce::File& log)
+    {
+        juce::StringArray lines;
+        log.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
     bool isLogLine (const juce::String& line, const juce::String& message)
     {
         const auto stamp = line.substring (0, 20);
         return stamp.length() == 20 && stamp.substring (0, 4).containsOnly ("0123456789") && stamp[4] == '-'
                && stamp[10] == ' ' && stamp[13] == ':' && stamp[19] == ' ' && line.substring (20) == message;
     }
+
+    // The lines of several writers ("<name> <n> <padding>", each numbering its lines from 0) as a log holds them.
+    class WriterLines
+    {
+    public:
+        WriterLines (const juce::StringArray& writerNames, int padding)
+            : names (writerNames), pad (juce::String::repeatedString ("-", padding)), next ((size_t) writerNames.size(), 0) {}
+
+        /** The index of the writer that the log line names, or -1. */
+        int writerOf (const juce::String& line) const { return names.indexOf (line.substring (20).upToFirstOccurrenceOf (" ", false, false)); }
+
+        /** Whether the log line is whole and the writer's next one; counts it. */
+        bool isNextOf (int writer, const juce::String& line)
+        {
+            return isLogLine (line, names[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad);
+        }
+
+        int linesOf (int writer) const { return next[(size_t) writer]; }
+
+    private:
+        const juce::StringArray names;
+        const juce::String pad;
+        std::vector<int> next;
+    };
 }
 
 TEST_F (LogFolder, FolderFollowsTheSettingsAndTheOverride)
@@ -187,9 +239,7 @@ TEST_F (LogFolder, ThreadsLeaveWholeLinesOnly)
     for (auto& w : writers)
         w.join();
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
+    const auto lines = linesOf (logFile());
     ASSERT_EQ (lines.size(), threads * perThread);
 
     std::vector<int> perWriter (threads, 0);
@@ -220,36 +270,39 @@ TEST_F (LogFolder, TwoProcessesLoggingAcrossARotationLoseNothing)
     EXPECT_EQ (logFile (vlog::rotatedName (2)).loadFileAsString(), older) << "rotated once, the oldest copy kept";
     EXPECT_LE (logFile (vlog::rotatedName (1)).getSize(), vlog::maxFileBytes);
 
-    const auto pad = juce::String::repeatedString ("-", padding);
-    std::vector<int> next ((size_t) writers.size(), 0);
+    WriterLines order (writers, padding);
     for (const auto& name : { vlog::rotatedName (1), juce::String ("quarel.log") })
     {
-        juce::StringArray lines;
-        logFile (name).readLines (lines);
-        lines.removeEmptyStrings();
-        for (const auto& line : lines)
+        for (const auto& line : linesOf (logFile (name)))
         {
-            const auto message = line.substring (20);
-            const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+            const auto writer = order.writerOf (line);
             ASSERT_GE (writer, 0) << name << ": " << line;
-            auto& expected = next[(size_t) writer];
-            ASSERT_TRUE (isLogLine (line, writers[writer] + " " + juce::String (expected) + " " + pad)) << name << ": " << line;
-            ++expected;
+            ASSERT_TRUE (order.isNextOf (writer, line)) << name << ": " << line;
         }
     }
-    for (size_t w = 0; w < next.size(); ++w)
-        EXPECT_EQ (next[w], perWriter) << writers[(int) w];
+    for (int w = 0; w < writers.size(); ++w)
+        EXPECT_EQ (order.linesOf (w), perWriter) << writers[w];
 }
 
 // A logs folder that cannot be locked (one the user may write but not read, a file system without locks) may
-// not be rotated, since another process could be rotating it too: the file stops at the limit instead.
+// not be rotated, since another process could be rotating it too: the lines stop short of the limit instead,
+// and the rest up to the limit is kept for the notes on what was left out.
 TEST_F (LogFolder, WithoutTheFolderLockTheFileStopsAtTheLimit)
 {
-    fill (logFile(), vlog::maxFileBytes - lineBytes ("fits"));
+    const auto lineLimit = vlog::maxFileBytes - vlog::noteRoomBytes;
+    fill (logFile(), lineLimit - lineBytes ("fits"));
     const auto now = juce::Time::getCurrentTime();
-    EXPECT_EQ (vlog::writeLines (logFile().getParentDirectory(), { vlog::lineFor ("fits", now), vlog::lineFor ("over", now) }, false), 1u);
-    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
+    const auto folder = logFile().getParentDirectory();
+    const auto written = vlog::writeLines (folder, { { vlog::lineFor ("fits", now) }, { vlog::lineFor ("over", now) } }, false);
+    EXPECT_EQ (written.count, 1u);
+    EXPECT_EQ (written.stoppedBy, vlog::LossCause::sizeLimit);
+    EXPECT_EQ (logFile().getSize(), lineLimit);
     EXPECT_TRUE (logFile().loadFileAsString().endsWith (" fits\n"));
+
+    // A closing note takes the room kept for it, up to the limit and no further.
+    const auto note = juce::String::repeatedString ("n", (int) vlog::noteRoomBytes - 21);
+    EXPECT_EQ (vlog::writeLines (folder, { { vlog::lineFor (note, now), true }, { vlog::lineFor (note, now), true } }, false).count, 1u);
+    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 }
 
@@ -263,20 +316,16 @@ TEST_F (LogFolder, TwoProcessesWithoutTheFolderLockStopAtTheLimit)
     ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlocked"));
 
     EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
-    EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
+    EXPECT_GT (logFile().getSize(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes ("alpha 0000 " + juce::String::repeatedString ("-", padding)));
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
-    const auto pad = juce::String::repeatedString ("-", padding);
-    std::vector<int> next ((size_t) writers.size(), 0);
+    const auto lines = linesOf (logFile());
+    WriterLines order (writers, padding);
     for (int i = 1; i < lines.size() - 1; ++i)
     {
-        const auto message = lines[i].substring (20);
-        const auto writer = writers.indexOf (message.upToFirstOccurrenceOf (" ", false, false));
+        const auto writer = order.writerOf (lines[i]);
         ASSERT_GE (writer, 0) << lines[i];
-        ASSERT_TRUE (isLogLine (lines[i], writers[writer] + " " + juce::String (next[(size_t) writer]++) + " " + pad)) << lines[i];
+        ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
     }
 }
 
@@ -326,8 +375,134 @@ TEST_F (LogFolder, LinesBeyondTheBoundAreCountedWhereTheyWereLost)
     ASSERT_EQ (lines.size(), fitting + 2);
     for (int i = 0; i < fitting; ++i)
         EXPECT_EQ (lines[i], juce::String (i).paddedLeft ('0', 2) + big) << i;
-    EXPECT_EQ (lines[fitting], "3 log lines lost before this one: the log folder stayed locked or could not be written");
+    EXPECT_EQ (lines[fitting], "3 log lines lost before this one: 3 while another process held the log folder locked");
     EXPECT_EQ (lines[fitting + 1], "next");
+}
+
+// Every way the log loses lines, with real parts: another process holding the folder (alone, then with writes
+// that fail), a folder that cannot be locked, a full disk. The note after them counts the lines by cause.
+TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
+{
+    const auto logs = logFile().getParentDirectory();
+    const auto big = juce::String::repeatedString ("x", 100000);
+    const int fitting = (int) (vlog::LogQueue::capacityBytes / (size_t) lineBytes (big + "00"));
+    const auto solo = [] (int i) { return "solo " + juce::String (i) + " " + juce::String::repeatedString ("-", 200); };
+    const juce::String held (" while another process held the log folder locked"), failed (" because writing them failed");
+
+    // The messages other than the big lines and the filler.
+    const auto shortMessages = [this]
+    {
+        juce::StringArray result;
+        for (const auto& message : messages())
+            if (message.length() < 1000)
+                result.add (message);
+        return result;
+    };
+    const auto overflowWhileHeld = [&] (const std::function<void()>& beforeTheRelease)
+    {
+        ASSERT_TRUE (logs.createDirectory().wasOk());
+        LockHolder holder (logs);
+        ASSERT_TRUE (holder.holds()) << "flock (util-linux) runs";
+        for (int i = 0; i < fitting + 3; ++i)
+            vlog::append (juce::String (i).paddedLeft ('0', 2) + big);
+        beforeTheRelease();
+        holder.release();
+        vlog::flush (20000);
+    };
+
+    const struct { const char* cause; std::function<std::optional<juce::StringArray>()> loseLines; juce::StringArray logged; } table[] = {
+        { "another process holds the folder",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              overflowWhileHeld ([] {});
+              return shortMessages();
+          },
+          { "3 log lines lost before this one: 3" + held } },
+        { "another process holds the folder, then the writes fail",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              overflowWhileHeld ([this] { logFile().createDirectory(); });   // no line can be written
+              logFile().deleteRecursively();
+              vlog::append ("next");
+              return shortMessages();
+          },
+          { juce::String (fitting + 3) + " log lines lost before this one: 3" + held + "; " + juce::String (fitting) + failed, "next" } },
+        { "a folder that cannot be locked, at the size limit",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              fill (logFile(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes (solo (0)));
+              {
+                  const UnreadableFolder unreadable (logs);
+                  runWriters ({ "solo" }, 10, 200, "unlockable");
+              }
+              EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+              return shortMessages();
+          },
+          { solo (0), solo (1), "8 log lines lost before this one: 8 at the size limit, since a log folder that cannot be locked is never rotated" } },
+        { "a full disk",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              const FullDiskAt disk (logs, 4);
+              if (! disk.isMounted())
+                  return std::nullopt;
+              EXPECT_TRUE (disk.fill());
+              vlog::append ("lost 1");
+              vlog::append ("lost 2");
+              logs.getChildFile (".filler").deleteFile();
+              vlog::flush (5000);
+              return shortMessages();   // read while the full disk is there to read
+          },
+          { "2 log lines lost before this one: 2" + failed } },
+    };
+
+    for (const auto& row : table)
+    {
+        logs.deleteRecursively();
+        vlog::setFolderOverride (logs);   // counts nothing lost before
+        const auto result = row.loseLines();
+        if (! result.has_value())
+        {
+            std::printf ("[ SKIPPED  ] %s: mounting a small file system needs root or CAP_SYS_ADMIN\n", row.cause);
+            continue;
+        }
+        EXPECT_EQ (result->joinIntoString ("\n"), row.logged.joinIntoString ("\n")) << row.cause;
+    }
+}
+
+// Two hosts logging into a folder that cannot be locked, past its size limit: the lines that fit stay whole and
+// in their order, and each process leaves its own note, in the room kept for notes, counting what it left out.
+TEST_F (LogFolder, TwoProcessesInAFolderThatCannotBeLockedEachNoteWhatTheyLeftOut)
+{
+    constexpr int perWriter = 2000, padding = 230;
+    fill (logFile(), vlog::maxFileBytes - 300000);
+    const juce::StringArray writers { "alpha", "beta" };
+    {
+        const UnreadableFolder unreadable (logFile().getParentDirectory());
+        ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlockable"));
+    }
+    EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+    EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+
+    const auto lines = linesOf (logFile());
+    WriterLines order (writers, padding);
+    int notes = 0, lost = 0;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto writer = order.writerOf (lines[i]);
+        if (writer >= 0)
+        {
+            ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
+            continue;
+        }
+        const auto count = lines[i].substring (20).getIntValue();
+        EXPECT_TRUE (isLogLine (lines[i], juce::String (count) + " log lines lost before this one: " + juce::String (count)
+                                              + " at the size limit, since a log folder that cannot be locked is never rotated")) << lines[i];
+        ++notes;
+        lost += count;
+    }
+    EXPECT_EQ (notes, 2) << "one note from each process";
+    EXPECT_EQ (order.linesOf (0) + order.linesOf (1) + lost, 2 * perWriter) << "every line written or counted";
+    EXPECT_GT (lost, 0);
 }
 
 // A full disk cuts a line short; once there is room again the next line starts a line of its own, after
@@ -350,13 +525,11 @@ TEST_F (LogFolder, ALineCutByAFullDiskLeavesTheNextOnALineOfItsOwn)
 
     vlog::append ("next");
 
-    juce::StringArray lines;
-    logFile().readLines (lines);
-    lines.removeEmptyStrings();
+    const auto lines = linesOf (logFile());
     ASSERT_EQ (lines.size(), 4);
     EXPECT_TRUE (lines[1].substring (20).startsWith ("cut short yyy")) << lines[1];
     EXPECT_EQ (lines[1].length(), 40);
-    EXPECT_TRUE (isLogLine (lines[2], "1 log line lost before this one: the log folder stayed locked or could not be written")) << lines[2];
+    EXPECT_TRUE (isLogLine (lines[2], "1 log line lost before this one: 1 because writing them failed")) << lines[2];
     EXPECT_TRUE (isLogLine (lines[3], "next")) << lines[3];
 }
 

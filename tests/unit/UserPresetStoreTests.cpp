@@ -10,6 +10,8 @@
 #include "presets/UserPresetFiles.h"
 #include "vesk/settings/SettingsKeys.h"
 
+#include <sys/stat.h>
+
 
 using namespace ostival::presets;
 
@@ -271,6 +273,55 @@ TEST (PresetStore, DeleteUsesTheDesktopsTrashUnderXdgDataHome)
         EXPECT_EQ (date.length(), 19) << row.what;
         EXPECT_TRUE (deleted >= before && deleted <= juce::Time::getCurrentTime()) << row.what << ": " << date;
         row.trash.deleteRecursively();
+    }
+}
+
+// The trash holds the names of deleted presets: folders made for it are the user's alone, as the desktop makes
+// them, from the moment they exist; a trash that is already there keeps the modes it has.
+TEST (PresetStore, FoldersMadeForTheTrashAreTheUsersAlone)
+{
+    SettingsSandbox sandbox;
+    const HomeSandbox home (sandbox.folder.getChildFile ("home"));
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? juce::String::formatted ("%04o", (unsigned) (info.st_mode & 07777))
+                                                                  : juce::String ("missing");
+    };
+    const auto makeShared = [] (const juce::File& f)
+    {
+        ASSERT_TRUE (f.createDirectory().wasOk());
+        ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0755), 0);
+    };
+
+    const auto homeData = sandbox.folder.getChildFile ("home/.local/share");
+    const auto data = sandbox.folder.getChildFile ("data");
+    const struct { const char* what; const char* xdgDataHome; juce::File dataFolder; juce::StringArray shared; const char* trash; const char* subfolders; } table[] = {
+        { "fresh home", nullptr, homeData, {}, "0700", "0700" },
+        { "fresh XDG_DATA_HOME", "data", data, {}, "0700", "0700" },
+        { "existing trash", "data", data, { "Trash", "Trash/files", "Trash/info" }, "0755", "0755" },
+        { "existing trash without its subfolders", "data", data, { "Trash" }, "0755", "0700" },
+    };
+    for (const auto& row : table)
+    {
+        const auto xdg = row.xdgDataHome == nullptr ? juce::String() : sandbox.folder.getChildFile (row.xdgDataHome).getFullPathName();
+        const VariableAt variable ("XDG_DATA_HOME", row.xdgDataHome == nullptr ? nullptr : xdg.toRawUTF8());
+        for (const auto& name : row.shared)
+            makeShared (row.dataFolder.getChildFile (name));
+
+        ASSERT_EQ (save ("Bass"), SaveStatus::saved);
+        ASSERT_TRUE (deleteUserPresetFile ("Bass")) << row.what;
+        const auto trash = row.dataFolder.getChildFile ("Trash");
+        ASSERT_TRUE (trash.getChildFile ("files/Bass.quarel").existsAsFile()) << row.what;
+
+        EXPECT_EQ (modeOf (trash), row.trash) << row.what;
+        EXPECT_EQ (modeOf (trash.getChildFile ("files")), row.subfolders) << row.what;
+        EXPECT_EQ (modeOf (trash.getChildFile ("info")), row.subfolders) << row.what;
+        if (row.shared.isEmpty())
+        {
+            EXPECT_EQ (modeOf (row.dataFolder), "0700") << row.what << ": the data folder made on the way";
+        }
+        row.dataFolder.deleteRecursively();
     }
 }
 

@@ -24,10 +24,13 @@ namespace vesk::log
         thread but the audio thread. Rotates when the line would take the file past maxFileBytes; in a folder
         that cannot be locked, where rotating is not safe, drops the line instead.
         Never waits for another process: while one holds the log folder's lock, the line is written off the
-        caller's thread once it lets go. A line that cannot be written (no room, a folder that can't be made)
-        is dropped, and the next line written says how many were. Logging never fails its caller. */
+        caller's thread once it lets go. A line that cannot be written is dropped, and the next line written
+        (or, when none comes, the note that flush writes) says how many were and why: another process held
+        the folder, the size limit of a log that cannot be rotated, a failed write. Logging never fails its
+        caller. */
     void append (const juce::String& message);
 
-    /** Waits up to timeoutMs until every line appended so far is written or dropped; true when none waits. */
+    /** Waits up to timeoutMs until every line appended so far is written or dropped, and the note on the dropped
+        ones is written if there is room; true when none waits. */
     bool flush (int timeoutMs);
 }

@@ -72,23 +72,32 @@ namespace
             current.moveFileTo (previous);
     }
 
-    bool writeLine (const juce::File& dir, const juce::String& line, bool mayRotate)
+    enum class LineOutcome { written, pastTheLimit, failed };
+
+    // Without the lock only a closing note may use the room kept at the end for notes.
+    juce::int64 limitFor (const PendingLine& line, bool mayRotate)
+    {
+        return mayRotate || line.closingNote ? maxFileBytes : maxFileBytes - noteRoomBytes;
+    }
+
+    LineOutcome writeLine (const juce::File& dir, const PendingLine& line, bool mayRotate)
     {
         const auto target = dir.getChildFile ("quarel.log");
-        const auto numBytes = (juce::int64) line.getNumBytesAsUTF8();
+        const auto numBytes = (juce::int64) line.text.getNumBytesAsUTF8();
+        const auto limit = limitFor (line, mayRotate);
 
         int fd = openForAppending (target);
         if (fd < 0)
-            return false;
+            return LineOutcome::failed;
 
         // An empty file gains nothing from a rotation, which would only push the oldest copy out.
         const auto size = sizeOf (fd);
         bool cut = endsInsideALine (fd, size);
-        const bool wouldPassTheLimit = size > 0 && size + numBytes + (cut ? 1 : 0) > maxFileBytes;
+        const bool wouldPassTheLimit = size > 0 && size + numBytes + (cut ? 1 : 0) > limit;
         if (wouldPassTheLimit && ! mayRotate)
         {
             ::close (fd);
-            return false;
+            return LineOutcome::pastTheLimit;
         }
         if (wouldPassTheLimit)
         {
@@ -96,17 +105,16 @@ namespace
             rotate (dir);
             fd = openForAppending (target);
             if (fd < 0)
-                return false;
+                return LineOutcome::failed;
             cut = endsInsideALine (fd, sizeOf (fd));
         }
 
-        bool ok = ! cut || writeAll (fd, "\n", 1);
-
-        ok = ok && writeAll (fd, line.toRawUTF8(), (size_t) numBytes);
-        if (ok && ! mayRotate)
-            ok = keepWithinTheLimit (fd);
+        auto outcome = (! cut || writeAll (fd, "\n", 1)) && writeAll (fd, line.text.toRawUTF8(), (size_t) numBytes)
+                           ? LineOutcome::written : LineOutcome::failed;
+        if (outcome == LineOutcome::written && ! mayRotate && ! keepWithinTheLimit (fd))
+            outcome = LineOutcome::pastTheLimit;
         ::close (fd);
-        return ok;
+        return outcome;
     }
 }
 
@@ -115,11 +123,18 @@ juce::String lineFor (const juce::String& message, juce::Time when)
     return when.formatted ("%Y-%m-%d %H:%M:%S ") + message.replaceCharacters ("\r\n", "  ") + "\n";
 }
 
-size_t writeLines (const juce::File& folder, const std::vector<juce::String>& lines, bool mayRotate)
+WrittenLines writeLines (const juce::File& folder, const std::vector<PendingLine>& lines, bool mayRotate)
 {
-    size_t written = 0;
-    while (written < lines.size() && writeLine (folder, lines[written], mayRotate))
-        ++written;
-    return written;
+    WrittenLines result;
+    for (; result.count < lines.size(); ++result.count)
+    {
+        const auto outcome = writeLine (folder, lines[result.count], mayRotate);
+        if (outcome != LineOutcome::written)
+        {
+            result.stoppedBy = outcome == LineOutcome::pastTheLimit ? LossCause::sizeLimit : LossCause::failedWrite;
+            break;
+        }
+    }
+    return result;
 }
 }

@@ -1,21 +1,11 @@
 #include "LogQueue.h"
 
 #include "LogFolderLock.h"
-#include "LogLines.h"
 
 #include <chrono>
 
 namespace vesk::log
 {
-namespace
-{
-    juce::String droppedNote (int count)
-    {
-        return juce::String (count) + (count == 1 ? " log line" : " log lines")
-             + " lost before this one: the log folder stayed locked or could not be written";
-    }
-}
-
 LogQueue::LogQueue()
     : thread ("QUAREL log", [this] (int stopDescriptor)
       {
@@ -46,15 +36,17 @@ void LogQueue::add (const juce::File& folder, const juce::String& line)
     {
         const std::lock_guard<std::mutex> guard (mutex);
         const auto bytes = line.getNumBytesAsUTF8();
+        // Lines pile up only while another process holds the folder.
         if (! waiting.empty() && waitingBytes + bytes > capacityBytes)
         {
-            ++dropped;
+            dropped.add (LossCause::lockedElsewhere);
+            droppedFolder = folder;
             return;
         }
 
         waiting.push_back ({ folder, line, dropped });
         waitingBytes += bytes;
-        dropped = 0;
+        dropped = {};
 
         // Whoever writes now writes this line too, after the ones before it.
         if (writing)
@@ -68,6 +60,17 @@ void LogQueue::add (const juce::File& folder, const juce::String& line)
 bool LogQueue::flush (int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    if (! waitUntilWritten (deadline))
+        return false;
+
+    // Tried once: a note that finds no room either stays counted for the next line written.
+    if (queueClosingNote())
+        writeWaiting (-1);
+    return waitUntilWritten (deadline);
+}
+
+bool LogQueue::waitUntilWritten (std::chrono::steady_clock::time_point deadline)
+{
     std::unique_lock<std::mutex> lock (mutex);
     while (! waiting.empty())
     {
@@ -82,7 +85,23 @@ bool LogQueue::flush (int timeoutMs)
 void LogQueue::forgetDropped()
 {
     const std::lock_guard<std::mutex> guard (mutex);
-    dropped = 0;
+    dropped = {};
+}
+
+// Lines dropped with none after them (a log stopped at its size limit, a host logging nothing more) are
+// reported by a note of their own. True when the caller is to write it.
+bool LogQueue::queueClosingNote()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    if (! dropped.any())
+        return false;
+
+    waiting.push_back ({ droppedFolder, {}, dropped });
+    dropped = {};
+    if (writing)
+        return false;
+    writing = true;
+    return true;
 }
 
 // One thread at a time writes, always from the front, so lines reach the file in the order they were added.
@@ -96,12 +115,12 @@ void LogQueue::writeWaiting (int stopDescriptor)
 bool LogQueue::writeFrontRun (int stopDescriptor)
 {
     const auto run = frontRun();
-    if (run.entries == 0)
+    if (run.lines.empty())
         return false;
 
     if (run.folder.createDirectory().failed())
     {
-        finishRun (run, 0);
+        finishRun (run, {});
         return true;
     }
 
@@ -141,34 +160,41 @@ LogQueue::Run LogQueue::frontRun()
         if (entry.folder != run.folder)
             break;
 
-        if (entry.droppedBefore > 0)
-        {
-            run.lines.push_back (lineFor (droppedNote (entry.droppedBefore), now));
-            run.droppedReported.push_back (entry.droppedBefore);
-        }
-        run.lines.push_back (entry.line);
-        run.droppedReported.push_back (0);
-        ++run.entries;
+        const auto note = entry.droppedBefore.any() ? lineFor (entry.droppedBefore.note(), now) : juce::String();
+        run.lines.push_back ({ note + entry.line, entry.line.isEmpty() });
+        run.reported.push_back (entry.droppedBefore);
     }
     return run;
 }
 
 // Only the writer takes entries off the front: those of this run are still the first ones. What was not
-// written, lines and reports alike, is reported before the next line.
-void LogQueue::finishRun (const Run& run, size_t linesWritten)
+// written is reported before the next line: an entry's line by the cause that stopped the run, its note by
+// the causes it gave.
+void LogQueue::finishRun (const Run& run, WrittenLines outcome)
 {
-    int lost = 0;
-    for (size_t i = linesWritten; i < run.lines.size(); ++i)
-        lost += run.droppedReported[i] > 0 ? run.droppedReported[i] : 1;
+    LostLines lost;
+    for (size_t i = outcome.count; i < run.lines.size(); ++i)
+    {
+        lost.add (run.reported[i]);
+        if (! run.lines[i].closingNote)
+            lost.add (outcome.stoppedBy);
+    }
 
     const std::lock_guard<std::mutex> guard (mutex);
-    for (size_t i = 0; i < run.entries; ++i)
+    for (size_t i = 0; i < run.lines.size(); ++i)
     {
         waitingBytes -= waiting.front().line.getNumBytesAsUTF8();
         waiting.pop_front();
     }
 
-    (waiting.empty() ? dropped : waiting.front().droppedBefore) += lost;
+    if (waiting.empty())
+    {
+        dropped.add (lost);
+        if (lost.any())
+            droppedFolder = run.folder;
+    }
+    else
+        waiting.front().droppedBefore.add (lost);
     written.notify_all();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "LogLines.h"
 #include "vesk/settings/BackgroundWriter.h"
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,8 +17,10 @@ namespace vesk::log
         The lines on their way into the log, so that no caller ever waits for another process's hold on the
         log folder. A line is written at once on the caller's thread when the folder's lock is free; when it
         is held, the line waits here (with every later one, in order) and the thread "QUAREL log" writes them
-        as soon as the holder lets go. The queue is bounded: a line that does not fit, or that the disk does
-        not take, is dropped and counted, and the next line written is preceded by a line saying how many.
+        as soon as the holder lets go. The queue is bounded: a line that does not fit, or that the log does
+        not take (a failed write; the size limit of a log that cannot be rotated), is dropped and counted by
+        its cause, and the next line written is preceded by a note saying how many and why. When no line
+        follows, flush (and so the unload) writes the note on its own.
     */
     class LogQueue
     {
@@ -33,7 +37,8 @@ namespace vesk::log
         /** Adds a finished line (see lineFor) for the log in folder; writes it at once when the lock is free. */
         void add (const juce::File& folder, const juce::String& line);
 
-        /** Waits up to timeoutMs until every line added so far is written or dropped; true when none waits. */
+        /** Writes the note on lines dropped since the last line written, if any, and waits up to timeoutMs
+            until every line added so far (and that note) is written or dropped; true when none waits. */
         bool flush (int timeoutMs);
 
         /** Forgets the count of dropped lines (the log moved to another folder). */
@@ -46,30 +51,33 @@ namespace vesk::log
         struct Entry
         {
             juce::File folder;
-            juce::String line;
-            int droppedBefore = 0;   // lines lost just before this one, reported in a line of their own
+            juce::String line;           // empty for a closing note: the note on droppedBefore alone
+            LostLines droppedBefore;     // lines lost just before this one, reported in a note of their own
         };
 
-        // The entries at the front of the queue that go to one folder, as the lines to write.
+        // The entries at the front of the queue that go to one folder, one pending text each: the note on the
+        // lines lost before the entry, and its line, so that the two go in together or not at all.
         struct Run
         {
             juce::File folder;
-            size_t entries = 0;
-            std::vector<juce::String> lines;
-            std::vector<int> droppedReported;   // per line: the count a report line gives, 0 for an entry's own line
+            std::vector<PendingLine> lines;
+            std::vector<LostLines> reported;   // per entry: what its note reports
         };
 
+        bool waitUntilWritten (std::chrono::steady_clock::time_point deadline);
+        bool queueClosingNote();
         void writeWaiting (int stopDescriptor);
         bool writeFrontRun (int stopDescriptor);
         Run frontRun();
-        void finishRun (const Run& run, size_t linesWritten);
+        void finishRun (const Run& run, WrittenLines outcome);
         void stopWriting();
 
         std::mutex mutex;
         std::condition_variable written;   // after the writer lets go
         std::deque<Entry> waiting;
         size_t waitingBytes = 0;
-        int dropped = 0;                   // lost after the last entry: the next one added reports them
+        LostLines dropped;                 // lost after the last entry: the next one added reports them
+        juce::File droppedFolder;          // the log those were meant for
         bool writing = false;              // one thread writes at a time, from the front of the queue
 
         // Last, so that the thread stops before anything it uses goes.

@@ -115,13 +115,14 @@ namespace
     }
 
     // The desktop's home trash (freedesktop.org): the file goes to files/, a description that lets a
-    // file manager put it back goes to info/ first.
+    // file manager put it back goes to info/ first. Folders made for it are private, as the desktop makes
+    // them: the trash lists the names of deleted presets.
     bool moveToUserTrash (const juce::File& file)
     {
         const auto trash = childOf (userDataFolder(), "Trash");
         const auto files = childOf (trash, "files");
         const auto info = childOf (trash, "info");
-        if (! files.createDirectory().wasOk() || ! info.createDirectory().wasOk())
+        if (! createPrivateFolder (files) || ! createPrivateFolder (info))
             return false;
 
         const auto name = freeTrashName (files, info, file);
@@ -258,6 +259,19 @@ juce::File followLinks (const juce::File& file)
         path = named.startsWithChar ('/') ? named : juce::File (path).getParentDirectory().getFullPathName() + "/" + named;
     }
     return file;
+}
+
+bool createPrivateFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && ! createPrivateFolder (parent))
+        return false;
+
+    // Made with its mode, never widened or narrowed afterwards: no moment in which others may look in.
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || (errno == EEXIST && folder.isDirectory());
 }
 
 juce::File userDataFolder()

@@ -32,6 +32,10 @@ bool isSameFile (const juce::File& a, const juce::File& b);
     settings). The path itself when it is no link, or when its links go round in a circle. */
 juce::File followLinks (const juce::File& file);
 
+/** Makes the folder, and any missing folder above it, readable and writable by the user alone (0700) from the
+    moment it exists; folders already there keep their modes. True when the folder exists afterwards. */
+bool createPrivateFolder (const juce::File& folder);
+
 /** The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. */
 juce::File userDataFolder();
 
