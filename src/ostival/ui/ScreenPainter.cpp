@@ -29,6 +29,12 @@ juce::String singleLine (const juce::String& text)
     return line;
 }
 
+/** A file's name as the status shows it. */
+juce::String shownName (const juce::String& name)
+{
+    return name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase();
+}
+
 juce::PathStrokeType roundStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -159,16 +165,17 @@ juce::String ScreenPainter::matchStatusText() const
 
     juce::StringArray list;
     const auto& match = processor.getMatchControl();
-    if (match.hasLoadedReference())
-    {
-        const auto name = match.getReferenceName();
-        list.add ("REF " + (name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase()));
-    }
+    const auto reading = match.isReadingReferenceFile();
+    if (reading)
+        list.add ("READING " + shownName (match.getReadingName()));
+    else if (match.hasLoadedReference())
+        list.add ("REF " + shownName (match.getReferenceName()));
     else if (analyser.displaySpectrum (quarel::MatchAnalyser::reference) > 0)
         list.add ("REF LEARNED");
     if (analyser.displaySpectrum (quarel::MatchAnalyser::source) > 0)
         list.add ("SRC LEARNED");
-    if (! list.isEmpty() && processor.canMatch())
+    // While a file is read, the reference is about to change.
+    if (! list.isEmpty() && ! reading && processor.canMatch())
         list.add ("READY");
     return list.joinIntoString (separator());
 }
