@@ -132,25 +132,36 @@ void bench::referenceDropRows()
         std::printf ("  longest message-thread gap while it ran    %9.1f ms   goal < 20\n", stalls.longestMs);
     }
 
-    // Half-way through, a new drop (a short file) cancels the long one; then the editor closes half-way.
+    // Half-way through, a new drop (a short file) cancels the long one.
+    auto& match = processor.getMatchControl();
     editor->filesDropped ({ longPath }, 0, 0);
     runUntil ([start = wallMs(), learnMs] { return wallMs() - start > learnMs / 2.0; });
     double start = wallMs();
     editor->filesDropped ({ shortFile.getFullPathName() }, 0, 0);
     std::printf ("  a new drop cancels the running job in      %9.1f ms   (the message thread waits)\n", wallMs() - start);
-    runUntil ([&] { return ! editor->isLearningReferenceFile(); });
+    runUntil ([&] { return ! match.isReadingReferenceFile(); });
 
+    // The editor closes half-way: the reading goes on and the reference lands without a window.
     editor->filesDropped ({ longPath }, 0, 0);
     runUntil ([start = wallMs(), learnMs] { return wallMs() - start > learnMs / 2.0; });
     start = wallMs();
     editor.reset();
-    std::printf ("  closing the editor cancels it in           %9.1f ms\n", wallMs() - start);
+    std::printf ("  closing the editor while it reads takes    %9.1f ms\n", wallMs() - start);
+    runUntil ([&] { return ! match.isReadingReferenceFile(); });
+    std::printf ("  the reference then lands, window closed    %9.0f ms later (%s)\n", wallMs() - start,
+                 match.getReferenceName() == "long" ? "learnt" : "LOST");
+
+    match.learnReferenceFile (longFile);
+    runUntil ([start = wallMs(), learnMs] { return wallMs() - start > learnMs / 2.0; });
+    start = wallMs();
+    match.shutdown();
+    std::printf ("  the plug-in closing cancels it in          %9.1f ms\n", wallMs() - start);
 
     {
         const long before = resetPeakKb();
         start = wallMs();
         const auto result = processor.setReferenceFromFile (longFile);
-        std::printf ("  as before, the whole file read, then learnt %8.0f ms, %.1f MB above the start%s\n", wallMs() - start,
+        std::printf ("  read and learnt on the calling thread       %8.0f ms, %.1f MB above the start%s\n", wallMs() - start,
                      (double) (bench::statusKb ("VmHWM") - before) / 1024.0, result.wasOk() ? "" : " (failed)");
     }
 }

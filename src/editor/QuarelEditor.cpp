@@ -10,8 +10,6 @@
 #include "UiScale.h"
 #include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
-#include "vesk/log/LogFile.h"
-#include "vesk/log/PathDisplay.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Dialogs.h"
 #include "vesk/ui/GlassStyle.h"
@@ -117,19 +115,21 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p, vesk::online::UpdateChecker& che
     platform.changes.addChangeListener (this);
     processor.undoManager.addChangeListener (this);
     platform.midiLearn.changes.addChangeListener (this);
+    processor.getMatchControl().referenceChanges.addChangeListener (this);
     refreshTopBar();
     refreshMidiLearn();
     link.start();
 
     startTimer (timerIntervalMs);
     postFirstQuickStart();
+    juce::MessageManager::callAsync (act (*this, [] (QuarelEditor& e) { e.showReferenceRefusal(); }));
 }
 
 QuarelEditor::~QuarelEditor()
 {
     stopTimer();
     closeOverlay();
-    referenceJob.reset();
+    processor.getMatchControl().referenceChanges.removeChangeListener (this);
     auto& platform = processor.getPlatform();
     platform.midiLearn.changes.removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
@@ -326,6 +326,11 @@ void QuarelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &platform.midiLearn.changes)
     {
         refreshMidiLearn();
+        return;
+    }
+    if (source == &processor.getMatchControl().referenceChanges)
+    {
+        showReferenceRefusal();
         return;
     }
     refreshTopBar();
@@ -537,38 +542,13 @@ bool QuarelEditor::isInterestedInFileDrag (const juce::StringArray& paths)
 void QuarelEditor::filesDropped (const juce::StringArray& paths, int, int)
 {
     if (isAudioDrop (paths))
-        learnReferenceFile (juce::File (paths[0]));
+        processor.getMatchControl().learnReferenceFile (juce::File (paths[0]));
 }
 
-void QuarelEditor::learnReferenceFile (const juce::File& file)
+void QuarelEditor::showReferenceRefusal()
 {
-    referenceJob.reset();
-    const int number = ++referenceJobNumber;
-    referenceJob = std::make_unique<ReferenceFileJob> (file,
-        [safe = juce::Component::SafePointer<QuarelEditor> (this), number, file] (ReferenceFileJob::Outcome outcome)
-        {
-            juce::MessageManager::callAsync ([safe, number, file, outcome = std::move (outcome)]() mutable
-            {
-                if (auto* editor = safe.getComponent())
-                    editor->finishReferenceFile (number, file, std::move (outcome));
-            });
-        });
-}
-
-void QuarelEditor::finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome)
-{
-    if (jobNumber != referenceJobNumber)
-        return; // a later drop replaced this one
-
-    auto result = outcome.error.isNotEmpty()
-                    ? juce::Result::fail (outcome.error)
-                    : processor.installReferenceSpectrum (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
-    if (result.failed())
-    {
-        vesk::log::append ("Reference file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " ("
-                           + result.getErrorMessage() + ")");
-        showMessage (this, "That file could not be read as audio.\n" + result.getErrorMessage());
-    }
+    if (const auto refusal = processor.getMatchControl().takeRefusal(); refusal.isNotEmpty())
+        showMessage (this, refusal);
 }
 
 void QuarelEditor::timerCallback()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ReferenceFileJob.h"
 #include "ostival/ui/QuarelPanel.h"
 #include "ostival/ui/QuickStartPanel.h"
 #include "vesk/ui/AboutCard.h"
@@ -121,11 +120,8 @@ public:
     /** Exactly one path, of an audio file a reference can be learnt from. */
     static bool isAudioDrop (const juce::StringArray& paths);
     bool isInterestedInFileDrag (const juce::StringArray& paths) override;
-    /** Starts learning the dropped file as the match reference; returns at once. */
+    /** Hands the dropped file to the processor, which learns it as the match reference; returns at once. */
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
-    /** Reads and learns file off the message thread, replacing (and cancelling) any file still being read. */
-    void learnReferenceFile (const juce::File& file);
-    bool isLearningReferenceFile() const { return referenceJob != nullptr && referenceJob->isRunning(); }
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -150,7 +146,9 @@ private:
     /** The "Save preset" plate holding values: the proposal, or what the user typed before a refusal. */
     void showSavePlate (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                         const juce::String& description);
-    void finishReferenceFile (int jobNumber, const juce::File& file, ReferenceFileJob::Outcome outcome);
+    /** Shows why a dropped file was refused, when that waits to be shown (the refusal may have come while
+        no window was open). */
+    void showReferenceRefusal();
     void applyViewScale (float s);
     /** Shows content at its own size over the whole view, in place of any open overlay. */
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
@@ -164,9 +162,7 @@ private:
     vesk::TopBar topBar { "QUAREL EQ" };
     ostival::ui::QuarelPanel panel;
     vesk::online::EditorLink link;
-    std::unique_ptr<ReferenceFileJob> referenceJob;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    int referenceJobNumber = 0;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<vesk::MenuTipWindow> menuTipWindow;
     std::unique_ptr<vesk::GlassOverlay> overlay;

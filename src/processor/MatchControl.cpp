@@ -3,9 +3,12 @@
 #include "MatchReferenceFile.h"
 #include "ParameterLayout.h"
 #include "dsp/design/BandResponse.h"
+#include "vesk/log/LogFile.h"
+#include "vesk/log/PathDisplay.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -38,6 +41,7 @@ void MatchControl::shutdown()
 {
     shared->alive.store (false);
     stopTimer();
+    referenceJob.reset();
 
     // The thread touches only its own copies and the shared state, but its code must stay loaded.
     for (int i = 0; i < shutdownWaits && shared->busy.load(); ++i)
@@ -228,12 +232,11 @@ int MatchControl::setReferenceFromAudio (const juce::AudioBuffer<float>& buffer,
 juce::Result MatchControl::installReference (std::vector<double> spectrum, int frames, double sampleRate, const juce::String& fileName)
 {
     if (frames < 1 || ! (sampleRate > 0.0))
-        return juce::Result::fail ("\"" + fileName + "\" is too short for a reference: it needs at least "
-                                   + juce::String (quarel::MatchAnalyser::frameSize / juce::jmax (sampleRate, 1.0), 2) + " s of audio.");
+        return juce::Result::fail (quarel::refusal::tooShort (fileName, sampleRate));
 
     // Matching against a spectrum of zeros would only flatten the source.
     if (std::all_of (spectrum.begin(), spectrum.end(), [] (double p) { return ! (p > 0.0); }))
-        return juce::Result::fail ("\"" + fileName + "\" holds only silence.");
+        return juce::Result::fail (quarel::refusal::silent (fileName));
 
     loadedReference = std::move (spectrum);
     loadedReferenceRate = sampleRate;
@@ -242,22 +245,64 @@ juce::Result MatchControl::installReference (std::vector<double> spectrum, int f
     return juce::Result::ok();
 }
 
-juce::String MatchControl::getReferenceName() const
+juce::String MatchControl::nameWithoutExtension (const juce::String& fileName)
 {
     // As juce::File cuts a file name: "kick loop.wav" gives "kick loop".
-    const auto dot = loadedReferenceFile.lastIndexOfChar ('.');
-    return dot >= 0 ? loadedReferenceFile.substring (0, dot) : loadedReferenceFile;
+    const auto dot = fileName.lastIndexOfChar ('.');
+    return dot >= 0 ? fileName.substring (0, dot) : fileName;
+}
+
+juce::String MatchControl::getReferenceName() const
+{
+    return nameWithoutExtension (loadedReferenceFile);
 }
 
 juce::Result MatchControl::setReferenceFromFile (const juce::File& file)
 {
-    const auto read = quarel::readReferenceAudio (file);
-    if (! read.wasRead())
-        return juce::Result::fail (read.error);
+    auto outcome = ReferenceFileJob::analyse (file, [] { return false; });
+    if (outcome.error.isNotEmpty())
+        return juce::Result::fail (outcome.error);
+    return installReference (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
+}
 
-    std::vector<double> spectrum;
-    const int frames = quarel::MatchAnalyser::learnBuffer (read.audio, spectrum);
-    return installReference (std::move (spectrum), frames, read.sampleRate, file.getFileName());
+void MatchControl::learnReferenceFile (const juce::File& file)
+{
+    referenceJob.reset();
+    readingFile = file;
+    const int number = ++readingNumber;
+    referenceJob = std::make_unique<ReferenceFileJob> (file,
+        [state = shared, control = this, number, file] (ReferenceFileJob::Outcome outcome)
+        {
+            // control is only reached on the message thread, and only while the processor lives.
+            juce::MessageManager::callAsync ([state, control, number, file, outcome = std::move (outcome)]() mutable
+            {
+                if (state->alive.load())
+                    control->finishReferenceFile (number, file, std::move (outcome));
+            });
+        });
+}
+
+void MatchControl::finishReferenceFile (int number, const juce::File& file, ReferenceFileJob::Outcome outcome)
+{
+    if (number != readingNumber)
+        return;
+
+    readingFile = juce::File();
+    auto result = outcome.error.isNotEmpty()
+                    ? juce::Result::fail (outcome.error)
+                    : installReference (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
+    if (result.failed())
+    {
+        vesk::log::append ("Reference file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " ("
+                           + result.getErrorMessage() + ")");
+        refusal = result.getErrorMessage();
+    }
+    referenceChanges.sendChangeMessage();
+}
+
+juce::String MatchControl::takeRefusal()
+{
+    return std::exchange (refusal, {});
 }
 
 int MatchControl::referenceSpectrum (std::vector<double>& out)

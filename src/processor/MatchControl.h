@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ReferenceFileJob.h"
 #include "dsp/match/MatchAnalyser.h"
 #include "dsp/match/MatchFit.h"
 
@@ -11,9 +12,9 @@
 #include <vector>
 
 /**
-    EQ MATCH on the processor's side: the reference learnt from a file, the one-off match thread,
-    applying its result with one gesture per parameter, and undoing it. Message thread, except
-    amountChanged, which any thread may call.
+    EQ MATCH on the processor's side: the reference learnt from a file (read here, so that it lands whether
+    or not a window is open), the one-off match thread, applying its result with one gesture per parameter,
+    and undoing it. Message thread, except amountChanged, which any thread may call.
 */
 class MatchControl : private juce::Timer
 {
@@ -21,7 +22,7 @@ public:
     MatchControl (juce::AudioProcessorValueTreeState& parameters, quarel::MatchAnalyser& analyser);
     ~MatchControl() override;
 
-    /** Drops any result still to come and waits (at most about 5 s) for a running match to end. */
+    /** Drops any result still to come, stops a file being read and waits (at most about 5 s) for a running match to end. */
     void shutdown();
 
     /** True when a reference (loaded or captured) and a captured source both hold a frame. */
@@ -56,8 +57,19 @@ public:
         frame, or silent, it is refused with a reason naming fileName, and the current reference stays. Message thread. */
     juce::Result installReference (std::vector<double> spectrum, int frames, double sampleRate, const juce::String& fileName);
 
-    /** Reads an audio file (at most ten minutes) and learns the reference from it. */
+    /** Reads an audio file (at most ten minutes) and learns the reference from it, on the calling thread. */
     juce::Result setReferenceFromFile (const juce::File& file);
+
+    /** Reads a dropped file on a thread of its own and makes it the reference, or refuses it. A refusal is
+        logged and kept until a window takes it to show; a later drop replaces a file still being read. */
+    void learnReferenceFile (const juce::File& file);
+    bool isReadingReferenceFile() const noexcept { return readingFile != juce::File(); }
+    /** The name of the file being read, without its extension; empty when none is. */
+    juce::String getReadingName() const { return nameWithoutExtension (readingFile.getFileName()); }
+    /** Why the last dropped file was refused, handed out once; empty when nothing waits to be shown. */
+    juce::String takeRefusal();
+    /** Sends a change message once a dropped file has been learnt or refused. */
+    juce::ChangeBroadcaster referenceChanges;
 
     bool hasLoadedReference() const noexcept { return ! loadedReference.empty(); }
 
@@ -87,6 +99,8 @@ private:
     };
 
     void timerCallback() override;
+    void finishReferenceFile (int number, const juce::File& file, ReferenceFileJob::Outcome outcome);
+    static juce::String nameWithoutExtension (const juce::String& fileName);
     void receiveResult (const quarel::MatchSetting& setting, int channel, int gen);
     void takeMatchSnapshot (int channel);
     void setPlainValue (const juce::String& parameterID, float value);
@@ -103,6 +117,10 @@ private:
     double loadedReferenceRate = 0.0;
     juce::String loadedReferenceFile;
     int referenceRevision = 0;
+    std::unique_ptr<ReferenceFileJob> referenceJob;
+    juce::File readingFile;     // the dropped file being read, none when idle
+    int readingNumber = 0;      // raised by each drop, so that an outcome a later drop replaced is dropped
+    juce::String refusal;       // not yet shown
     std::optional<Snapshot> preMatchSnapshot;
     std::atomic<int> lastMatchedChannel { -1 };
     int generation = 0;         // raised by undo, so that a result still on its way is dropped

@@ -1,6 +1,7 @@
 #include "MatchReferenceFile.h"
 
 #include "ReferenceAudioReader.h"
+#include "dsp/match/MatchAnalyser.h"
 
 namespace quarel
 {
@@ -18,6 +19,35 @@ namespace
         result.audio.setSize (1, (int) reader.getLength());
         reader.readNext (result.audio.getWritePointer (0), result.audio.getNumSamples());
         return result;
+    }
+}
+
+namespace refusal
+{
+    namespace
+    {
+        juce::String quoted (const juce::String& fileName) { return "\"" + fileName + "\""; }
+    }
+
+    juce::String notAudio (const juce::String& fileName)
+    {
+        return quoted (fileName) + " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read.";
+    }
+
+    juce::String unreadable (const juce::String& fileName, const juce::String& why)
+    {
+        return quoted (fileName) + " could not be read: " + why + ".";
+    }
+
+    juce::String tooShort (const juce::String& fileName, double sampleRate)
+    {
+        return quoted (fileName) + " is too short for a reference: it needs at least "
+               + juce::String (MatchAnalyser::frameSize / juce::jmax (sampleRate, 1.0), 2) + " s of audio.";
+    }
+
+    juce::String silent (const juce::String& fileName)
+    {
+        return quoted (fileName) + " holds only silence.";
     }
 }
 

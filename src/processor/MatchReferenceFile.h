@@ -22,6 +22,18 @@ inline constexpr const char* referenceFileExtensions = "wav;aif;aiff;flac;ogg;mp
 /** The longest stretch of a file that is read, in seconds. */
 inline constexpr double maxReferenceSeconds = 600.0;
 
+/** Why a file is no reference: one sentence per cause, naming the file. */
+namespace refusal
+{
+    /** No format can read it. */
+    juce::String notAudio (const juce::String& fileName);
+    /** It could not be opened or its header is damaged; why is a clause ("it no longer exists"). */
+    juce::String unreadable (const juce::String& fileName, const juce::String& why);
+    /** It holds less than one analysis frame at its sample rate. */
+    juce::String tooShort (const juce::String& fileName, double sampleRate);
+    juce::String silent (const juce::String& fileName);
+}
+
 /** Reads at most maxReferenceSeconds of a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file. */
 ReferenceAudio readReferenceAudio (const juce::File& file);
 

@@ -51,21 +51,29 @@ namespace
 
 ReferenceAudioReader::ReferenceAudioReader (const juce::File& file)
 {
+    const auto name = file.getFileName();
     if (! file.existsAsFile())
     {
-        error = "The file \"" + file.getFileName() + "\" does not exist.";
+        error = refusal::unreadable (name, file.isDirectory() ? "it is a folder" : "it does not exist");
+        return;
+    }
+    // The formats skip a file they cannot open, which would pass for one that is not audio.
+    if (juce::FileInputStream probe (file); probe.failedToOpen())
+    {
+        const auto why = probe.getStatus().getErrorMessage();
+        error = refusal::unreadable (name, why.isEmpty() ? juce::String ("it cannot be opened") : why.substring (0, 1).toLowerCase() + why.substring (1));
         return;
     }
     juce::AudioFormatManager formats;
     registerReferenceFormats (formats);
-    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file.getFileName());
+    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), name);
 }
 
 ReferenceAudioReader::ReferenceAudioReader (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     if (stream == nullptr)
     {
-        error = "\"" + name + "\" cannot be read.";
+        error = refusal::unreadable (name, "it cannot be opened");
         return;
     }
     juce::AudioFormatManager formats;
@@ -77,22 +85,28 @@ void ReferenceAudioReader::open (std::unique_ptr<juce::AudioFormatReader> opened
 {
     if (opened == nullptr)
     {
-        error = "\"" + name + "\" is not an audio file that can be read.";
+        error = refusal::notAudio (name);
         return;
     }
 
     const double rate = opened->sampleRate;
     if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
     {
-        error = "\"" + name + "\" has no valid sample rate.";
+        error = refusal::unreadable (name, "its header gives an unusable sample rate");
+        return;
+    }
+
+    if (opened->numChannels == 0)
+    {
+        error = refusal::unreadable (name, "its header gives no channels");
         return;
     }
 
     length = juce::jmin (opened->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate), mostSamplesIn (*opened));
-    if (length <= 0 || opened->numChannels == 0)
+    if (length <= 0)
     {
         length = 0;
-        error = "\"" + name + "\" holds no audio.";
+        error = refusal::tooShort (name, rate);
         return;
     }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace
 {
 using vesk::TopBar;
@@ -179,14 +182,15 @@ TEST (EditorMessages, ShowMessageIsTheProductsNotice)
 
 namespace
 {
-/** Noise of seconds length at 48 kHz, written by format as name in folder. */
-juce::File writeNoise (const juce::File& folder, const juce::String& name, juce::AudioFormat&& format, double seconds, int channels = 2)
+/** Noise of seconds length at 48 kHz (silence at level 0), written by format as name in folder. */
+juce::File writeNoise (const juce::File& folder, const juce::String& name, juce::AudioFormat&& format, double seconds,
+                       int channels = 2, float level = 0.5f)
 {
     juce::AudioBuffer<float> audio (channels, (int) (seconds * 48000.0));
     juce::Random random (7);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+            audio.setSample (c, i, level * (random.nextFloat() - 0.5f));
 
     const auto file = folder.getChildFile (name);
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
@@ -259,7 +263,16 @@ TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
     EXPECT_EQ (modalAlert(), nullptr);
 }
 
-TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
+/** The lines of the log file in the folder logs. */
+juce::StringArray loggedLines (const juce::File& logs)
+{
+    juce::StringArray lines;
+    logs.getChildFile ("quarel.log").readLines (lines);
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+TEST (EditorDrops, ARefusedFileGetsOneSentenceOnItsCauseAndKeepsTheReference)
 {
     DropFolder drops;
     GuiRig rig;
@@ -270,14 +283,46 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
     std::vector<double> before;
     rig.processor.getMatchControl().referenceSpectrum (before);
 
-    juce::MemoryBlock truncatedWav;
-    good.loadFileAsData (truncatedWav);
-    truncatedWav.setSize (300);
+    juce::MemoryBlock goodBytes, truncated, noRate;
+    good.loadFileAsData (goodBytes);
+    truncated = goodBytes;
+    truncated.setSize (300);
+    // A header whose sample rate (12 bytes into the format chunk) reads 100 Hz.
+    noRate = goodBytes;
+    const auto* header = static_cast<const char*> (noRate.getData());
+    const auto fmt = std::search (header, header + 200, "fmt ", "fmt " + 4) - header;
+    ASSERT_LT (fmt, 200);
+    noRate.removeSection ((size_t) fmt + 12, 4);
+    noRate.insert ("\x64\0\0\0", 4, (size_t) fmt + 12);
     juce::MemoryBlock randomBytes (4096);
     juce::Random (3).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
-    const struct { const char* name; juce::MemoryBlock bytes; } table[] = {
-        { "empty.wav", {} }, { "random.flac", randomBytes }, { "random.ogg", randomBytes }, { "random.aiff", randomBytes },
-        { "random.mp3", randomBytes }, { "cut.wav", truncatedWav },
+    const auto bytesOf = [&drops] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.deleteFile();
+        return bytes;
+    };
+    const auto silence = bytesOf (writeNoise (drops.folder, "s.wav", juce::WavAudioFormat(), 1.0, 2, 0.0f));
+    const auto blip = bytesOf (writeNoise (drops.folder, "b.wav", juce::WavAudioFormat(), 0.01));
+    const auto noSamples = bytesOf (writeNoise (drops.folder, "n.wav", juce::WavAudioFormat(), 0.0));
+
+    const juce::String notAudio = " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read.";
+    const juce::String tooShort = " is too short for a reference: it needs at least 0.17 s of audio.";
+    const struct { const char* name; std::optional<juce::MemoryBlock> bytes; juce::String says; } table[] = {
+        { "notes.wav", juce::MemoryBlock ("plain text, no audio", 20), notAudio },
+        { "empty.wav", juce::MemoryBlock(), notAudio },
+        { "random.flac", randomBytes, notAudio },
+        { "random.aiff", randomBytes, notAudio },
+        { "random.ogg", randomBytes, notAudio },
+        // MP3 has no header: these bytes hold a few things the decoder takes for 11 kHz frames.
+        { "random.mp3", randomBytes, " is too short for a reference: it needs at least 0.74 s of audio." },
+        { "gone.wav", std::nullopt, " could not be read: it does not exist." },
+        { "no rate.wav", noRate, " could not be read: its header gives an unusable sample rate." },
+        { "silence.wav", silence, " holds only silence." },
+        { "blip.wav", blip, tooShort },
+        { "no samples.wav", noSamples, tooShort },
+        { "cut.wav", truncated, tooShort },
     };
     // The log keeps the reason after the alert is gone.
     const auto logs = drops.folder.getChildFile ("logs");
@@ -287,16 +332,17 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
     for (const auto& row : table)
     {
         const auto file = drops.folder.getChildFile (row.name);
-        file.replaceWithData (row.bytes.getData(), row.bytes.getSize());
+        if (row.bytes.has_value() && row.bytes->isEmpty())
+            file.create();
+        else if (row.bytes.has_value())
+            file.replaceWithData (row.bytes->getData(), row.bytes->getSize());
         editor.filesDropped ({ file.getFullPathName() }, 0, 0);
         ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; })) << row.name;
-        EXPECT_TRUE (modalAlert()->getDescription().startsWith ("QUAREL EQ. That file could not be read as audio.\n")) << row.name;
-        juce::StringArray logged;
-        logs.getChildFile ("quarel.log").readLines (logged);
-        logged.removeEmptyStrings();
+        const auto sentence = "\"" + juce::String (row.name) + "\"" + row.says;
+        EXPECT_EQ (modalAlert()->getDescription(), "QUAREL EQ. " + sentence);
+        const auto logged = loggedLines (logs);
         ASSERT_EQ (logged.size(), ++lines) << row.name;
-        EXPECT_EQ (logged[lines - 1].substring (20), "Reference file refused: " + juce::String (row.name) + " ("
-                                                      + modalAlert()->getDescription().fromFirstOccurrenceOf ("\n", false, false) + ")");
+        EXPECT_EQ (logged[lines - 1].substring (20), "Reference file refused: " + juce::String (row.name) + " (" + sentence + ")");
         const juce::Component::SafePointer<juce::Component> shown (modalAlert());
         static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpUntilDeleted (shown)) << row.name;
@@ -307,7 +353,7 @@ TEST (EditorDrops, UnreadableFilesKeepTheReferenceAndSayWhy)
     }
 }
 
-TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
+TEST (EditorDrops, ALaterDropWins)
 {
     DropFolder drops;
     const auto longFile = writeNoise (drops.folder, "long.wav", juce::WavAudioFormat(), 60.0);
@@ -316,13 +362,60 @@ TEST (EditorDrops, ALaterDropWinsAndClosingTheEditorStopsTheJob)
     auto& editor = rig.openEditor();
     editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
     editor.filesDropped ({ shortFile.getFullPathName() }, 0, 0);
-    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return ! editor.isLearningReferenceFile(); }));
+    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return ! rig.processor.getMatchControl().isReadingReferenceFile(); }));
     GuiRig::pump (200);
     EXPECT_EQ (rig.processor.getMatchControl().getReferenceName(), "short");
+}
 
-    editor.filesDropped ({ longFile.getFullPathName() }, 0, 0);
+TEST (EditorDrops, ADropLandsWhenTheWindowClosesWhileTheFileIsRead)
+{
+    DropFolder drops;
+    const auto logs = drops.folder.getChildFile ("logs");
+    vesk::log::setFolderOverride (logs);
+    const juce::ScopeGuard logBack { [] { vesk::log::setFolderOverride ({}); } };
+    const auto& match = [] (GuiRig& r) -> MatchControl& { return r.processor.getMatchControl(); };
+    const auto statusOf = [] (QuarelEditor& e) { return ostival::ui::ScreenPainter (e.getPanel()).matchStatusText(); };
+
+    // The outcome reaches the message thread only after the window has gone: no message runs in between.
+    GuiRig rig;
+    auto* editor = &rig.openEditor();
+    const auto file = writeNoise (drops.folder, "Take 2 (room).wav", juce::WavAudioFormat(), 4.0);
+    editor->filesDropped ({ file.getFullPathName() }, 10, 10);
+    EXPECT_EQ (statusOf (*editor), "READING TAKE 2 (ROOM)");
+    EXPECT_TRUE (rig.snapshot ("reference-reading").existsAsFile());
     rig.closeEditor();
-    GuiRig::pump (200); // a result posted before the close finds no editor
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return ! match (rig).isReadingReferenceFile(); }));
+    EXPECT_TRUE (match (rig).hasLoadedReference());
+    EXPECT_EQ (match (rig).getReferenceName(), "Take 2 (room)");
+    editor = &rig.openEditor();
+    EXPECT_EQ (statusOf (*editor), "REF TAKE 2 (ROOM)");
+    EXPECT_TRUE (rig.snapshot ("reference-landed-while-closed").existsAsFile());
+    GuiRig::pump (100);
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    // A file refused while no window is open: logged at once, shown when the window opens again.
+    const auto silent = writeNoise (drops.folder, "silence.wav", juce::WavAudioFormat(), 1.0, 2, 0.0f);
+    editor->filesDropped ({ silent.getFullPathName() }, 10, 10);
+    rig.closeEditor();
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] { return ! match (rig).isReadingReferenceFile(); }));
+    const auto sentence = juce::String ("\"silence.wav\" holds only silence.");
+    const auto logged = loggedLines (logs);
+    EXPECT_TRUE (logged[logged.size() - 1].endsWith ("Reference file refused: silence.wav (" + sentence + ")")) << logged[logged.size() - 1];
+    GuiRig::pump (100);
+    EXPECT_EQ (modalAlert(), nullptr);
+    editor = &rig.openEditor();
+    ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; }));
+    EXPECT_EQ (modalAlert()->getDescription(), "QUAREL EQ. " + sentence);
+    EXPECT_EQ (statusOf (*editor), "REF TAKE 2 (ROOM)") << "the earlier reference stays";
+    const juce::Component::SafePointer<juce::Component> shown (modalAlert());
+    static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntilDeleted (shown));
+
+    // Shown once: the next window opens without it.
+    rig.closeEditor();
+    rig.openEditor();
+    GuiRig::pump (200);
+    EXPECT_EQ (modalAlert(), nullptr);
 }
 
 TEST (EditorDrops, TheReferenceKeepsItsNameWhenTheEditorIsMadeAgain)

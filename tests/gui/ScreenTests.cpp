@@ -337,6 +337,99 @@ TEST_F (Screen, AReferenceFromAudioShowsItsNameInCapitalsOnOneLine)
     EXPECT_TRUE (changedOnLine);
 }
 
+/** Where the status line's yellow ink (ffc758 on the dark glass) lies across area: the first and last column. */
+juce::Range<int> yellowInkColumns (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > 70 && c.getRed() > c.getBlue() + 40 && c.getGreen() > c.getBlue() + 20)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    return { first, last + 1 };
+}
+
+TEST_F (Screen, ALongReferenceNameIsShortenedInItsMiddleAndTheStatusShowsWholeAtEverySize)
+{
+    juce::AudioBuffer<float> reference (1, 48000);
+    juce::Random random (7);
+    for (int i = 0; i < reference.getNumSamples(); ++i)
+        reference.setSample (0, i, random.nextFloat() - 0.5f);
+    std::vector<double> spectrum;
+    const int frames = quarel::MatchAnalyser::learnBuffer (reference, spectrum);
+    panel.startLearning (2);
+    learn (2, 3, noise());
+    panel.startLearning (2);
+
+    const juce::String names[] = {
+        "Kick Loop 120 BPM - Dry Room Take 3 (Edit)",
+        "Artist Name - Album Name - 03 A Fairly Long Song Title (Remaster)",
+        "Artist Name feat. Another Artist - Album Name (Deluxe Edition) - 03 A Fairly Long Song Title (Remaster)",
+    };
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    const auto words = "  " + middleDot + "  SRC LEARNED  " + middleDot + "  READY";
+    const auto font = ostival::ui::panelFont (ScreenPainter::statusSize, ScreenPainter::statusTracking, 2);
+    const auto geo = ScreenPainter::readGeometry();
+    const auto centre = (geo.p0 + geo.p1) / 2.0f;
+    const auto lineArea = juce::Rectangle<float> (centre - 220.0f, geo.rect.getY() + 2.0f, 440.0f, 18.0f);
+    const auto stripArea = juce::Rectangle<float> (geo.rect.getX(), geo.rect.getY(), geo.rect.getWidth(), 22.0f);
+
+    for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        editor.setUiScale (scale, false);
+        const auto strip = editor.getLocalArea (&panel, stripArea).getSmallestIntegerContainer();
+        juce::Image strips (juce::Image::RGB, strip.getWidth(), strip.getHeight() * (int) std::size (names), true);
+        juce::Graphics stacked (strips);
+        for (size_t row = 0; row < std::size (names); ++row)
+        {
+            const auto& name = names[row];
+            const auto what = juce::String (name.length()) + " letters at " + juce::String (scale);
+            ASSERT_TRUE (rig.processor.installReferenceSpectrum (spectrum, frames, GuiRig::sampleRate, name + ".wav").wasOk());
+            ASSERT_EQ (status(), "REF " + name.toUpperCase() + words);
+
+            // The status words stay whole; the name keeps its start and its end around an ellipsis.
+            const auto line = painter().matchStatusLine();
+            EXPECT_TRUE (line.startsWith ("MATCH  REF ") && line.endsWith (words)) << what << ": " << line;
+            const auto whole = "MATCH  " + status();
+            if (font.getStringWidthFloat (whole) <= ostival::ui::anchoredTextWidth)
+                EXPECT_EQ (line, whole) << what;
+            else
+            {
+                const auto shown = line.fromFirstOccurrenceOf ("MATCH  REF ", false, false).upToLastOccurrenceOf (words, false, false);
+                const auto head = shown.upToFirstOccurrenceOf (ellipsis, false, false);
+                const auto tail = shown.fromFirstOccurrenceOf (ellipsis, false, false);
+                ASSERT_TRUE (shown.contains (ellipsis)) << what << ": " << line;
+                EXPECT_TRUE (name.toUpperCase().startsWith (head) && name.toUpperCase().endsWith (tail)) << what << ": " << line;
+                EXPECT_GE (head.length(), 10) << what;
+                EXPECT_GE (tail.length(), 10) << what;
+            }
+
+            // Every letter is drawn: the yellow ink spans the whole line, laid out as the screen centres it.
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (font, line, 0.0f, 0.0f);
+            juce::Path outlines;
+            glyphs.createPath (outlines);
+            const auto advance = glyphs.getBoundingBox (0, -1, true).getWidth();
+            const auto ink = outlines.getBounds().withY (lineArea.getY()).translated (centre - advance / 2.0f, 0.0f);
+            const auto expected = editor.getLocalArea (&panel, ink);
+            const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            const auto drawn = yellowInkColumns (image, editor.getLocalArea (&panel, lineArea).getSmallestIntegerContainer());
+            const auto slack = 1.0f + scale;
+            EXPECT_NEAR ((float) drawn.getStart(), expected.getX(), slack) << what;
+            EXPECT_NEAR ((float) drawn.getEnd(), expected.getRight(), slack) << what;
+
+            stacked.drawImageAt (image.getClippedImage (strip), 0, (int) row * strip.getHeight());
+        }
+        GuiRig::saveScreenshot (strips, "screen-status-long-names-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+}
+
 TEST_F (Screen, BandReadoutAndMarkerLabels)
 {
     rig.set ("a1On", 1.0f);

@@ -237,3 +237,23 @@ TEST_F (MatchControlTest, DestroyingTheProcessorWhileAMatchRunsIsSafe)
     runMessages (300);
     SUCCEED();
 }
+
+TEST_F (MatchControlTest, DestroyingTheProcessorWhileAFileIsReadIsSafe)
+{
+    // Long enough that the reading is still under way, short enough to write quickly.
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        const auto audio = noise (48000 * 20, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            file.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    processor->getMatchControl().learnReferenceFile (file);
+    ASSERT_TRUE (processor->getMatchControl().isReadingReferenceFile());
+
+    processor.reset(); // stops the reading and waits for it
+    runMessages (300);
+    file.deleteFile();
+    SUCCEED();
+}

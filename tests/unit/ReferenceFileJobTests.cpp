@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/match/MatchAnalyser.h"
-#include "editor/ReferenceFileJob.h"
+#include "processor/ReferenceFileJob.h"
 #include "processor/ReferenceAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

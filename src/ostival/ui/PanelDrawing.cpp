@@ -24,9 +24,9 @@ juce::Rectangle<float> partBox (const juce::String& partName) { return jsonRect 
 juce::Rectangle<float> anchoredBox (float x, float y, float size, juce::Justification j)
 {
     const auto left = j.testFlags (juce::Justification::left) ? x
-                    : j.testFlags (juce::Justification::right) ? x - 400.0f
-                                                               : x - 200.0f;
-    return { left, y - 0.8f * size, 400.0f, 1.6f * size };
+                    : j.testFlags (juce::Justification::right) ? x - anchoredTextWidth
+                                                               : x - anchoredTextWidth / 2.0f;
+    return { left, y - 0.8f * size, anchoredTextWidth, 1.6f * size };
 }
 
 juce::Justification anchoredJustification (juce::Justification j)
@@ -95,6 +95,12 @@ void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, flo
     g.setColour (colour);
     g.setFont (panelFont (size, tracking, face));
     g.drawText (text, anchoredBox (x, y, size, j), anchoredJustification (j), false);
+}
+
+bool fitsAnchoredBox (const juce::String& text, float size, float tracking, int face)
+{
+    // Graphics::drawText keeps a letter whose advance ends within the box and a unit beyond it.
+    return panelFont (size, tracking, face).getStringWidthFloat (text) <= anchoredTextWidth;
 }
 
 juce::Rectangle<float> anchoredTextInk (const juce::String& text, float x, float y, float size, float tracking,

@@ -26,14 +26,20 @@ namespace faceplateColour
 /** The kit's face at a point size with a letter spacing in ems. */
 juce::Font panelFont (float size, float tracking, int face);
 
+/** The width of drawAnchoredText's box. */
+inline constexpr float anchoredTextWidth = 400.0f;
+
 /** Text in a 400-wide box 1.6 x size high, vertically centred on y; x is its left edge, centre or right
-    edge by the horizontal flags of justification. Never shortened with an ellipsis. */
+    edge by the horizontal flags of justification. Never shortened with an ellipsis: what does not fit is
+    left out (see fitsAnchoredBox). */
 void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
                        float tracking, int justification, int face);
 /** Where drawAnchoredText puts the ink of a text: the bounds of its glyph outlines, without the letter
     spacing after the last letter or the side bearings. Empty for empty text. */
 juce::Rectangle<float> anchoredTextInk (const juce::String& text, float x, float y, float size, float tracking,
                                         int justification, int face);
+/** Whether drawAnchoredText shows every letter of text. */
+bool fitsAnchoredBox (const juce::String& text, float size, float tracking, int face);
 /** Anchored text over a light copy of itself, 0.6 right and 0.7 down: letters cut into the plate. */
 void drawEngravedText (juce::Graphics& g, const juce::String& text, float x, float y, float size, juce::Colour colour,
                        float tracking, int justification, int face);

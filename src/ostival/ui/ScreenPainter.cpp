@@ -29,6 +29,20 @@ juce::String singleLine (const juce::String& text)
     return line;
 }
 
+/** A file's name as the status shows it. */
+juce::String shownName (const juce::String& name)
+{
+    return name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase();
+}
+
+/** name with all but kept of its characters replaced by an ellipsis, its start and end kept. */
+juce::String middleShortened (const juce::String& name, int kept)
+{
+    const auto length = name.length();
+    return name.substring (0, (kept + 1) / 2).trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026)
+           + name.substring (length - kept / 2).trimStart();
+}
+
 juce::PathStrokeType roundStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -143,7 +157,7 @@ juce::String ScreenPainter::bandMarkerLabel (int index) const
     return dbText (b.trueGainDb) + juce::String (juce::CharPointer_UTF8 (" dB \xc2\xb7 ")) + hzText (b.realHz);
 }
 
-juce::String ScreenPainter::matchStatusText() const
+ScreenPainter::MatchStatus ScreenPainter::matchStatus() const
 {
     auto& analyser = processor.getMatchAnalyser();
     const auto rate = std::max (processor.getSampleRate(), 1.0);
@@ -151,26 +165,61 @@ juce::String ScreenPainter::matchStatusText() const
     if (const auto mode = analyser.getMode(); mode != quarel::MatchAnalyser::none)
     {
         const auto seconds = analyser.displaySpectrum (mode) * (double) quarel::MatchAnalyser::hopSize / rate;
-        return juce::String (mode == quarel::MatchAnalyser::reference ? "LEARNING REFERENCE" : "LEARNING SOURCE")
-               + separator() + juce::String (seconds, 1) + " s";
+        return { juce::String (mode == quarel::MatchAnalyser::reference ? "LEARNING REFERENCE" : "LEARNING SOURCE")
+                 + separator() + juce::String (seconds, 1) + " s", {}, {} };
     }
     if (processor.isMatchBusy())
-        return "MATCHING";
+        return { "MATCHING", {}, {} };
 
-    juce::StringArray list;
+    MatchStatus status;
+    juce::StringArray rest;
     const auto& match = processor.getMatchControl();
-    if (match.hasLoadedReference())
+    const auto reading = match.isReadingReferenceFile();
+    if (reading)
     {
-        const auto name = match.getReferenceName();
-        list.add ("REF " + (name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase()));
+        status.before = "READING ";
+        status.name = shownName (match.getReadingName());
+    }
+    else if (match.hasLoadedReference())
+    {
+        status.before = "REF ";
+        status.name = shownName (match.getReferenceName());
     }
     else if (analyser.displaySpectrum (quarel::MatchAnalyser::reference) > 0)
-        list.add ("REF LEARNED");
+        rest.add ("REF LEARNED");
     if (analyser.displaySpectrum (quarel::MatchAnalyser::source) > 0)
-        list.add ("SRC LEARNED");
-    if (! list.isEmpty() && processor.canMatch())
-        list.add ("READY");
-    return list.joinIntoString (separator());
+        rest.add ("SRC LEARNED");
+    // While a file is read, the reference is about to change.
+    if ((status.name.isNotEmpty() || ! rest.isEmpty()) && ! reading && processor.canMatch())
+        rest.add ("READY");
+
+    status.after = rest.joinIntoString (separator());
+    if (status.name.isNotEmpty() && status.after.isNotEmpty())
+        status.after = separator() + status.after;
+    return status;
+}
+
+juce::String ScreenPainter::matchStatusLine() const
+{
+    const auto status = matchStatus();
+    if (status.text().isEmpty())
+        return {};
+    const auto line = [&status] (const juce::String& name) { return "MATCH  " + status.before + name + status.after; };
+    const auto fits = [] (const juce::String& text) { return fitsAnchoredBox (text, statusSize, statusTracking, 2); };
+    if (status.name.isEmpty() || fits (line (status.name)))
+        return line (status.name);
+
+    // The most letters of the name that fit, found by halving: a name may be hundreds of letters long.
+    int kept = 0, tooMany = status.name.length();
+    while (tooMany - kept > 1)
+    {
+        const int mid = (kept + tooMany) / 2;
+        if (fits (line (middleShortened (status.name, mid))))
+            kept = mid;
+        else
+            tooMany = mid;
+    }
+    return line (middleShortened (status.name, kept));
 }
 
 juce::String ScreenPainter::bandReadoutText (int index) const
@@ -301,8 +350,9 @@ void ScreenPainter::drawHeader (juce::Graphics& g, float b, int ch)
     }
 
     const auto centre = (geo.p0 + geo.p1) / 2.0f;
-    if (const auto status = matchStatusText(); status.isNotEmpty())
-        drawAnchoredText (g, "MATCH  " + status, centre, top, 8.5f, matchYellow.withAlpha (b), 0.18f, juce::Justification::centred, 2);
+    if (const auto status = matchStatusLine(); status.isNotEmpty())
+        drawAnchoredText (g, status, centre, top, statusSize, matchYellow.withAlpha (b), statusTracking,
+                          juce::Justification::centred, 2);
     else if (const auto selected = panel.getSelectedBand(); selected >= 0)
         drawAnchoredText (g, bandReadoutText (selected), centre, top, 8.5f, channelColour (ch).withAlpha (0.9f * b), 0.1f,
                           juce::Justification::centred, 2);

@@ -42,7 +42,20 @@ public:
     juce::Point<float> markerPosition (int band) const;
 
     juce::String bandMarkerLabel (int band) const;
-    juce::String matchStatusText() const;
+
+    /** The EQ MATCH status: a file's name (the one part that may be shortened) and what stands before and after it. */
+    struct MatchStatus
+    {
+        juce::String before, name, after;
+        juce::String text() const { return before + name + after; }
+    };
+    MatchStatus matchStatus() const;
+    juce::String matchStatusText() const { return matchStatus().text(); }
+    /** The centre line as drawn: "MATCH  " and the status, a name too long for the line shortened in its
+        middle to an ellipsis, so that the status words always show whole; empty without a status. */
+    juce::String matchStatusLine() const;
+    static constexpr float statusSize = 8.5f, statusTracking = 0.18f;
+
     juce::String bandReadoutText (int band) const;
     juce::String phaseAndLatencyText() const;
     /** The readouts' text: light enough to read at a glance on the glass (about 8:1). */

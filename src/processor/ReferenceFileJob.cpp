@@ -1,7 +1,7 @@
 #include "ReferenceFileJob.h"
 
 #include "dsp/match/MatchAnalyser.h"
-#include "processor/ReferenceAudioReader.h"
+#include "ReferenceAudioReader.h"
 
 #include <algorithm>
 

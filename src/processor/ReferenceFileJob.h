@@ -30,7 +30,7 @@ public:
 
     bool isRunning() const { return isThreadRunning(); }
 
-    /** Analysis frames learnt between two looks at the cancel flag: a cancel (a new drop, the editor
+    /** Analysis frames learnt between two looks at the cancel flag: a cancel (a new drop, the plug-in
         closing) waits at most this long on the message thread, about 15 ms of a 192 kHz file. */
     static constexpr int framesPerChunk = 64;
 
