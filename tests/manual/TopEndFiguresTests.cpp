@@ -14,24 +14,16 @@
 // comparisons is held to at every rate and oversampling choice it measured.
 namespace
 {
-struct TopLevel
+struct TopLevel : QuotedLevel
 {
-    juce::String key;
-    double rate = 0.0;
-    int os = 0;
-    double hz = 0.0;
     bool linear = false;
-    double level = 0.0;
 };
 
 std::vector<TopLevel> topLevels()
 {
-    auto figures = manualFigures();
     std::vector<TopLevel> levels;
-    for (const auto& [name, fields] : quotedSettings (figures, "top-", 3))
-        if (figures.count (name) != 0)
-            levels.push_back ({ name, fields[0].getDoubleValue(), fields[1].getIntValue(), fields[2].getDoubleValue(),
-                                name.startsWith ("top-linear-"), figures[name].getDoubleValue() });
+    for (const auto& quoted : quotedLevels ("top-"))
+        levels.push_back ({ quoted, quoted.key.startsWith ("top-linear-") });
     return levels;
 }
 
