@@ -169,6 +169,9 @@ struct ExportSetup
     bool linear;
     double rate;
     const char* oversampling;
+
+    juce::String describe() const { return juce::String (linear ? "LINEAR " : "NATURAL ") + juce::String (rate) + " Hz, OS " + oversampling; }
+    int changeBlock() const { return (int) (1.5 * rate) / blockSize; }   // the block at 1.5 s
 };
 
 enum class ProgramChange
@@ -206,7 +209,7 @@ std::vector<float> exportLeft (const ExportSetup& s, ProgramChange change)
     plugin->setNonRealtime (true);
     plugin->prepareToPlay (s.rate, blockSize);
 
-    const int changeBlock = (int) (1.5 * s.rate) / blockSize;
+    const int changeBlock = s.changeBlock();
     const int blocks = changeBlock + (int) (0.25 * s.rate) / blockSize;
     std::vector<float> left;
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -405,11 +408,11 @@ TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWith
     };
     for (const auto& s : setups)
     {
-        SCOPED_TRACE (juce::String (s.linear ? "LINEAR " : "NATURAL ") + juce::String (s.rate) + " Hz, OS " + s.oversampling);
+        SCOPED_TRACE (s.describe());
         const auto unchanged = exportLeft (s, ProgramChange::none);
         const auto reference = exportLeft (s, ProgramChange::inForceBeforeBlock);
         ASSERT_FALSE (reference.empty());
-        const auto changeAt = (size_t) ((int) (1.5 * s.rate) / blockSize * blockSize);
+        const auto changeAt = (size_t) (s.changeBlock() * blockSize);
         const auto heardFrom = firstDifference (reference, unchanged);
         EXPECT_GE (heardFrom, changeAt);
         EXPECT_LT (heardFrom, changeAt + blockSize) << "the program is heard from the block it came with";
@@ -436,12 +439,12 @@ TEST (HostProgramsVst3, AProgramSentOnlyWithTheAudioIsHeardOnceTheControllerHasI
     };
     for (const auto& s : setups)
     {
-        SCOPED_TRACE (juce::String (s.linear ? "LINEAR " : "NATURAL ") + juce::String (s.rate) + " Hz, OS " + s.oversampling);
+        SCOPED_TRACE (s.describe());
         const auto unchanged = exportLeft (s, ProgramChange::none);
         const auto exported = exportLeft (s, ProgramChange::audioBeforeController);
         ASSERT_FALSE (unchanged.empty());
         ASSERT_EQ (exported.size(), unchanged.size());
-        const auto controllerAt = (size_t) (((int) (1.5 * s.rate) / blockSize + lateBlocks) * blockSize);
+        const auto controllerAt = (size_t) ((s.changeBlock() + lateBlocks) * blockSize);
         const auto heardFrom = firstDifference (exported, unchanged);
         EXPECT_GE (heardFrom, controllerAt) << "the program sent with the audio alone is heard at " << heardFrom;
         EXPECT_LT (heardFrom, controllerAt + blockSize) << "heard from the block after the controller has it";
