@@ -652,6 +652,42 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
     EXPECT_EQ (differing, 0);
 }
 
+// The exception the manual names for exports: leaving Link while automation moves channel A, channel B takes A's
+// values on the message thread, whenever that runs (until then it plays A's). Two exports that differ only in when
+// the host's message thread runs leave channel B on different settings.
+TEST (LinearFollowsVst3, LeavingLinkWhileABandMovesLeavesChannelBWhereTheMessageThreadFindsA)
+{
+    const double rate = 48000.0;
+    constexpr int leaveLinkBlock = 10;
+    auto riddenA = [] (int b) { return 0.5f + 0.01f * (float) b; };
+    auto channelBAfter = [&] (int messageThreadBlock) {
+        auto plugin = instance (rate, {});
+        if (plugin == nullptr)
+            return -1.0f;
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (rate, blockSize);
+        auto* gainA = vst3loading::parameterNamed (*plugin, "A Low Gain");
+        auto* mode = vst3loading::parameterNamed (*plugin, "Channel Mode");
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int b = 0; b < 40; ++b)
+        {
+            gainA->setValue (riddenA (b));
+            if (b == leaveLinkBlock)
+                mode->setValue (mode->getValueForText ("L/R"));
+            if (b == messageThreadBlock)
+                pump (50);
+            block.clear();
+            juce::MidiBuffer midi;
+            plugin->processBlock (block, midi);
+        }
+        return vst3loading::parameterNamed (*plugin, "B Low Gain")->getValue();
+    };
+
+    for (const int messageThreadBlock : { 12, 30 })
+        EXPECT_NEAR (channelBAfter (messageThreadBlock), riddenA (messageThreadBlock), 1.0e-4f)
+            << "channel B takes A's value of the block where the message thread ran, " << messageThreadBlock;
+}
+
 namespace
 {
 // Eight band parameters of channel A, each ridden by a sine of its own, an automation point every 256 samples.

@@ -169,16 +169,31 @@ struct ExportSetup
     bool linear;
     double rate;
     const char* oversampling;
+
+    juce::String describe() const { return juce::String (linear ? "LINEAR " : "NATURAL ") + juce::String (rate) + " Hz, OS " + oversampling; }
+    int changeBlock() const { return (int) (1.5 * rate) / blockSize; }   // the block at 1.5 s
 };
 
 enum class ProgramChange
 {
     none,
-    sentWithBlock,     // the host sends it with the block at 1.5 s and renders straight on, as an export does
-    inForceBeforeBlock // the reference: the export pauses at 1.5 s until the plug-in has surely loaded it
+    sentWithBlock,      // the host sends it with the block at 1.5 s and renders straight on, as an export does
+    inForceBeforeBlock, // the reference: the export pauses at 1.5 s until the plug-in has surely loaded it
+    audioBeforeController // the Program parameter rides with the audio at 1.5 s (set off the message thread, so
+                          // the process call carries it); the controller hears of it only lateBlocks later
 };
 
 constexpr int exportedProgram = 19; // "Vocal Presence": every band moves
+constexpr int lateBlocks = 10;      // how long after the audio the controller hears of the program
+
+juce::AudioProcessorParameter* programParameter (juce::AudioPluginInstance& plugin)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == "Program")
+            return p;
+    ADD_FAILURE() << "no Program parameter";
+    return nullptr;
+}
 
 // The left output of an offline export of 1.75 s of two tones.
 std::vector<float> exportLeft (const ExportSetup& s, ProgramChange change)
@@ -194,13 +209,26 @@ std::vector<float> exportLeft (const ExportSetup& s, ProgramChange change)
     plugin->setNonRealtime (true);
     plugin->prepareToPlay (s.rate, blockSize);
 
-    const int changeBlock = (int) (1.5 * s.rate) / blockSize;
+    const int changeBlock = s.changeBlock();
     const int blocks = changeBlock + (int) (0.25 * s.rate) / blockSize;
     std::vector<float> left;
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int b = 0; b < blocks; ++b)
     {
-        if (b == changeBlock && change != ProgramChange::none)
+        if (b == changeBlock && change == ProgramChange::audioBeforeController)
+        {
+            // JUCE's host hands a value set off its message thread to the next process call at once, and to
+            // the controller when its message thread next runs.
+            auto* program = programParameter (*plugin);
+            std::thread ([program, plugin = plugin.get()] {
+                program->setValue ((float) exportedProgram / (float) (plugin->getNumPrograms() - 1));
+            }).join();
+        }
+        else if (b == changeBlock + lateBlocks && change == ProgramChange::audioBeforeController)
+        {
+            pump (300); // the controller takes it, and the plug-in loads it
+        }
+        else if (b == changeBlock && change != ProgramChange::none)
         {
             plugin->setCurrentProgram (exportedProgram);
             if (change == ProgramChange::inForceBeforeBlock)
@@ -380,11 +408,11 @@ TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWith
     };
     for (const auto& s : setups)
     {
-        SCOPED_TRACE (juce::String (s.linear ? "LINEAR " : "NATURAL ") + juce::String (s.rate) + " Hz, OS " + s.oversampling);
+        SCOPED_TRACE (s.describe());
         const auto unchanged = exportLeft (s, ProgramChange::none);
         const auto reference = exportLeft (s, ProgramChange::inForceBeforeBlock);
         ASSERT_FALSE (reference.empty());
-        const auto changeAt = (size_t) ((int) (1.5 * s.rate) / blockSize * blockSize);
+        const auto changeAt = (size_t) (s.changeBlock() * blockSize);
         const auto heardFrom = firstDifference (reference, unchanged);
         EXPECT_GE (heardFrom, changeAt);
         EXPECT_LT (heardFrom, changeAt + blockSize) << "the program is heard from the block it came with";
@@ -397,6 +425,29 @@ TEST (HostProgramsVst3, AnOfflineExportHearsAProgramChangeFromTheBlockItCameWith
             EXPECT_EQ (differsFrom, exported.size()) << "export " << run << " differs from sample " << differsFrom << " (the change is at "
                                                      << changeAt << ") by up to " << worstDifferenceDb (exported, reference) << " dB re RMS";
         }
+    }
+}
+
+// A host that sends the Program parameter with the audio, in the process call's parameter changes: JUCE's VST3
+// wrapper passes that value on only through the controller, so the export plays on unchanged until the controller
+// hears of the program, and plays it from the next block.
+TEST (HostProgramsVst3, AProgramSentOnlyWithTheAudioIsHeardOnceTheControllerHasIt)
+{
+    const ExportSetup setups[] = {
+        { false, 48000.0, "2x" },
+        { true, 44100.0, "1x" },
+    };
+    for (const auto& s : setups)
+    {
+        SCOPED_TRACE (s.describe());
+        const auto unchanged = exportLeft (s, ProgramChange::none);
+        const auto exported = exportLeft (s, ProgramChange::audioBeforeController);
+        ASSERT_FALSE (unchanged.empty());
+        ASSERT_EQ (exported.size(), unchanged.size());
+        const auto controllerAt = (size_t) ((s.changeBlock() + lateBlocks) * blockSize);
+        const auto heardFrom = firstDifference (exported, unchanged);
+        EXPECT_GE (heardFrom, controllerAt) << "the program sent with the audio alone is heard at " << heardFrom;
+        EXPECT_LT (heardFrom, controllerAt + blockSize) << "heard from the block after the controller has it";
     }
 }
 

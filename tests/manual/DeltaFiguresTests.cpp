@@ -11,32 +11,12 @@
 // in NATURAL. Each is played here through the real processor.
 namespace
 {
-struct QuotedTrace
-{
-    juce::String key;
-    double rate = 0.0;
-    int os = 0;
-    double hz = 0.0;
-    double level = 0.0;
-};
-
-std::vector<QuotedTrace> quotedTraces()
-{
-    auto figures = manualFigures();
-    std::vector<QuotedTrace> traces;
-    for (const auto& [name, fields] : quotedSettings (figures, "delta-linear-", 3))
-        if (figures.count (name) != 0)
-            traces.push_back ({ name, fields[0].getDoubleValue(), fields[1].getIntValue(), fields[2].getDoubleValue(),
-                                figures[name].getDoubleValue() });
-    return traces;
-}
-
 constexpr double silentDbfs = -100.0;   // pink noise at -20 dBFS leaves nothing a meter shows
 }
 
 TEST (ManualDeltaFigures, QuotedTraceHoldsAtEveryOversamplingAndRateTheManualNames)
 {
-    const auto traces = quotedTraces();
+    const auto traces = quotedLevels ("delta-linear-");
     ASSERT_GE (traces.size(), 9u) << "figures.txt holds no DELTA figures: " << QUAREL_MANUAL_FIGURES;
 
     for (const auto& t : traces)

@@ -77,7 +77,7 @@ TEST (ManualLowEndFigures, QuotedLevelsAreWhatTheProcessorPlays)
     // The figures are for 48 kHz; 96 kHz runs the same kernel (the same design rate and length). At every
     // oversampling choice. At 44.1 kHz the kernel is longer in time: LINEAR comes no further from NATURAL.
     for (const auto& c : cases)
-        for (const int os : { 0, 2 })
+        for (const int os : { 0, 1, 2 })
         {
             SCOPED_TRACE (c.key + ", OS " + juce::String (os));
             EXPECT_NEAR (playedDb (c, 48000.0, false, os), c.natural, 0.5);

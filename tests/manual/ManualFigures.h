@@ -39,3 +39,25 @@ inline std::vector<QuotedSetting> quotedSettings (const std::map<juce::String, j
     }
     return settings;
 }
+
+/** A level the manual quotes, measured at "rate os hz" (os 0 1x, 1 2x, 2 4x; hz 0 for pink noise). */
+struct QuotedLevel
+{
+    juce::String key;
+    double rate = 0.0;
+    int os = 0;
+    double hz = 0.0;
+    double level = 0.0;
+};
+
+/** Every figure whose key starts with prefix and comes with a "rate os hz" setting. */
+inline std::vector<QuotedLevel> quotedLevels (const juce::String& prefix)
+{
+    auto figures = manualFigures();
+    std::vector<QuotedLevel> levels;
+    for (const auto& [name, fields] : quotedSettings (figures, prefix, 3))
+        if (figures.count (name) != 0)
+            levels.push_back ({ name, fields[0].getDoubleValue(), fields[1].getIntValue(), fields[2].getDoubleValue(),
+                                figures[name].getDoubleValue() });
+    return levels;
+}

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-/** What DELTA plays when the EQ does nothing (every band at 0 dB, DRIVE 0, IRON CLEAN, AUTO off), through a real
-    processor: quarel-manual-shots measures the figures the manual quotes with it, and the manual's figure check
-    plays the same setting at the other rates and oversampling choices the manual says the figures hold for. */
+/** What DELTA plays, and what the output plays, when the EQ does nothing (every band at 0 dB, DRIVE 0, IRON CLEAN,
+    AUTO off), through a real processor: quarel-manual-shots measures the figures the manual quotes with it, and the
+    manual's figure checks play the same setting at the other rates and oversampling choices the manual names. */
 namespace deltatrace
 {
     inline void setPlain (QuarelProcessor& p, const juce::String& id, float plainValue)
@@ -19,8 +19,8 @@ namespace deltatrace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    /** A processor prepared at rate in the phase and oversampling asked for (0 1x, 1 2x, 2 4x), DELTA on. */
-    inline std::unique_ptr<QuarelProcessor> prepared (double rate, int os, bool linear)
+    /** A processor prepared at rate in the phase and oversampling asked for (0 1x, 1 2x, 2 4x), DELTA on or off. */
+    inline std::unique_ptr<QuarelProcessor> prepared (double rate, int os, bool linear, bool delta = true)
     {
         auto p = std::make_unique<QuarelProcessor>();
         for (const char* channel : { "a", "b" })
@@ -30,7 +30,7 @@ namespace deltatrace
             setPlain (*p, id, 0.0f);
         setPlain (*p, "os", (float) os);
         setPlain (*p, "phase", linear ? 1.0f : 0.0f);
-        setPlain (*p, "delta", 1.0f);
+        setPlain (*p, "delta", delta ? 1.0f : 0.0f);
         p->setRateAndBufferSizeDetails (rate, 512);
         p->prepareToPlay (rate, 512);   // starts on the kernel of these settings
         return p;
@@ -57,10 +57,11 @@ namespace deltatrace
         return out;
     }
 
-    /** DELTA's level at hz in dB relative to a sine there, once settled (a least-squares fit over the last 0.3 s). */
-    inline double sineDb (double rate, int os, bool linear, double hz)
+    /** DELTA's level (or with delta false the output's) at hz in dB relative to a sine there, once settled (a
+        least-squares fit over the last 0.3 s). */
+    inline double sineDb (double rate, int os, bool linear, double hz, bool delta = true)
     {
-        auto p = prepared (rate, os, linear);
+        auto p = prepared (rate, os, linear, delta);
         constexpr double amplitude = 0.1;
         const double w = juce::MathConstants<double>::twoPi * hz / rate;
         const int total = (int) rate, measured = (int) (0.3 * rate);

@@ -3,7 +3,8 @@
 // once what was set for it has taken effect (a latency, a copy between channels, the meters).
 // Also writes faceplate-names.txt and menu-names.txt, the names the manual must explain; parameters.txt, every host
 // parameter for the reference; figures.txt, the latencies, levels and slopes it quotes (LINEAR's low end from the
-// linear-phase kernel itself, with the setting each level is for; what DELTA leaves in LINEAR), the screen lines its
+// linear-phase kernel itself, with the setting each level is for; what DELTA leaves in LINEAR; the top of the band in
+// both phases at every rate and OS), the screen lines its
 // enlarged details show, what the update check sends, and for every picture with the top bar the preset name it
 // shows and the factory preset whose values are in force; and the response curves it plots.
 #include "DeltaTrace.h"
@@ -574,6 +575,29 @@ juce::String deltaFigures()
     return figures;
 }
 
+/** What the output plays near the top of the band with the EQ doing nothing, in each phase: its level beside the
+    input at each rate and oversampling choice the manual names, with the setting each is for ("rate os hz"), which
+    the manual's figure check plays again and holds the manual's comparisons to at every rate. */
+juce::String topEndFigures()
+{
+    const struct { const char* key; double rate; double hz; } places[] = {
+        { "20k-44100", 44100.0, 20000.0 }, { "21k-44100", 44100.0, 21000.0 }, { "21k5-44100", 44100.0, 21500.0 },
+        { "20k-48000", 48000.0, 20000.0 }, { "22k-48000", 48000.0, 22000.0 }, { "23k-48000", 48000.0, 23000.0 },
+        { "23k5-48000", 48000.0, 23500.0 }, { "40k-96000", 96000.0, 40000.0 }, { "47k-96000", 96000.0, 47000.0 },
+    };
+    juce::String figures;
+    for (const auto& place : places)
+        for (const int os : { 0, 1, 2 })
+            for (const bool linear : { false, true })
+            {
+                const auto level = deltatrace::sineDb (place.rate, os, linear, place.hz, false);
+                const juce::String key = juce::String ("top-") + (linear ? "linear-" : "natural-") + place.key + "-" + juce::String (1 << os) + "x";
+                figures << key << "=" << juce::String (std::abs (level) < 0.005 ? 0.0 : level, 2) << "\n"
+                        << key << "-setting=" << place.rate << " " << os << " " << place.hz << "\n";
+            }
+    return figures;
+}
+
 /** The top bar's keys by their labels, and the main menu's rows and section headers by their texts. */
 juce::StringArray topBarAndMenuNames (QuarelEditor& editor)
 {
@@ -782,7 +806,7 @@ int render (const juce::File& folder)
     writeLists (folder, editor, processor);
     figures << "update-url=" << vesk::online::UpdateChecker::builtInUpdateUrl << "\n"
             << "user-agent=" << vesk::online::userAgent() << "\n";
-    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + lowEndFigures() + deltaFigures() + figures + shots.presetFigures());
+    folder.getChildFile ("figures.txt").replaceWithText (latencyFigures() + responsePlots (folder) + lowEndFigures() + deltaFigures() + topEndFigures() + figures + shots.presetFigures());
 
     std::printf ("quarel-manual-shots: %d pictures in %s\n", shots.count(), folder.getFullPathName().toRawUTF8());
     return shots.count() > 0 ? 0 : 1;
