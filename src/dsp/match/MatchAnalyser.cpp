@@ -47,6 +47,10 @@ std::vector<float> MatchAnalyser::makeWindow()
 
 void MatchAnalyser::prepare (double newSampleRate)
 {
+    // A host restarts the processing for a new latency or a new block size: what was learnt at this rate
+    // still holds and stays. Spectra learnt at another rate name other frequencies.
+    const bool keepLearnt = isPrepared() && sampleRate.load() == newSampleRate;
+
     // The audio thread is stopped here, but the panel or a match may be reading the accumulators.
     fft = std::make_unique<juce::dsp::FFT> (fftOrder);
     std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
@@ -55,6 +59,8 @@ void MatchAnalyser::prepare (double newSampleRate)
     sampleCount = 0;
     ringRestart.store (false);
 
+    if (keepLearnt)
+        return;
     const juce::SpinLock::ScopedLockType guard (lock);
     sampleRate.store (newSampleRate);
     std::fill (refPower.begin(), refPower.end(), 0.0);

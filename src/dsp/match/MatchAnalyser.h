@@ -27,7 +27,8 @@ public:
 
     MatchAnalyser();
 
-    /** Sets the capture rate and clears both accumulators; a capture in progress goes on. */
+    /** Sets the capture rate; at a new rate clears both accumulators, at the same rate keeps what was learnt.
+        A capture in progress goes on. */
     void prepare (double sampleRate);
     bool isPrepared() const noexcept { return fft != nullptr; }
 

@@ -161,3 +161,26 @@ TEST (MatchAnalyser, CentresAndThirdOctaveSmoothing)
     const auto at8k = quarel::smoothThirdOctave (power, 8000.0, centres);
     EXPECT_NEAR (at8k.back(), -300.0, 1e-9);
 }
+
+// A host restarts the processing to take a new latency (every PHASE or OS change in a CLAP host) or a new
+// block size: the spectra learnt at the same rate stay; at another rate their bins mean other frequencies.
+TEST (MatchAnalyser, APrepareAtTheSameRateKeepsWhatWasLearntAndANewRateClearsIt)
+{
+    for (const double again : { 48000.0, 96000.0 })
+    {
+        MatchAnalyser analyser;
+        analyser.prepare (48000.0);
+        analyser.startCapture (MatchAnalyser::reference);
+        capture (analyser, MatchAnalyser::reference, 30000);
+        analyser.stopCapture();
+        analyser.startCapture (MatchAnalyser::source);
+        capture (analyser, MatchAnalyser::source, 20000);
+        analyser.stopCapture();
+
+        analyser.prepare (again);
+        const bool kept = again == 48000.0;
+        EXPECT_EQ (analyser.displaySpectrum (MatchAnalyser::reference), kept ? 6 : 0) << again;
+        EXPECT_EQ (analyser.displaySpectrum (MatchAnalyser::source), kept ? 3 : 0) << again;
+        EXPECT_EQ (analyser.getSampleRate(), again);
+    }
+}
