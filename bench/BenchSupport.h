@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench
 {
@@ -77,5 +78,49 @@ inline void set (QuarelProcessor& p, const juce::String& id, float plainValue)
 {
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// A host's automation, as JUCE's plug-in wrappers pass it on the audio thread.
+inline void automate (QuarelProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    const float value = parameter->convertTo0to1 (plainValue);
+    parameter->setValue (value);
+    parameter->sendValueChangedMessageToListeners (value);
+}
+
+// Four bands' settings moving at once, each a slow sine of its own period.
+inline void moveBands (QuarelProcessor& p, double t)
+{
+    const auto wave = [t] (double period) { return (float) std::sin (2.0 * M_PI * t / period); };
+    automate (p, "a1Gain", 6.0f * wave (3.1));
+    automate (p, "a2Freq", 500.0f * std::pow (2.0f, wave (4.3)));
+    automate (p, "a3Gain", 5.0f * wave (2.3));
+    automate (p, "a4Bw", 5.0f + 4.0f * wave (5.7));
+}
+
+// Per-block costs (ms) summed up against a block's duration.
+struct Costs
+{
+    double mean = 0.0, p99 = 0.0, p999 = 0.0, largest = 0.0;
+    int overBudget = 0; // blocks above half the block's duration
+};
+
+inline Costs summarise (std::vector<double> costs, double blockMs)
+{
+    Costs result;
+    if (costs.empty())
+        return result;
+    for (double x : costs)
+    {
+        result.mean += x / (double) costs.size();
+        result.overBudget += x > 0.5 * blockMs ? 1 : 0;
+    }
+    std::sort (costs.begin(), costs.end());
+    const auto at = [&costs] (double q) { return costs[(size_t) (q * (double) (costs.size() - 1))]; };
+    result.p99 = at (0.99);
+    result.p999 = at (0.999);
+    result.largest = costs.back();
+    return result;
 }
 }
