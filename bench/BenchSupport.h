@@ -3,11 +3,13 @@
 #include "processor/QuarelProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench
@@ -79,6 +81,42 @@ inline void set (QuarelProcessor& p, const juce::String& id, float plainValue)
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
+
+// A processor as the automation benches play it: free frequency steps (every move of a frequency reaches the EQ),
+// the given phase and oversampling, real-time or offline.
+inline void prepareForAutomation (QuarelProcessor& p, double rate, int block, bool linear, int os, bool offline)
+{
+    set (p, "step", 2.0f);
+    set (p, "phase", linear ? 1.0f : 0.0f);
+    set (p, "os", (float) os);
+    p.setNonRealtime (offline);
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+}
+
+// White noise at -12 dBFS peak on every channel.
+inline void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+}
+
+// Blocks at real-time pace, as a host's audio device asks for them: sleeps until block b's time is over.
+class BlockPace
+{
+public:
+    BlockPace (double rate, int block) : microsecondsPerBlock (block * 1.0e6 / rate) {}
+
+    void waitAfter (int b) const
+    {
+        std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * microsecondsPerBlock)));
+    }
+
+private:
+    double microsecondsPerBlock;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
 
 // A host's automation, as JUCE's plug-in wrappers pass it on the audio thread.
 inline void automate (QuarelProcessor& p, const char* id, float plainValue)

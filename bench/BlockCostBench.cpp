@@ -20,7 +20,6 @@
 #include "BenchSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -55,12 +54,7 @@ namespace
     std::vector<Block> play (const Case& c, bool offline)
     {
         QuarelProcessor p;
-        set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
-        set (p, "phase", c.linear ? 1.0f : 0.0f);
-        set (p, "os", (float) c.os);
-        p.setNonRealtime (offline);
-        p.setRateAndBufferSizeDetails (rate, c.block);
-        p.prepareToPlay (rate, c.block);
+        prepareForAutomation (p, rate, c.block, c.linear, c.os, offline);
 
         juce::AudioBuffer<float> buffer (2, c.block);
         juce::MidiBuffer midi;
@@ -70,13 +64,10 @@ namespace
 
         ConstantWork reference;
         double sumMs = 0.0;
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
+        const BlockPace pace (rate, c.block);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < c.block; ++i)
-                    buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            fillNoise (buffer, random);
             moveBands (p, b * c.block / rate);
 
             // Live, the reference runs first after waking up on every other block, as the block does on the others.
@@ -94,7 +85,7 @@ namespace
             sumMs += block.ms;
             if (! referenceFirst)
                 block.machineMs = reference.run (meanSoFar);
-            std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
+            pace.waitAfter (b);
         }
         return costs;
     }

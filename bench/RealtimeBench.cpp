@@ -4,20 +4,24 @@
 // in real-time mode at the wall clock's pace and records, next to each block's thread CPU time
 // (CLOCK_THREAD_CPUTIME_ID: preemption left out), the linear-phase events that happened in it. A slow block
 // with no event of ours in it is most likely the machine's: the machine column runs constant arithmetic of
-// the case's mean block cost on the same thread next to every block.
+// the case's mean block cost on the same thread next to every block. The audio threads run at real-time
+// priority, as a host's do: on a virtual machine a thread preempted by another process within a block can be
+// charged milliseconds for it.
 #include "RealtimeBench.h"
 
 #include "BenchSupport.h"
 #include "dsp/linear/LinearPhaseEvents.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace bench
@@ -55,15 +59,24 @@ namespace
         }
     };
 
+    // A host's audio thread runs at real-time priority, so that other processes do not preempt it within a block.
+    // Without the permission the bench plays at the ordinary priority and says so.
+    std::atomic<bool> hostAudioPriority { true };
+
+    bool takeRealTimePriority()
+    {
+        sched_param parameter {};
+        parameter.sched_priority = 50;
+        return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameter) == 0;
+    }
+
     std::vector<Block> play (const Case& c, double seconds)
     {
         QuarelProcessor p;
-        set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
-        set (p, "phase", c.linear ? 1.0f : 0.0f);
-        set (p, "os", (float) c.os);
-        p.setNonRealtime (false);
-        p.setRateAndBufferSizeDetails (c.rate, c.block);
-        p.prepareToPlay (c.rate, c.block);
+        prepareForAutomation (p, c.rate, c.block, c.linear, c.os, false);
+        // After prepare, so that the kernel builder keeps the ordinary priority it has in a host.
+        if (! takeRealTimePriority())
+            hostAudioPriority = false;
         p.takeLinearPhaseEvents();
 
         juce::AudioBuffer<float> buffer (2, c.block);
@@ -74,13 +87,10 @@ namespace
 
         ConstantWork reference;
         double sumMs = 0.0;
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
+        const BlockPace pace (c.rate, c.block);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < c.block; ++i)
-                    buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            fillNoise (buffer, random);
             moveBands (p, b * c.block / c.rate);
 
             // The reference runs first after waking up on every other block, as the block does on the others.
@@ -101,7 +111,7 @@ namespace
             sumMs += block.ms;
             if (! referenceFirst)
                 block.machineMs = reference.run (meanSoFar);
-            std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / c.rate)));
+            pace.waitAfter (b);
         }
         return played;
     }
@@ -197,6 +207,7 @@ void realtimeBlockRows (double secondsPerCase)
 {
     std::printf ("\nReal time: the processor in real-time mode at the wall clock's pace, four band settings automated,\n"
                  "%.0f s of audio per case, the eight cases of a host block size at once (about %.0f s in all).\n"
+                 "Each case's audio thread at real-time priority (SCHED_FIFO 50) as a host's, the kernel builder at the ordinary one.\n"
                  "Thread CPU ms per block; machine: constant work of the mean block cost next to each block (its largest and\n"
                  "blocks over half: what the computer adds). Goal for linear phase: the largest <= half the block at 64 and 128.\n",
                  secondsPerCase, 3.0 * secondsPerCase + 10.0);
@@ -211,6 +222,8 @@ void realtimeBlockRows (double secondsPerCase)
             threads.emplace_back ([&, k] { played[k] = play (cases[k], secondsPerCase); });
         for (auto& t : threads)
             t.join();
+        if (! hostAudioPriority)
+            std::printf ("       (no permission for real-time priority: the audio threads played at the ordinary priority)\n");
         for (size_t k = 0; k < cases.size(); ++k)
             printCase (cases[k], played[k]);
     }
