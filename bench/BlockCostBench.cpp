@@ -20,7 +20,6 @@
 #include "BenchSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -45,31 +44,6 @@ namespace
         double duration() const { return 1000.0 * block / rate; }
     };
 
-    struct Costs
-    {
-        double mean = 0.0, p99 = 0.0, p999 = 0.0, largest = 0.0;
-        int overBudget = 0; // blocks above half the block's duration
-    };
-
-    // A host's automation, as JUCE's plug-in wrappers pass it on the audio thread.
-    void automate (QuarelProcessor& p, const char* id, float plainValue)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        const float value = parameter->convertTo0to1 (plainValue);
-        parameter->setValue (value);
-        parameter->sendValueChangedMessageToListeners (value);
-    }
-
-    // Four bands' settings moving at once, each a slow sine of its own period.
-    void moveBands (QuarelProcessor& p, double t)
-    {
-        const auto wave = [t] (double period) { return (float) std::sin (2.0 * M_PI * t / period); };
-        automate (p, "a1Gain", 6.0f * wave (3.1));
-        automate (p, "a2Freq", 500.0f * std::pow (2.0f, wave (4.3)));
-        automate (p, "a3Gain", 5.0f * wave (2.3));
-        automate (p, "a4Bw", 5.0f + 4.0f * wave (5.7));
-    }
-
     struct Block
     {
         double ms = 0.0;      // thread CPU
@@ -80,12 +54,7 @@ namespace
     std::vector<Block> play (const Case& c, bool offline)
     {
         QuarelProcessor p;
-        set (p, "step", 2.0f); // free frequencies: the second band's moves all reach the EQ
-        set (p, "phase", c.linear ? 1.0f : 0.0f);
-        set (p, "os", (float) c.os);
-        p.setNonRealtime (offline);
-        p.setRateAndBufferSizeDetails (rate, c.block);
-        p.prepareToPlay (rate, c.block);
+        prepareForAutomation (p, rate, c.block, c.linear, c.os, offline);
 
         juce::AudioBuffer<float> buffer (2, c.block);
         juce::MidiBuffer midi;
@@ -95,13 +64,10 @@ namespace
 
         ConstantWork reference;
         double sumMs = 0.0;
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
+        const BlockPace pace (rate, c.block);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < c.block; ++i)
-                    buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            fillNoise (buffer, random);
             moveBands (p, b * c.block / rate);
 
             // Live, the reference runs first after waking up on every other block, as the block does on the others.
@@ -119,7 +85,7 @@ namespace
             sumMs += block.ms;
             if (! referenceFirst)
                 block.machineMs = reference.run (meanSoFar);
-            std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) ((b + 1) * c.block * 1.0e6 / rate)));
+            pace.waitAfter (b);
         }
         return costs;
     }
@@ -144,23 +110,6 @@ namespace
                 least[b] = std::min (least[b], render[b].ms);
         }
         return least;
-    }
-
-    Costs summarise (std::vector<double> costs, const Case& c)
-    {
-        Costs result;
-        const double budget = 0.5 * c.duration();
-        for (double x : costs)
-        {
-            result.mean += x / (double) costs.size();
-            result.overBudget += x > budget ? 1 : 0;
-        }
-        std::sort (costs.begin(), costs.end());
-        const auto at = [&costs] (double q) { return costs[(size_t) (q * (double) (costs.size() - 1))]; };
-        result.p99 = at (0.99);
-        result.p999 = at (0.999);
-        result.largest = costs.back();
-        return result;
     }
 
     std::vector<Case> casesOfBlock (int block)
@@ -210,8 +159,8 @@ namespace
             for (size_t k = 0; k < cases.size(); ++k)
                 threads.emplace_back ([&, k] {
                     const auto blocks = play (cases[k], false);
-                    costs[k] = summarise (milliseconds (blocks, &Block::ms), cases[k]);
-                    machine[k] = summarise (milliseconds (blocks, &Block::machineMs), cases[k]);
+                    costs[k] = summarise (milliseconds (blocks, &Block::ms), cases[k].duration());
+                    machine[k] = summarise (milliseconds (blocks, &Block::machineMs), cases[k].duration());
                 });
             for (auto& t : threads)
                 t.join();
@@ -229,7 +178,7 @@ namespace
         for (const int block : { 32, 64, 128 })
             for (const auto& c : casesOfBlock (block))
             {
-                printRow (c, summarise (repeatableCosts (c), c), nullptr, true);
+                printRow (c, summarise (repeatableCosts (c), c.duration()), nullptr, true);
             }
     }
 }

@@ -16,6 +16,7 @@
 #include "ConvolutionBench.h"
 #include "DocumentsBench.h"
 #include "DropBench.h"
+#include "RealtimeBench.h"
 #include "RideBench.h"
 #include "SettingsBench.h"
 #include "dsp/linear/FirBuilder.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -595,7 +597,11 @@ struct Section
     const char* name;
     const char* about;
     void (*run)();
+    // A section that takes its seconds of audio per case from the command line; run otherwise.
+    void (*runFor)(double seconds) = nullptr;
 };
+
+constexpr double realtimeSeconds = 60.0;
 
 const Section sections[] = {
     { "processor", "real-time factors per mode, oversampling, phase and block size", processorRows },
@@ -605,6 +611,8 @@ const Section sections[] = {
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
     { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x, live and repeatable (5 min)", bench::automatedBlockRows },
+    { "realtime", "the real-time path at real-time pace: each block's CPU and the linear-phase events in every slow block, per host block 32 to 128, 48 and 96 kHz, phase and 1x / 4x (3 min; a number after it: seconds per case)",
+      [] { bench::realtimeBlockRows (realtimeSeconds); }, bench::realtimeBlockRows },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
     { "session", "600 s of linear phase with automation: resident memory", bench::linearSessionRows },
@@ -619,7 +627,8 @@ const Section sections[] = {
 
 void printUsage (std::FILE* to)
 {
-    std::fprintf (to, "usage: quarel-bench [section]\n\nWithout a section every section runs (several minutes; automation alone takes about 5). Sections:\n");
+    std::fprintf (to, "usage: quarel-bench [section [seconds]]\n\nWithout a section every section runs (several minutes; automation alone takes about 5,\n"
+                      "realtime about 3). Sections:\n");
     for (const auto& s : sections)
         std::fprintf (to, "  %-10s %s\n", s.name, s.about);
 }
@@ -635,8 +644,11 @@ int main (int argc, char** argv)
         printUsage (stdout);
         return 0;
     }
-    const auto known = std::any_of (std::begin (sections), std::end (sections), [&] (const Section& s) { return only == s.name; });
-    if (argc > 2 || (! only.empty() && ! known))
+    const auto* section = std::find_if (std::begin (sections), std::end (sections), [&] (const Section& s) { return only == s.name; });
+    const bool known = section != std::end (sections);
+    const double seconds = argc == 3 ? std::atof (argv[2]) : 0.0;
+    const bool secondsTaken = argc == 3 && known && section->runFor != nullptr && seconds > 0.0;
+    if (argc > 3 || (argc == 3 && ! secondsTaken) || (! only.empty() && ! known))
     {
         std::fprintf (stderr, "quarel-bench: unknown section '%s'\n", argc > 2 ? argv[2] : only.c_str());
         printUsage (stderr);
@@ -645,6 +657,11 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("QUAREL EQ %s benchmark\n", QUAREL_VERSION_STRING);
+    if (secondsTaken)
+    {
+        section->runFor (seconds);
+        return 0;
+    }
     for (const auto& s : sections)
         if (only.empty() || only == s.name)
             s.run();

@@ -79,6 +79,8 @@ public:
     /** Linear-phase kernels built and loaded since construction or prepare (for measurements). */
     int getKernelsBuilt() const noexcept { return linearPath.getKernelsBuilt(); }
     int getKernelsLoaded() const noexcept { return linearPath.getKernelsLoaded(); }
+    /** Audio thread: the linear-phase path's events since the last call (LinearPhaseEvents bits; for measurements). */
+    std::uint32_t takeLinearPhaseEvents() noexcept { return linearPath.takeEvents(); }
 
     int getLatency() const noexcept { return latency; }
     int getFirDelay() const noexcept { return firDelay; }

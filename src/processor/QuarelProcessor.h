@@ -126,6 +126,9 @@ public:
     ostival::Platform& getPlatform() noexcept { return platform; }
     std::atomic<float>* rawValue (const juce::String& parameterID) const { return parameters.getRawParameterValue (parameterID); }
 
+    /** Audio thread: the linear-phase path's events since the last call (for measurements). */
+    std::uint32_t takeLinearPhaseEvents() noexcept { return engine.takeLinearPhaseEvents(); }
+
     /** Set by the editor's panel while it shows the live spectrum. */
     std::atomic<bool> displayEnabled { false };
 

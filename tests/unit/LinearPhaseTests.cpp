@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorRig.h"
+#include "dsp/linear/LinearPhaseEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,4 +353,55 @@ TEST (LinearPhase, SampleRateChangeBetweenPreparesGivesTheNewRatesOutput)
             EXPECT_EQ (peakIndex (a, ch), latency) << rate << " Hz, channel " << ch;
     }
 }
+}
+
+// The events a measurement reads per block: a band change makes its kernel's whole journey, in order, and a
+// resting linear phase reports nothing.
+TEST (LinearPhase, AKernelChangeReportsItsEventsInOrderAndRestReportsNone)
+{
+    using Events = quarel::LinearPhaseEvents;
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    ProcessorRig rig (rate, block);
+    setFourBands (rig);
+    rig.processor.setNonRealtime (true);
+    prepareLinear (rig);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, block);
+    int position = 0;
+    auto play = [&] (int blocks) {
+        std::uint32_t seen = 0;
+        std::vector<int> firstBlock (Events::numEvents, -1);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, tones (c, position + i, rate));
+            position += block;
+            rig.processor.processBlock (buffer, midi);
+            const auto events = rig.processor.takeLinearPhaseEvents();
+            for (int e = 0; e < Events::numEvents; ++e)
+                if ((events & (1u << e)) != 0 && firstBlock[(size_t) e] < 0)
+                    firstBlock[(size_t) e] = b;
+            seen |= events;
+        }
+        return std::make_pair (seen, firstBlock);
+    };
+
+    play ((int) rate / block); // the first kernel settles
+    EXPECT_EQ (play ((int) rate / block).first, 0u) << "events while nothing changes";
+
+    rig.set ("a2Gain", -2.0f);
+    const auto [seen, firstBlock] = play ((int) rate / block);
+    int previous = -1;
+    for (const auto event : { Events::requestSent, Events::kernelTaken, Events::transforming, Events::transformsDone,
+                              Events::incomingRunning, Events::warmUpEnded, Events::crossfadeStarted, Events::crossfadeEnded })
+    {
+        const int e = __builtin_ctz (event);
+        ASSERT_NE (seen & event, 0u) << Events::name (e) << " never reported";
+        EXPECT_GE (firstBlock[(size_t) e], previous) << Events::name (e) << " before the event it follows";
+        previous = firstBlock[(size_t) e];
+    }
+    EXPECT_EQ (seen & (Events::kernelDropped | Events::warmingDropped | Events::holdStarted | Events::swappedIn), 0u);
 }

@@ -71,7 +71,10 @@ void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t pos
 
     // A kernel that never comes (a stalled builder) must not silence the audio for good.
     if (holding && (double) (position - holdStart) > maxHoldSeconds * setup.hostRate)
+    {
         holding = false;
+        events.note (LinearPhaseEvents::holdEnded);
+    }
     lastPosition = position;
 
     noteRequest (*request, position);
@@ -113,6 +116,7 @@ void LinearPhasePath::startWanting() noexcept
         convolution.setRunning (1 - convIndex, false);
         warmingUp = false;
         warmCount = 0;
+        events.note (LinearPhaseEvents::warmingDropped);
     }
 }
 
@@ -135,6 +139,7 @@ void LinearPhasePath::sendRequest() noexcept
     builder.publish (lastRequest, requestSerial);
     sentSerial = requestSerial;
     debounce.sent();
+    events.note (LinearPhaseEvents::requestSent);
     if (waitForKernels)
         builder.wake();
 }
@@ -165,12 +170,16 @@ bool LinearPhasePath::takeFromBuilder (int oldestWanted) noexcept
 
     // Older kernels are dropped: the builder then builds the newest request.
     if (serial < oldestWanted || (holding && serial <= holdAfterSerial))
+    {
+        events.note (LinearPhaseEvents::kernelDropped);
         return true;
+    }
 
     const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
     convolution.load (1 - convIndex, taps, incomingMidSide);
     incomingSerial = serial;
     ++kernelsLoaded;
+    events.note (LinearPhaseEvents::kernelTaken);
     warmingUp = true;
     warmCount = 0;
     return true;
@@ -179,6 +188,7 @@ bool LinearPhasePath::takeFromBuilder (int oldestWanted) noexcept
 void LinearPhasePath::holdForNewChain() noexcept
 {
     holding = true;
+    events.note (LinearPhaseEvents::holdStarted);
     holdAfterSerial = requestSerial;
     holdStart = lastPosition;
     const int incomingSlot = 1 - convIndex;
@@ -192,10 +202,12 @@ void LinearPhasePath::holdForNewChain() noexcept
 void LinearPhasePath::finishWarmUp() noexcept
 {
     warmingUp = false;
+    events.note (LinearPhaseEvents::warmUpEnded);
     if (holding)
     {
         // Silent, and the kernel playing is wrong for the new chain: no crossfade from it.
         holding = false;
+        events.note (LinearPhaseEvents::holdEnded);
         swapEngines();
         return;
     }
@@ -203,6 +215,7 @@ void LinearPhasePath::finishWarmUp() noexcept
     {
         crossfading = true;
         kernelFade = fadeFrom = 0.0;
+        events.note (LinearPhaseEvents::crossfadeStarted);
         return;
     }
     swapEngines();
@@ -211,6 +224,7 @@ void LinearPhasePath::finishWarmUp() noexcept
 
 void LinearPhasePath::swapEngines() noexcept
 {
+    events.note (crossfading ? LinearPhaseEvents::crossfadeEnded : LinearPhaseEvents::swappedIn);
     convolution.setRunning (convIndex, false);
     convIndex = 1 - convIndex;
     crossfading = false;
@@ -243,6 +257,7 @@ void LinearPhasePath::setActive (bool shouldBeActive) noexcept
     if (shouldBeActive == active)
         return;
     active = shouldBeActive;
+    events.note (active ? LinearPhaseEvents::engaged : LinearPhaseEvents::disengaged);
     if (! active)
     {
         // Natural phase needs no kernel: nothing to hold for.
@@ -273,12 +288,17 @@ void LinearPhasePath::pushPiece (const float* left, const float* right, int numS
     // The incoming kernel reads the shared history; it needs running only long enough before the
     // end of its warm-up for its output to be exact by then.
     if (incomingReady && ! convolution.isRunning (incomingSlot) && warmCount + convolution.runInSamples() >= warmUpSamples())
+    {
         convolution.setRunning (incomingSlot, true);
+        events.note (LinearPhaseEvents::incomingRunning);
+    }
 
     convolution.process (left, right, numSamples, n == 2);
 
     if (incomingReady)
         warmCount += numSamples;
+    else if (warmingUp)
+        events.note (convolution.isReady (incomingSlot) ? LinearPhaseEvents::transformsDone : LinearPhaseEvents::transforming);
 }
 
 void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n) noexcept

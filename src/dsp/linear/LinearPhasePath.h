@@ -5,6 +5,7 @@
 #include "BuildDebounce.h"
 #include "FirBuilder.h"
 #include "FirRequest.h"
+#include "LinearPhaseEvents.h"
 #include "PartitionedConvolution.h"
 
 #include <array>
@@ -118,6 +119,9 @@ public:
     bool isWarmingUp() const noexcept { return warmingUp; }
     bool isCrossfading() const noexcept { return crossfading; }
 
+    /** Audio thread: the events since the last call (LinearPhaseEvents bits; for measurements). */
+    std::uint32_t takeEvents() noexcept { return events.take(); }
+
 private:
     void noteRequest (const FirRequest& request, std::int64_t position) noexcept;
     void startWanting() noexcept;
@@ -172,6 +176,7 @@ private:
     std::int64_t lastPosition = 0;  // of the last sub-block begun
     bool waitForKernels = false;
     int kernelsLoaded = 0;
+    LinearPhaseEvents events;
 
     juce::AudioBuffer<float> incoming; // the taps of the kernel loading, from the builder
     bool incomingMidSide = false;
