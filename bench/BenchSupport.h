@@ -137,6 +137,26 @@ inline void moveBands (QuarelProcessor& p, double t)
     automate (p, "a4Bw", 5.0f + 4.0f * wave (5.7));
 }
 
+/** One case of the automated block-cost measures: host block, rate, phase and oversampling. */
+struct AutomationCase
+{
+    int block;
+    double rate;
+    bool linear;
+    int os;
+    double duration() const { return 1000.0 * block / rate; }
+};
+
+/** Both phases at OS 1x and 4x for one host block and rate. */
+inline std::vector<AutomationCase> automationCases (int block, double rate)
+{
+    std::vector<AutomationCase> cases;
+    for (const bool linear : { false, true })
+        for (const int os : { 0, 2 })
+            cases.push_back ({ block, rate, linear, os });
+    return cases;
+}
+
 // Per-block costs (ms) summed up against a block's duration.
 struct Costs
 {

@@ -36,13 +36,7 @@ namespace
     constexpr double seconds = 60.0;
     constexpr int repetitions = 3;
 
-    struct Case
-    {
-        int block;
-        bool linear;
-        int os;
-        double duration() const { return 1000.0 * block / rate; }
-    };
+    using Case = AutomationCase;
 
     struct Block
     {
@@ -112,14 +106,7 @@ namespace
         return least;
     }
 
-    std::vector<Case> casesOfBlock (int block)
-    {
-        std::vector<Case> cases;
-        for (const bool linear : { false, true })
-            for (const int os : { 0, 2 })
-                cases.push_back ({ block, linear, os });
-        return cases;
-    }
+    std::vector<Case> casesOfBlock (int block) { return automationCases (block, rate); }
 
     void printHeader (bool withMachine)
     {

@@ -30,14 +30,7 @@ namespace
 {
     using Events = quarel::LinearPhaseEvents;
 
-    struct Case
-    {
-        int block;
-        double rate;
-        bool linear;
-        int os;
-        double duration() const { return 1000.0 * block / rate; }
-    };
+    using Case = AutomationCase;
 
     struct Block
     {
@@ -194,11 +187,9 @@ namespace
 
     std::vector<Case> casesOfBlock (int block)
     {
-        std::vector<Case> cases;
-        for (const double rate : { 48000.0, 96000.0 })
-            for (const bool linear : { false, true })
-                for (const int os : { 0, 2 })
-                    cases.push_back ({ block, rate, linear, os });
+        auto cases = automationCases (block, 48000.0);
+        const auto faster = automationCases (block, 96000.0);
+        cases.insert (cases.end(), faster.begin(), faster.end());
         return cases;
     }
 }
