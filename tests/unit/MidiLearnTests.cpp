@@ -223,3 +223,32 @@ TEST (MidiLearnPlatform, TheBlockHookFeedsTheMapAlsoWhenBypassed)
     EXPECT_EQ (map.applyPending(), 1);
     EXPECT_FLOAT_EQ (processor.parameters.getParameter ("drive")->getValue(), 1.0f);
 }
+
+// The manual tells users to record controller moves as automation for exports that are the same every time:
+// a move is applied by the message thread, so an offline render goes on with the old value until that thread runs.
+TEST (MidiLearnPlatform, AnOfflineRenderPlaysAControllerMoveOnlyOnceTheMessageThreadTakesIt)
+{
+    QuarelProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 64);
+    auto& map = processor.getPlatform().midiLearn;
+    auto* drive = processor.parameters.getParameter ("drive");
+    const float before = drive->getValue();
+    map.startLearn ("drive");
+
+    juce::AudioBuffer<float> audio (2, 64);
+    juce::MidiBuffer move, none;
+    move.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    audio.clear();
+    processor.processBlock (audio, move);
+    for (int block = 0; block < 16; ++block)
+    {
+        audio.clear();
+        processor.processBlock (audio, none);
+    }
+    EXPECT_EQ (map.ccFor ("drive"), 7);
+    EXPECT_EQ (drive->getValue(), before) << "the blocks rendered before the message thread ran";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_FLOAT_EQ (drive->getValue(), 1.0f);
+}

@@ -258,6 +258,30 @@ TEST (PlatformUndo, AControllerSweepIsOneStepAndTheKnobTurnBeforeItStillUndoes)
     EXPECT_FALSE (platform.canUndo());
 }
 
+// Automation the host plays comes without gestures, as the wrappers pass it on: it joins the step in progress, so
+// the undo after it takes the automation's moves back before the knob turn made ahead of them.
+TEST (PlatformUndo, AutomationTheHostPlayedIsTakenBackByTheNextUndo)
+{
+    QuarelProcessor processor;
+    auto& platform = processor.getPlatform();
+    auto* level = processor.parameters.getParameter ("level");
+    const float levelBefore = level->getValue();
+
+    turnKnob (processor, "a2Gain", { 3.0f });
+    for (const float value : { 0.6f, 0.7f, 0.8f })
+    {
+        level->setValue (value);
+        level->sendValueChangedMessageToListeners (value);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    }
+
+    platform.undo();
+    EXPECT_EQ (level->getValue(), levelBefore);
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 3.0f);
+    platform.undo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 0.0f);
+}
+
 TEST (PlatformUndo, GesturesFromAnyThreadNeverGoBelowZero)
 {
     QuarelProcessor processor;
