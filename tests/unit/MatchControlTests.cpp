@@ -39,9 +39,8 @@ protected:
 
     void SetUp() override { processor->prepareToPlay (48000.0, 512); }
 
-    void capture (int kind, const juce::AudioBuffer<float>& audio)
+    void play (const juce::AudioBuffer<float>& audio)
     {
-        processor->startLearning (kind);
         juce::MidiBuffer midi;
         for (int start = 0; start + 512 <= audio.getNumSamples(); start += 512)
         {
@@ -50,6 +49,13 @@ protected:
                 block.copyFrom (c, 0, audio, c, start, 512);
             processor->processBlock (block, midi);
         }
+    }
+
+    // LEARN on, the audio played, LEARN off.
+    void capture (int kind, const juce::AudioBuffer<float>& audio)
+    {
+        processor->startLearning (kind);
+        play (audio);
         processor->startLearning (kind);
     }
 
@@ -210,6 +216,38 @@ TEST_F (MatchControlTest, NothingRunsWithoutSpectraOrBeforeAMatch)
     runMessages (150);
     EXPECT_FALSE (processor->isMatchBusy());
     EXPECT_EQ (channel (0), before);
+}
+
+// A host prepares the audio again for a new rate or block size, before many exports, and when it restarts the
+// plug-in for a new latency (PHASE or OS): what was learned by playing stays at the same rate and goes at a new
+// one; a dropped file stays either way, and a lit LEARN key stays lit.
+TEST_F (MatchControlTest, APrepareKeepsADroppedFileAndWhatWasPlayedOnlyAtTheSameRate)
+{
+    for (const bool dropped : { false, true })
+        for (const double rate : { 48000.0, 96000.0 })
+        {
+            processor = std::make_unique<QuarelProcessor>();
+            processor->prepareToPlay (48000.0, 512);
+            if (dropped)
+            {
+                ASSERT_GT (processor->setReferenceFromAudio (noise (48000, true), 48000.0), 0);
+            }
+            capture (MatchAnalyser::source, noise (48000, false));
+            processor->startLearning (MatchAnalyser::reference);   // LEARN REF stays lit
+            play (noise (48000, true));
+            ASSERT_TRUE (processor->canMatch());
+
+            processor->releaseResources();
+            processor->prepareToPlay (rate, 256);
+
+            const bool sameRate = rate == 48000.0;
+            auto& analyser = processor->getMatchAnalyser();
+            EXPECT_EQ (processor->canMatch(), sameRate) << dropped << " " << rate;
+            EXPECT_EQ (analyser.displaySpectrum (MatchAnalyser::source) > 0, sameRate) << dropped << " " << rate;
+            EXPECT_EQ (analyser.displaySpectrum (MatchAnalyser::reference) > 0, sameRate) << dropped << " " << rate;
+            EXPECT_EQ (processor->getMatchControl().hasLoadedReference(), dropped) << rate;
+            EXPECT_EQ (analyser.getMode(), MatchAnalyser::reference) << dropped << " " << rate;
+        }
 }
 
 TEST_F (MatchControlTest, TrueGainWritesTheBandsAnaloguePeak)
