@@ -365,6 +365,23 @@ TEST_F (PresetOperations, RecordsAndResaves)
     EXPECT_EQ (presets::readPresetFile (presetFile ("Bass."))->values.size(), 55);
 }
 
+// SAVE on a user preset whose file has gone or no longer reads asks for a name, as for a factory preset, and
+// leaves a damaged file as it is.
+TEST_F (PresetOperations, ResavingAUserPresetWhoseFileIsGoneOrDamagedAsksForAName)
+{
+    for (const bool gone : { true, false })
+    {
+        saveWithGain ("Bass", 3.0f);
+        expectIdentity ("Bass", PresetSource::user);
+        const bool spoilt = gone ? presetFile ("Bass").deleteFile() : presetFile ("Bass").replaceWithText ("garbage");
+        ASSERT_TRUE (spoilt);
+
+        EXPECT_EQ (platform.resaveCurrentUserPreset(), presets::SaveStatus::noName) << gone;
+        EXPECT_EQ (presetFile ("Bass").exists() ? presetFile ("Bass").loadFileAsString() : juce::String ("(gone)"),
+                   gone ? juce::String ("(gone)") : juce::String ("garbage"));
+    }
+}
+
 TEST_F (PresetOperations, ResaveFirstRunsALoadStillBehindTheFade)
 {
     saveWithGain ("Bass", 4.0f);
