@@ -21,7 +21,9 @@ echo "Installed $HOME/.vst3/QUAREL EQ.vst3"
 clap="build-release/QUAREL EQ.clap"
 if [ -f "$clap" ]; then
     mkdir -p "$HOME/.clap"
-    cp "$clap" "$HOME/.clap/"
+    # A new file moved over the old one: a host that has the old one loaded keeps reading it unharmed.
+    cp "$clap" "$HOME/.clap/.QUAREL EQ.clap.new"
+    mv -f "$HOME/.clap/.QUAREL EQ.clap.new" "$HOME/.clap/QUAREL EQ.clap"
     echo "Installed $HOME/.clap/QUAREL EQ.clap"
 fi
 

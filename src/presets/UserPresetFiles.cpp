@@ -4,6 +4,7 @@
 #include "PresetFolder.h"
 #include "PresetLists.h"
 #include "PresetNames.h"
+#include "vesk/log/LogFile.h"
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/text/FileSafety.h"
 
@@ -120,7 +121,11 @@ bool deleteUserPresetFile (const juce::String& name)
 {
     const auto file = userPresetFile (name);
     if (! file.existsAsFile() || ! moveToTrashOrDelete (file))
+    {
+        vesk::log::append ("User preset not deleted: " + file.getFullPathName()
+                           + (file.existsAsFile() ? " could be neither moved to the trash nor deleted" : " is gone"));
         return false;
+    }
 
     renameKeys (name, {});
     return true;

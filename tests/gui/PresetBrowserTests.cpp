@@ -115,7 +115,7 @@ protected:
     juce::StringArray favourites, recent, loads, removed, hiddenCalls, renames;
     juce::String current;
     int closes = 0, favouriteStores = 0, saveAsCalls = 0;
-    bool keepOpen = false, withKeepOpenKey = true, renameRefuses = false;
+    bool keepOpen = false, withKeepOpenKey = true, renameRefuses = false, removeFails = false;
     std::unique_ptr<PresetBrowser> browser;
 
     PresetBrowser::Callbacks callbacks()
@@ -148,6 +148,8 @@ protected:
         c.remove = [this] (const Item& item)
         {
             removed.add (item.name);
+            if (removeFails)
+                return false;
             items.erase (std::remove_if (items.begin(), items.end(), [&] (const Item& i) { return i.key() == item.key(); }), items.end());
             return true;
         };
@@ -741,14 +743,15 @@ TEST_F (Browser, RowMenus)
 
 TEST_F (Browser, DeleteDialog)
 {
-    const struct { const char* answer; bool browserGone; bool deletes; } table[] = {
+    const struct { const char* answer; bool browserGone; bool deletes; bool fails = false; } table[] = {
         { "escape", false, false }, { "Cancel", false, false }, { "return", false, false },
-        { "Delete", false, true }, { "Delete", true, false },
+        { "Delete", false, true }, { "Delete", true, false }, { "Delete", false, true, true },
     };
     for (const auto& row : table)
     {
         items = { factory ("F1", "Mix Bus"), user ("Bass") };
         removed.clear();
+        removeFails = row.fails;
         current = "U:Bass";
         open().remove (items[1]);
         auto* alert = modalAlert();
@@ -766,6 +769,17 @@ TEST_F (Browser, DeleteDialog)
         else
             alertButton (*alert, row.answer)->triggerClick();
         pumpUntilDeleted (shown, answerCloses ? 10000 : 300);
+        if (row.fails)
+        {
+            // A delete that fails says so, over the list that still holds the preset.
+            auto* notice = modalAlert();
+            ASSERT_NE (notice, nullptr) << "a failed delete is said";
+            EXPECT_EQ (alertMessage (*notice),
+                       "Delete preset. \"Bass\" could be neither moved to the trash nor deleted; it is still in your presets.");
+            const juce::Component::SafePointer<juce::Component> said (notice);
+            pressKey (*notice, juce::KeyPress::returnKey);
+            pumpUntilDeleted (said);
+        }
         if (modalAlert() != nullptr)
             modalAlert()->exitModalState (0);
         ASSERT_TRUE (pumpUntilDeleted (shown));
@@ -773,8 +787,9 @@ TEST_F (Browser, DeleteDialog)
         EXPECT_EQ (removed.size(), row.deletes ? 1 : 0) << row.answer;
         if (browser != nullptr)
         {
-            EXPECT_EQ (rows().size(), row.deletes ? 1 : 2);
-            EXPECT_EQ (browser->getLoadButton().isEnabled(), ! row.deletes);
+            const bool gone = row.deletes && ! row.fails;
+            EXPECT_EQ (rows().size(), gone ? 1 : 2);
+            EXPECT_EQ (browser->getLoadButton().isEnabled(), ! gone);
         }
     }
 }

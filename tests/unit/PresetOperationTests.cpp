@@ -307,6 +307,7 @@ TEST_F (PresetOperations, RenameFollowsTheIdentityAndBothSlots)
 
 TEST_F (PresetOperations, DeleteTurnsTheCurrentPresetIntoAFile)
 {
+    const LogSandbox log;
     const HomeSandbox home (sandbox.folder.getChildFile ("home"));
     saveWithGain ("Bass", 4.0f);
     platform.copySlotToOther();
@@ -317,6 +318,8 @@ TEST_F (PresetOperations, DeleteTurnsTheCurrentPresetIntoAFile)
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_FALSE (platform.deleteUserPreset ("Missing"));
     expectIdentity ("Bass", PresetSource::user);
+    // A delete that fails leaves a line in the log as well as the browser's notice.
+    EXPECT_TRUE (log.messages().joinIntoString ("\n").contains ("User preset not deleted: " + presetFile ("Missing").getFullPathName() + " is gone"));
 
     EXPECT_TRUE (platform.deleteUserPreset ("Bass"));
     expectIdentity ("Bass", PresetSource::file);

@@ -94,9 +94,11 @@ void PresetBrowser::remove (const Item& item)
         auto* browser = safe.getComponent();
         if (result != 1 || browser == nullptr)
             return;
-        if (browser->callbacks.remove)
-            browser->callbacks.remove (item);
+        const bool removed = browser->callbacks.remove && browser->callbacks.remove (item);
         browser->refresh();
+        if (! removed)
+            showNotice (browser, &browser->getLookAndFeel(), "Delete preset",
+                        "\"" + item.name + "\" could be neither moved to the trash nor deleted; it is still in your presets.");
     }), true);
 }
 
