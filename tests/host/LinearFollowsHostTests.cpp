@@ -653,8 +653,9 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
 }
 
 // The exception the manual names for exports: leaving Link while automation moves channel A, channel B takes A's
-// values on the message thread, whenever that runs (until then it plays A's). Two exports that differ only in when
-// the host's message thread runs leave channel B on different settings.
+// values on the message thread, whenever that runs (until then it plays A's), so B ends on the value A had at that
+// moment - not on A's last value, and not necessarily on the same one in every export (the plug-in's own message
+// thread may run before the host's turns).
 TEST (LinearFollowsVst3, LeavingLinkWhileABandMovesLeavesChannelBWhereTheMessageThreadFindsA)
 {
     const double rate = 48000.0;
@@ -684,8 +685,15 @@ TEST (LinearFollowsVst3, LeavingLinkWhileABandMovesLeavesChannelBWhereTheMessage
     };
 
     for (const int messageThreadBlock : { 12, 30 })
-        EXPECT_NEAR (channelBAfter (messageThreadBlock), riddenA (messageThreadBlock), 1.0e-4f)
-            << "channel B takes A's value of the block where the message thread ran, " << messageThreadBlock;
+    {
+        const float b = channelBAfter (messageThreadBlock);
+        int takenAt = -1;
+        for (int k = 0; k < 40; ++k)
+            takenAt = std::abs (b - riddenA (k)) < 1.0e-4f ? k : takenAt;
+        std::printf ("[ figures  ] host's message thread at block %d: channel B took A's value of block %d\n", messageThreadBlock, takenAt);
+        EXPECT_GE (takenAt, leaveLinkBlock) << "channel B takes a value A had after leaving Link";
+        EXPECT_LE (takenAt, messageThreadBlock) << "by the time the host's message thread ran";
+    }
 }
 
 namespace
