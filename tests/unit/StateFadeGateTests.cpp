@@ -169,6 +169,7 @@ TEST (StateFadeGate, GivesUpAfterAQuarterSecondOfSilenceThenIgnoresTheLateAnswer
         EXPECT_GT (silence, 12000 + holdLength (48000.0)) << blockSize;
         EXPECT_LE (silence, 12000 + holdLength (48000.0) + 2 * blockSize + 241) << blockSize;
         EXPECT_EQ (run.out.back(), 1.0f);
+        EXPECT_EQ (run.gate.timesGivenUp(), 1) << blockSize;
 
         run.gate.applied = r;
         const int from = run.block();
@@ -209,6 +210,7 @@ TEST (StateFadeGate, HoldsSilenceUntilTheNewStatePlaysAtMostASecondBeyondTheHold
         EXPECT_LE (extra, c.expectedExtra + 2 * c.blockSize + 2) << c.blockSize;
         run.untilOpen (48000);
         EXPECT_EQ (run.out.back(), 1.0f);
+        EXPECT_EQ (run.gate.timesGivenUp(), c.readyAfter < 0 ? 1 : 0) << c.blockSize << ", ready after " << c.readyAfter;
     }
 }
 

@@ -71,8 +71,11 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
         {
             silentSamples = 0;
             // The new state's audio is late (a kernel on a slow computer): fade in on what plays.
-            if ((double) unreadySamples > maxUnreadySeconds * fs)
+            if ((double) unreadySamples > maxUnreadySeconds * fs && ! readyGaveUp)
+            {
                 readyGaveUp = true;
+                givenUp.fetch_add (1, std::memory_order_relaxed);
+            }
             return;
         }
     }
@@ -89,6 +92,7 @@ void StateFadeGate::process (float* const* channels, int numChannels, int numSam
     {
         gaveUp = r;
         silentSamples = 0;
+        givenUp.fetch_add (1, std::memory_order_relaxed);
     }
 }
 

@@ -38,6 +38,10 @@ public:
     float rampPosition() const noexcept { return gain; }
     int remainingHold() const noexcept { return holdSamples; }
 
+    /** How often the gate stopped waiting and played on: for an apply that never came within a quarter of a
+        second, or for audio not ready within a second (a stalled message thread, a starved kernel builder). */
+    int timesGivenUp() const noexcept { return givenUp.load (std::memory_order_relaxed); }
+
     /** The gain applied to the audio at a ramp position. */
     static float gainLaw (float ramp) noexcept;
 
@@ -48,6 +52,7 @@ private:
 
     float gain = 1.0f;
     std::int32_t gaveUp = 0;
+    std::atomic<int> givenUp { 0 };
     std::int64_t silentSamples = 0;
     std::int32_t holdSamples = 0;
     std::int64_t unreadySamples = 0; // silence held after the hold because the audio was not ready
