@@ -95,14 +95,13 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
     newChainFilledAt = 0;
-    if (restartExpected)
+    if (restartAwaitedUntil != noRestartAwaited)
     {
         // The host restarted for the new latency: start silent, as a new chain does, and fade in once it plays.
         newChainFilledAt = latency + subBlockSize;
         switchFade.setCurrentAndTargetValue (0.0f);
     }
-    restartExpected = false;
-    restartAwaitedUntil = std::numeric_limits<std::int64_t>::min();
+    restartAwaitedUntil = noRestartAwaited;
     restartWaitRanOut = false;
     subBlockSkipped = true;
     settingsInForce = true;
@@ -585,18 +584,16 @@ void Engine::noteLatencyChange() noexcept
         return;
     // The output is silent here (a switch happens only once faded out); it stays so until the restart.
     restartAwaitedUntil = subBlockStart + (std::int64_t) (restartWaitSeconds * hostRate);
-    restartExpected = true;
     switchFade.setTargetValue (0.0f);
 }
 
 void Engine::endRestartWaitWhenDue() noexcept
 {
-    if (restartAwaitedUntil == std::numeric_limits<std::int64_t>::min() || isAwaitingRestart())
+    if (restartAwaitedUntil == noRestartAwaited || isAwaitingRestart())
         return;
     // No restart came: the host plays on in the new latency, and the output fades back in.
-    restartAwaitedUntil = std::numeric_limits<std::int64_t>::min();
+    restartAwaitedUntil = noRestartAwaited;
     restartWaitRanOut = true;
-    restartExpected = false;
 }
 
 int Engine::latencyFor (int os) const noexcept

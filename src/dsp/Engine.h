@@ -183,10 +183,10 @@ private:
     void noteLatencyChange() noexcept;
     void endRestartWaitWhenDue() noexcept;
     bool holdForRestart = false;
-    std::int64_t restartAwaitedUntil = std::numeric_limits<std::int64_t>::min(); // host samples
+    // Until this host sample a latency change waits for the host's restart; the next prepare is that restart.
+    static constexpr std::int64_t noRestartAwaited = std::numeric_limits<std::int64_t>::min();
+    std::int64_t restartAwaitedUntil = noRestartAwaited;
     bool restartWaitRanOut = false;
-    // A latency change was held for a restart since prepare: the next prepare is that restart.
-    bool restartExpected = false;
     double mixAtStart = 1.0;
     double eqInAtStart = 1.0;
     bool subBlockSkipped = true;
