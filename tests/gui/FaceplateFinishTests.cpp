@@ -483,6 +483,7 @@ TEST (FaceplateFinish, ValueBoxReadsTheFaceplatesFrequencyNotation)
         auto* control = controlOf (row.part);
         ASSERT_NE (control, nullptr) << row.part;
         auto& knob = *control;
+        peerinput::pointerTo (knob, knob.getLocalBounds().getCentre().toFloat());
         const auto pos = peerinput::onPeer (knob, knob.getLocalBounds().getCentre().toFloat());
         // The window system reports the Ctrl key through the global modifier state, as X11's events do.
         const auto ctrl = juce::ModifierKeys::ctrlModifier;

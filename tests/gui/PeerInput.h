@@ -24,10 +24,28 @@ inline void mouse (juce::Component& c, juce::Point<float> peerPos, juce::Modifie
                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
+/** Puts the display's own pointer where the input goes, as a user's hand would. JUCE asks the display where the
+    pointer is (a button's "is the mouse over me" does), and the display reports the pointer's moves and its button
+    state as events of its own: left elsewhere, either can turn a press into a drag away or a release, and the click
+    is dropped. Asking for the position after the move waits for the display to have made it; the events the move
+    causes are then handled before any press begins. */
+inline void pointerTo (juce::Component& c, juce::Point<float> local)
+{
+    const auto target = c.localPointToGlobal (local).roundToInt();
+    juce::Desktop::setMousePosition (target);
+    for (int tries = 0; tries < 50 && juce::Desktop::getMousePosition() != target; ++tries)
+        GuiRig::pump (5);
+    GuiRig::pump (10);
+}
+
 /** Runs what is already queued before a press begins, as the window system delivers a real press after it. A pointer
     update still queued (a component moved or shown asks for one) would otherwise run while the button is held and
     reach it as a drag to where the display's own pointer is, far from the press: JUCE then drops the click. */
-inline void beforePress() { GuiRig::runPosted(); }
+inline void beforePress (juce::Component& c, juce::Point<float> local)
+{
+    pointerTo (c, local);
+    GuiRig::runPosted();
+}
 
 /** Two clicks 60 ms apart by their event times, however slowly the machine delivers them. */
 inline void doubleClick (juce::Component& c, juce::Point<float> local)
@@ -36,7 +54,7 @@ inline void doubleClick (juce::Component& c, juce::Point<float> local)
     const auto t = juce::Time::currentTimeMillis();
     for (const auto offset : { 0, 60 })
     {
-        beforePress();
+        beforePress (c, local);
         mouse (c, pos, juce::ModifierKeys::leftButtonModifier, t + offset);
         GuiRig::pump (10);
         mouse (c, pos, {}, t + offset + 10);
@@ -49,7 +67,7 @@ inline void doubleClick (juce::Component& c, juce::Point<float> local)
     10 ms after the press: a press held longer than 300 ms counts as a drag, however slowly the machine runs. */
 inline void press (juce::Component& c, juce::Point<float> local, int settleMs = 30)
 {
-    beforePress();
+    beforePress (c, local);
     const auto pos = onPeer (c, local);
     auto* peer = c.getPeer();
     const auto t = juce::Time::currentTimeMillis();
@@ -65,6 +83,7 @@ inline void press (juce::Component& c, juce::Point<float> local, int settleMs = 
 /** The pointer moved to a point in c's own coordinates, no button held. */
 inline void hover (juce::Component& c, juce::Point<float> local)
 {
+    pointerTo (c, local);
     mouse (c, onPeer (c, local), {});
     GuiRig::pump (20);
 }

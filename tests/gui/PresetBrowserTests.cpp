@@ -1067,7 +1067,8 @@ TEST (PresetBrowserInTheEditor, ADamagedUserPresetIsSteppedOverAndLoggedOnce)
     for (const auto& step : steps)
     {
         press (step.key);
-        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return platform.presetName() == step.lands; })) << step.lands;
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return platform.presetName() == step.lands; }))
+            << "wanted " << step.lands << ", on " << platform.presetName();
     }
 
     const auto presetLines = [&log]
