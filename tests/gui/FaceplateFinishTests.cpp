@@ -483,8 +483,9 @@ TEST (FaceplateFinish, ValueBoxReadsTheFaceplatesFrequencyNotation)
         auto* control = controlOf (row.part);
         ASSERT_NE (control, nullptr) << row.part;
         auto& knob = *control;
-        peerinput::pointerTo (knob, knob.getLocalBounds().getCentre().toFloat());
-        const auto pos = peerinput::onPeer (knob, knob.getLocalBounds().getCentre().toFloat());
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        peerinput::pointerTo (knob, centre);
+        const auto pos = peerinput::onPeer (knob, centre);
         // The window system reports the Ctrl key through the global modifier state, as X11's events do.
         const auto ctrl = juce::ModifierKeys::ctrlModifier;
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (ctrl);
