@@ -10,12 +10,13 @@
 #include "vesk/online/Versions.h"
 #include "vesk/text/JsonSafety.h"
 #include "vesk/text/Utf8.h"
+#include "TestPaths.h"
 
 namespace
 {
 const juce::RSAKey& testKey()
 {
-    static const juce::RSAKey key (juce::File (QUAREL_TEST_DATA_DIR "/update/test-public.juce").loadFileAsString().trim());
+    static const juce::RSAKey key (juce::File (testpaths::dataDir()).getChildFile ("update/test-public.juce").loadFileAsString().trim());
     return key;
 }
 

@@ -3,6 +3,7 @@
 #include "PeerInput.h"
 #include "ostival/ui/ScreenPainter.h"
 #include "vesk/log/LogFile.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
 {
     GuiRig rig;
     auto& editor = rig.openEditor();
-    editor.filesDropped ({ QUAREL_TEST_DATA_DIR "/audio/tone.mp3" }, 0, 0);
+    editor.filesDropped ({ juce::String (testpaths::dataDir()) + "/audio/tone.mp3" }, 0, 0);
     EXPECT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == "tone"; }));
     EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
     EXPECT_EQ (modalAlert(), nullptr);

@@ -1,4 +1,5 @@
 #include "GuiRig.h"
+#include "TestPaths.h"
 
 #include <cmath>
 
@@ -133,7 +134,7 @@ bool GuiRig::bringToFront (juce::Component& window, int timeoutMs)
 
 juce::File GuiRig::saveScreenshot (const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder (QUAREL_SCREENSHOT_DIR);
+    const juce::File folder (testpaths::screenshotDir());
     folder.createDirectory();
     auto file = folder.getChildFile (name + ".png");
     file.deleteFile();

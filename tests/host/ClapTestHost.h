@@ -4,6 +4,7 @@
 // few host extensions that count what the plug-in asks of them, and feeds it events and audio.
 
 #include "../ClapTestEvents.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,11 @@ public:
     {
         // Kept mapped after dlclose: at exit LeakSanitizer walks every thread's TLS, and a thread that
         // used the plug-in's thread-locals would otherwise point it into unmapped pages.
-        handle = dlopen (QUAREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        handle = dlopen (testpaths::clapPath(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handle == nullptr)
             return;
         entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
-        if (entry != nullptr && entry->init (QUAREL_CLAP_PATH))
+        if (entry != nullptr && entry->init (testpaths::clapPath()))
             factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
     }
 

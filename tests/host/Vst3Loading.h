@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,14 +16,14 @@ namespace vst3loading
 // The bundle folder, two levels above the binary inside it.
 inline juce::String bundlePath()
 {
-    return juce::File (QUAREL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+    return juce::File (testpaths::vst3BinaryDir()).getParentDirectory().getParentDirectory().getFullPathName();
 }
 
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
 {
     // Kept mapped when JUCE unloads the module: at exit LeakSanitizer walks every thread's TLS, and a
     // thread that used the plug-in's thread-locals would otherwise point it into unmapped pages.
-    static void* const pinned = dlopen (QUAREL_VST3_BINARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    static void* const pinned = dlopen (testpaths::vst3Binary(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     juce::ignoreUnused (pinned);
 
     juce::VST3PluginFormat format;

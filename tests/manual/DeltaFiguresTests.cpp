@@ -2,6 +2,7 @@
 
 #include "ManualFigures.h"
 #include "../../tools/manual/DeltaTrace.h"
+#include "TestPaths.h"
 
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr double silentDbfs = -100.0;   // pink noise at -20 dBFS leaves nothing
 TEST (ManualDeltaFigures, QuotedTraceHoldsAtEveryOversamplingAndRateTheManualNames)
 {
     const auto traces = quotedLevels ("delta-linear-");
-    ASSERT_GE (traces.size(), 9u) << "figures.txt holds no DELTA figures: " << QUAREL_MANUAL_FIGURES;
+    ASSERT_GE (traces.size(), 9u) << "figures.txt holds no DELTA figures: " << testpaths::manualFigures();
 
     for (const auto& t : traces)
     {

@@ -2,6 +2,7 @@
 
 #include "ManualFigures.h"
 #include "../unit/ProcessorRig.h"
+#include "TestPaths.h"
 
 #include <cmath>
 #include <map>
@@ -72,7 +73,7 @@ double playedDb (const LowEndCase& c, double rate, bool linear, int os)
 TEST (ManualLowEndFigures, QuotedLevelsAreWhatTheProcessorPlays)
 {
     const auto cases = quotedCases();
-    ASSERT_GE (cases.size(), 4u) << "figures.txt holds no low-end figures: " << QUAREL_MANUAL_FIGURES;
+    ASSERT_GE (cases.size(), 4u) << "figures.txt holds no low-end figures: " << testpaths::manualFigures();
 
     // The figures are for 48 kHz; 96 kHz runs the same kernel (the same design rate and length). At every
     // oversampling choice. At 44.1 kHz the kernel is longer in time: LINEAR comes no further from NATURAL.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -10,7 +12,7 @@ inline std::map<juce::String, juce::String> manualFigures()
 {
     std::map<juce::String, juce::String> figures;
     juce::StringArray lines;
-    lines.addLines (juce::File (QUAREL_MANUAL_FIGURES).loadFileAsString());
+    lines.addLines (juce::File (testpaths::manualFigures()).loadFileAsString());
     for (const auto& line : lines)
         if (line.contains ("="))
             figures[line.upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false);

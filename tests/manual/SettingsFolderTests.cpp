@@ -4,14 +4,15 @@
 #include "processor/QuarelProcessor.h"
 #include "vesk/log/LogFile.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "TestPaths.h"
 
 // The manual's table of the settings folder names what the product keeps there. Here the product is made to write
 // everything it writes there (a damaged settings file set aside, a settings change, a user preset, the log), and
 // every file it leaves must be named in the manual, and no half-written temporary file may stay.
 TEST (ManualSettingsFolder, EveryFileTheProductLeavesThereIsNamedInTheManual)
 {
-    const auto manual = juce::File (QUAREL_MANUAL_SOURCE).loadFileAsString();
-    ASSERT_TRUE (manual.isNotEmpty()) << QUAREL_MANUAL_SOURCE;
+    const auto manual = juce::File (testpaths::manualSource()).loadFileAsString();
+    ASSERT_TRUE (manual.isNotEmpty()) << testpaths::manualSource();
 
     const SettingsSandbox sandbox;
     ASSERT_TRUE (sandbox.settingsFile().replaceWithText ("not settings"));

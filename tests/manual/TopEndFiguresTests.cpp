@@ -3,6 +3,7 @@
 #include "ManualFigures.h"
 #include "../../tools/manual/DeltaTrace.h"
 #include "../unit/ProcessorRig.h"
+#include "TestPaths.h"
 
 #include <cmath>
 #include <map>
@@ -63,7 +64,7 @@ const TopLevel* find (const std::vector<TopLevel>& levels, double rate, int os, 
 
 juce::StringArray quotedKeys()
 {
-    const auto text = juce::File (QUAREL_MANUAL_SOURCE).loadFileAsString();
+    const auto text = juce::File (testpaths::manualSource()).loadFileAsString();
     juce::StringArray keys;
     for (int at = text.indexOf ("{{top-"); at >= 0; at = text.indexOf (at + 2, "{{top-"))
         keys.addIfNotAlreadyThere (text.substring (at + 2, text.indexOf (at, "}}")));
@@ -75,7 +76,7 @@ TEST (ManualTopEndFigures, QuotedLevelsAreWhatTheProcessorPlays)
 {
     const auto levels = topLevels();
     const auto quoted = quotedKeys();
-    ASSERT_GE (quoted.size(), 10) << "the manual quotes no top-end figures: " << QUAREL_MANUAL_SOURCE;
+    ASSERT_GE (quoted.size(), 10) << "the manual quotes no top-end figures: " << testpaths::manualSource();
     for (const auto& key : quoted)
     {
         SCOPED_TRACE (key);
@@ -88,7 +89,7 @@ TEST (ManualTopEndFigures, QuotedLevelsAreWhatTheProcessorPlays)
 TEST (ManualTopEndFigures, TheComparisonsTheManualMakesHoldAtEveryRateAndOversampling)
 {
     const auto levels = topLevels();
-    ASSERT_GE (levels.size(), 50u) << "figures.txt holds no top-end figures: " << QUAREL_MANUAL_FIGURES;
+    ASSERT_GE (levels.size(), 50u) << "figures.txt holds no top-end figures: " << testpaths::manualFigures();
 
     for (const auto& natural : levels)
     {

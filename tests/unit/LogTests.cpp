@@ -7,6 +7,7 @@
 #include "vesk/log/LogLines.h"
 #include "vesk/log/LogQueue.h"
 #include "vesk/log/PathDisplay.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ namespace
             for (const auto& name : names)
             {
                 processes.push_back (std::make_unique<juce::ChildProcess>());
-                juce::StringArray command { juce::String (QUAREL_LOG_WRITER), logFile().getParentDirectory().getFullPathName(),
+                juce::StringArray command { juce::String (testpaths::logWriter()), logFile().getParentDirectory().getFullPathName(),
                                             start.getFullPathName(), name, juce::String (perWriter), juce::String (padding) };
                 if (mode.isNotEmpty())
                     command.add (mode);

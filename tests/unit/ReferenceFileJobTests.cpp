@@ -3,6 +3,7 @@
 #include "dsp/match/MatchAnalyser.h"
 #include "processor/ReferenceFileJob.h"
 #include "processor/ReferenceAudioReader.h"
+#include "TestPaths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -99,7 +100,7 @@ TEST (ReferenceFileJob, FifteenMinutesAreReadInPiecesUpToTenMinutes)
 TEST (ReferenceFileJob, TheMp3FixtureIsLearnt)
 {
     // 1 kHz at 44.1 kHz peaks near bin 1000 / 44100 x 8192 = 185.8.
-    const auto outcome = ReferenceFileJob::analyse (juce::File (QUAREL_TEST_DATA_DIR "/audio/tone.mp3"), [] { return false; });
+    const auto outcome = ReferenceFileJob::analyse (juce::File (testpaths::dataDir()).getChildFile ("audio/tone.mp3"), [] { return false; });
     ASSERT_TRUE (outcome.error.isEmpty()) << outcome.error;
     EXPECT_DOUBLE_EQ (outcome.sampleRate, 44100.0);
     EXPECT_GE (outcome.frames, 10);

@@ -7,6 +7,7 @@
 #include "vesk/settings/SettingsDocument.h"
 #include "vesk/settings/SettingsFileLock.h"
 #include "vesk/settings/SettingsKeys.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -470,7 +471,7 @@ namespace
     // Another process on the same settings folder (tests/process/SettingsClient.cpp), as a second host.
     std::unique_ptr<juce::ChildProcess> startClient (const juce::File& folder, const juce::StringArray& changes)
     {
-        juce::StringArray command { QUAREL_SETTINGS_CLIENT, folder.getFullPathName() };
+        juce::StringArray command { testpaths::settingsClient(), folder.getFullPathName() };
         command.addArray (changes);
         auto process = std::make_unique<juce::ChildProcess>();
         EXPECT_TRUE (process->start (command));  // stdout too: the exit stamp

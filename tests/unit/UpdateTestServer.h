@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "DocumentSigner.h"
+#include "TestPaths.h"
 
 #include <functional>
 #include <utility>
@@ -17,7 +18,7 @@ namespace updatetest
 {
 inline juce::File keyFile (const char* name)
 {
-    return juce::File (QUAREL_TEST_DATA_DIR).getChildFile ("update").getChildFile (name);
+    return juce::File (testpaths::dataDir()).getChildFile ("update").getChildFile (name);
 }
 
 inline juce::RSAKey testPublicKey() { return juce::RSAKey (keyFile ("test-public.juce").loadFileAsString().trim()); }
@@ -74,7 +75,7 @@ public:
     TestServer()
     {
         folder.createDirectory();
-        const auto script = juce::File (QUAREL_TEST_SUPPORT_DIR).getChildFile ("update_server.py");
+        const auto script = juce::File (testpaths::supportDir()).getChildFile ("update_server.py");
 
         if (process.start (juce::StringArray { "python3", script.getFullPathName(), folder.getFullPathName(),
                                                logFile().getFullPathName() }, juce::ChildProcess::wantStdOut))
