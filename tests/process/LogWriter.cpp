@@ -1,43 +1,42 @@
 // One of several processes logging into one folder at once: waits for a start file, so that all begin
 // together, then appends its lines as fast as it can. With "unlocked" it writes each line as the log does in a
 // folder that cannot be locked (a folder it may write but not read, a file system without locks). With
-// "unlockable" it logs as a host does, into a folder the caller made writable but not readable (0333): this
-// process gives up the right to pass over file modes first, so that even root cannot lock the folder.
-//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked|unlockable]
+// "unlockable" it logs as a host does, into a folder the caller made writable but not readable (0333), and with
+// "unwritable" into one the caller made readable but not writable (0555): this process gives up the right
+// to pass over file modes first, so that the modes stop even root. With "unloaded" it logs as a host does and
+// exits as soon as its lines are appended, as a host unloading the plug-in: the log's own unload decides what
+// becomes of lines still waiting.
+//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked|unlockable|unwritable|unloaded]
+#include "../unit/FileModeOverride.h"
+
 #include "vesk/log/LogFile.h"
 #include "vesk/log/LogFolderLock.h"
 #include "vesk/log/LogLines.h"
 
 #include <cstdio>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
-    // Capabilities belong to each thread: dropped here, before any other thread starts, they stay dropped for
-    // the log's own thread too.
-    bool giveUpPassingOverFileModes()
+    // The folder's modes stop this process as they stop an ordinary user.
+    bool theModesHold (const juce::String& mode, const juce::File& folder)
     {
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-        if (::syscall (SYS_capget, &header, data) != 0)
-            return false;
-        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH })
-        {
-            data[CAP_TO_INDEX (capability)].effective &= ~CAP_TO_MASK (capability);
-            data[CAP_TO_INDEX (capability)].permitted &= ~CAP_TO_MASK (capability);
-        }
-        return ::syscall (SYS_capset, &header, data) == 0;
+        if (mode == "unlockable")
+            return giveUpPassingOverFileModes() && ! vesk::log::LogFolderLock (folder).isOpen();
+        if (mode == "unwritable")
+            return giveUpPassingOverFileModes() && ::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0;
+        return true;
     }
 }
 
 int main (int argc, char** argv)
 {
     const juce::String mode (argc == 7 ? argv[6] : "");
-    if (argc != 6 && ! (argc == 7 && (mode == "unlocked" || mode == "unlockable")))
+    const juce::StringArray modes { "unlocked", "unlockable", "unwritable", "unloaded" };
+    if (argc != 6 && ! (argc == 7 && modes.contains (mode)))
     {
-        std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked|unlockable]\n");
+        std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [%s]\n",
+                      modes.joinIntoString ("|").toRawUTF8());
         return 2;
     }
 
@@ -47,9 +46,9 @@ int main (int argc, char** argv)
     const int lines = juce::String (argv[4]).getIntValue();
     const auto padding = juce::String::repeatedString ("-", juce::String (argv[5]).getIntValue());
 
-    if (mode == "unlockable" && (! giveUpPassingOverFileModes() || vesk::log::LogFolderLock (folder).isOpen()))
+    if (! theModesHold (mode, folder))
     {
-        std::fprintf (stderr, "quarel_log_writer: the log folder can still be locked\n");
+        std::fprintf (stderr, "quarel_log_writer: the log folder's modes do not stop this process\n");
         return 5;
     }
 
@@ -72,6 +71,9 @@ int main (int argc, char** argv)
 
     for (int i = 0; i < lines; ++i)
         vesk::log::append (writer + " " + juce::String (i) + " " + padding);
+
+    if (mode == "unloaded")
+        return 0;
 
     // A host keeps running after it logs; this one waits until its lines are written (while the other writer
     // holds the folder they wait in the queue, which an exit would cut short), and the note on the lines

@@ -1,3 +1,4 @@
+#include "FileModeOverride.h"
 #include "FullDisk.h"
 #include "LockHolder.h"
 #include "LogSandbox.h"
@@ -88,19 +89,32 @@ namespace
         SettingsSandbox sandbox;
     };
 
-    // A folder that may be written but not read while this lives: a process without the right to pass over file
-    // modes (see the log writer's "unlockable") can neither open nor lock it.
-    class UnreadableFolder
+    // A folder with other modes while this lives, back to 0755 after: 0333 may be written but not read (a
+    // process without the right to pass over file modes can neither open nor lock it), 0555 read but not written
+    // (such a process locks it, but cannot rotate the log in it).
+    class FolderModes
     {
     public:
-        explicit UnreadableFolder (const juce::File& f) : path (f.getFullPathName()) { ::chmod (path.toRawUTF8(), 0333); }
-        ~UnreadableFolder() { ::chmod (path.toRawUTF8(), 0755); }
+        FolderModes (const juce::File& f, mode_t modes) : path (f.getFullPathName()) { ::chmod (path.toRawUTF8(), modes); }
+        ~FolderModes() { ::chmod (path.toRawUTF8(), 0755); }
 
     private:
         const juce::String path;
 
-        JUCE_DECLARE_NON_COPYABLE (UnreadableFolder)
+        JUCE_DECLARE_NON_COPYABLE (FolderModes)
     };
+
+    // Runs work on a thread of its own that the folder modes stop as they stop an ordinary user, also when the
+    // tests run as root. The log writes on the caller's thread while no other process holds its folder.
+    void asAnOrdinaryUser (const std::function<void()>& work)
+    {
+        std::thread thread ([&work]
+        {
+            ASSERT_TRUE (giveUpPassingOverFileModes());
+            work();
+        });
+        thread.join();
+    }
 
     double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
@@ -183,20 +197,23 @@ TEST_F (LogFolder, LineHasLocalTimeAndNoLineBreaksInside)
     EXPECT_TRUE (lines[0].startsWith (now) || lines[0].startsWith (juce::Time::getCurrentTime().formatted ("%Y-%m-%d"))) << lines[0];
 }
 
-TEST_F (LogFolder, RotatesOnlyWhenTheLineWouldPassTheLimit)
+// Lines stop 1 KiB short of the limit: the rest is kept for the notes on lines left out, should the log not
+// be rotated when it is due (a folder that cannot be written).
+TEST_F (LogFolder, RotatesOnlyWhenTheLineWouldPassTheLimitForLines)
 {
     const juce::String message ("next");
+    const auto lineLimit = vlog::maxFileBytes - vlog::noteRoomBytes;
 
     // File plus line exactly at the limit: no rotation.
-    fill (logFile(), vlog::maxFileBytes - lineBytes (message));
+    fill (logFile(), lineLimit - lineBytes (message));
     vlog::append (message);
-    EXPECT_EQ (logFile().getSize(), vlog::maxFileBytes);
+    EXPECT_EQ (logFile().getSize(), lineLimit);
     EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
 
     // One byte more: the old file becomes quarel.1.log and the line starts a new file.
-    fill (logFile(), vlog::maxFileBytes - lineBytes (message) + 1);
+    fill (logFile(), lineLimit - lineBytes (message) + 1);
     vlog::append (message);
-    EXPECT_EQ (logFile (vlog::rotatedName (1)).getSize(), vlog::maxFileBytes - lineBytes (message) + 1);
+    EXPECT_EQ (logFile (vlog::rotatedName (1)).getSize(), lineLimit - lineBytes (message) + 1);
     EXPECT_EQ (logFile().getSize(), lineBytes (message));
 }
 
@@ -388,7 +405,8 @@ TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
     const auto big = juce::String::repeatedString ("x", 100000);
     const int fitting = (int) (vlog::LogQueue::capacityBytes / (size_t) lineBytes (big + "00"));
     const auto solo = [] (int i) { return "solo " + juce::String (i) + " " + juce::String::repeatedString ("-", 200); };
-    const juce::String held (" while another process held the log folder locked"), failed (" because writing them failed");
+    const juce::String held (" while another process held the log folder locked"), failed (" because writing them failed"),
+                       unrotated (" at the size limit, since rotating the log failed");
 
     // The messages other than the big lines and the filler.
     const auto shortMessages = [this]
@@ -433,13 +451,40 @@ TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
           {
               fill (logFile(), vlog::maxFileBytes - vlog::noteRoomBytes - 2 * lineBytes (solo (0)));
               {
-                  const UnreadableFolder unreadable (logs);
+                  const FolderModes unreadable (logs, 0333);
                   runWriters ({ "solo" }, 10, 200, "unlockable");
               }
               EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
               return shortMessages();
           },
           { solo (0), solo (1), "8 log lines lost before this one: 8 at the size limit, since a log folder that cannot be locked is never rotated" } },
+        { "a folder that cannot be written, with the log 200 bytes short of the limit",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              fill (logFile(), 1048376);
+              {
+                  const FolderModes unwritable (logs, 0555);
+                  runWriters ({ "solo" }, 20, 200, "unwritable");
+              }
+              EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+              EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+              return shortMessages();
+          },
+          { "20 log lines lost before this one: 20" + unrotated } },
+        { "a folder that cannot be written, until it can again",
+          [&]() -> std::optional<juce::StringArray>
+          {
+              fill (logFile(), 1048376);
+              {
+                  const FolderModes unwritable (logs, 0555);
+                  asAnOrdinaryUser ([] { for (int i = 0; i < 3; ++i) vlog::append ("refused " + juce::String (i)); });
+              }
+              EXPECT_EQ (logFile().getSize(), 1048376);
+              vlog::append ("next");
+              EXPECT_EQ (logFile (vlog::rotatedName (1)).getSize(), 1048376) << "rotated as it was";
+              return shortMessages();
+          },
+          { "3 log lines lost before this one: 3" + unrotated, "next" } },
         { "a full disk",
           [&]() -> std::optional<juce::StringArray>
           {
@@ -470,40 +515,97 @@ TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
     }
 }
 
-// Two hosts logging into a folder that cannot be locked, past its size limit: the lines that fit stay whole and
-// in their order, and each process leaves its own note, in the room kept for notes, counting what it left out.
-TEST_F (LogFolder, TwoProcessesInAFolderThatCannotBeLockedEachNoteWhatTheyLeftOut)
+// Two hosts logging past the size limit into a folder where the log cannot be rotated, because the folder cannot
+// be locked or cannot be written: the lines that fit stay whole and in their order, the file stays within the
+// limit, and each process leaves its own note, in the room kept for notes, counting what it left out.
+TEST_F (LogFolder, TwoProcessesInAFolderWhereTheLogCannotBeRotatedEachNoteWhatTheyLeftOut)
 {
     constexpr int perWriter = 2000, padding = 230;
-    fill (logFile(), vlog::maxFileBytes - 300000);
-    const juce::StringArray writers { "alpha", "beta" };
-    {
-        const UnreadableFolder unreadable (logFile().getParentDirectory());
-        ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unlockable"));
-    }
-    EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
-    EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+    const struct { const char* mode; mode_t folderModes; const char* cause; } table[] = {
+        { "unlockable", 0333, " at the size limit, since a log folder that cannot be locked is never rotated" },
+        { "unwritable", 0555, " at the size limit, since rotating the log failed" },
+    };
 
-    const auto lines = linesOf (logFile());
-    WriterLines order (writers, padding);
-    int notes = 0, lost = 0;
-    for (int i = 1; i < lines.size(); ++i)
+    for (const auto& row : table)
     {
-        const auto writer = order.writerOf (lines[i]);
-        if (writer >= 0)
+        SCOPED_TRACE (row.mode);
+        logFile().getParentDirectory().deleteRecursively();
+        fill (logFile(), vlog::maxFileBytes - 300000);
+        const juce::StringArray writers { "alpha", "beta" };
         {
-            ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
-            continue;
+            const FolderModes modes (logFile().getParentDirectory(), row.folderModes);
+            ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, row.mode));
         }
-        const auto count = lines[i].substring (20).getIntValue();
-        EXPECT_TRUE (isLogLine (lines[i], juce::String (count) + " log lines lost before this one: " + juce::String (count)
-                                              + " at the size limit, since a log folder that cannot be locked is never rotated")) << lines[i];
-        ++notes;
-        lost += count;
+        EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+        EXPECT_FALSE (logFile (vlog::rotatedName (1)).exists());
+
+        const auto lines = linesOf (logFile());
+        WriterLines order (writers, padding);
+        int notes = 0, lost = 0;
+        for (int i = 1; i < lines.size(); ++i)
+        {
+            const auto writer = order.writerOf (lines[i]);
+            if (writer >= 0)
+            {
+                ASSERT_TRUE (order.isNextOf (writer, lines[i])) << lines[i];
+                continue;
+            }
+            const auto count = lines[i].substring (20).getIntValue();
+            EXPECT_TRUE (isLogLine (lines[i], juce::String (count) + " log lines lost before this one: " + juce::String (count) + row.cause)) << lines[i];
+            ++notes;
+            lost += count;
+        }
+        EXPECT_EQ (notes, 2) << "one note from each process";
+        EXPECT_EQ (order.linesOf (0) + order.linesOf (1) + lost, 2 * perWriter) << "every line written or counted";
+        EXPECT_GT (lost, 0);
     }
-    EXPECT_EQ (notes, 2) << "one note from each process";
-    EXPECT_EQ (order.linesOf (0) + order.linesOf (1) + lost, 2 * perWriter) << "every line written or counted";
-    EXPECT_GT (lost, 0);
+}
+
+// A host unloading the plug-in while another process holds the log folder (a stopped host, a backup tool) waits
+// a moment for the holder, then appends what still waits without the folder's lock, as in a folder that cannot
+// be locked: the lines that fit below the room kept for notes are written, the others counted in a note. Two
+// hosts unload at once, so that each appends while the other does.
+TEST_F (LogFolder, LinesStillWaitingAtUnloadAreWrittenOrCountedWhileTheFolderIsHeld)
+{
+    constexpr int perWriter = 6, padding = 200;
+    const juce::StringArray writers { "alpha", "beta" };
+    const auto lineLimit = vlog::maxFileBytes - vlog::noteRoomBytes;
+    const juce::String held (" log lines lost before this one: 6 while another process held the log folder locked");
+    const struct { const char* room; juce::int64 logBefore; int written; } table[] = {
+        { "room for every line", 0, perWriter },
+        { "no room for a line", lineLimit - 100, 0 },
+    };
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.room);
+        logFile().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (logFile().getParentDirectory().createDirectory().wasOk());
+        if (row.logBefore > 0)
+            fill (logFile(), row.logBefore);
+
+        LockHolder holder (logFile().getParentDirectory());
+        ASSERT_TRUE (holder.holds()) << "flock (util-linux) runs";
+        ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "unloaded"));
+
+        // Read while the holder still holds the folder.
+        EXPECT_LE (logFile().getSize(), vlog::maxFileBytes);
+        WriterLines order (writers, padding);
+        juce::StringArray notes;
+        for (const auto& line : linesOf (logFile()))
+        {
+            if (line.length() > 1000)
+                continue;   // the filler
+            const auto writer = order.writerOf (line);
+            if (writer >= 0)
+                EXPECT_TRUE (order.isNextOf (writer, line)) << line;
+            else
+                notes.add (line.substring (20));
+        }
+        EXPECT_EQ (order.linesOf (0), row.written);
+        EXPECT_EQ (order.linesOf (1), row.written);
+        EXPECT_EQ (notes.joinIntoString ("\n"), row.written == perWriter ? juce::String() : "6" + held + "\n6" + held);
+    }
 }
 
 // A full disk cuts a line short; once there is room again the next line starts a line of its own, after

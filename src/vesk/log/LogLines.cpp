@@ -72,49 +72,84 @@ namespace
             current.moveFileTo (previous);
     }
 
-    enum class LineOutcome { written, pastTheLimit, failed };
+    enum class LineOutcome { written, pastTheLimit, notRotated, failed };
 
-    // Without the lock only a closing note may use the room kept at the end for notes.
-    juce::int64 limitFor (const PendingLine& line, bool mayRotate)
+    // Lines stop short of the limit in every folder: only a note that no line follows may use the room kept
+    // for notes, so that one always fits when the log cannot be rotated.
+    juce::int64 limitFor (const PendingLine& line)
     {
-        return mayRotate || line.closingNote ? maxFileBytes : maxFileBytes - noteRoomBytes;
+        return line.closingNote ? maxFileBytes : maxFileBytes - noteRoomBytes;
+    }
+
+    // The end of the file a line is appended to.
+    struct Tail
+    {
+        juce::int64 size = 0;
+        bool cut = false;   // a full disk cut the last line short: the next one needs an LF first
+    };
+
+    Tail tailOf (int fd)
+    {
+        const auto size = sizeOf (fd);
+        return { size, endsInsideALine (fd, size) };
+    }
+
+    // An empty file gains nothing from a rotation, which would only push the oldest copy out: it takes even a
+    // line longer than the limit.
+    bool wouldPassTheLimit (Tail tail, juce::int64 numBytes, juce::int64 limit)
+    {
+        return tail.size > 0 && tail.size + numBytes + (tail.cut ? 1 : 0) > limit;
     }
 
     LineOutcome writeLine (const juce::File& dir, const PendingLine& line, bool mayRotate)
     {
         const auto target = dir.getChildFile ("quarel.log");
         const auto numBytes = (juce::int64) line.text.getNumBytesAsUTF8();
-        const auto limit = limitFor (line, mayRotate);
+        const auto limit = limitFor (line);
 
         int fd = openForAppending (target);
         if (fd < 0)
             return LineOutcome::failed;
 
-        // An empty file gains nothing from a rotation, which would only push the oldest copy out.
-        const auto size = sizeOf (fd);
-        bool cut = endsInsideALine (fd, size);
-        const bool wouldPassTheLimit = size > 0 && size + numBytes + (cut ? 1 : 0) > limit;
-        if (wouldPassTheLimit && ! mayRotate)
+        auto tail = tailOf (fd);
+        if (wouldPassTheLimit (tail, numBytes, limit))
         {
             ::close (fd);
-            return LineOutcome::pastTheLimit;
-        }
-        if (wouldPassTheLimit)
-        {
-            ::close (fd);
+            if (! mayRotate)
+                return LineOutcome::pastTheLimit;
+
             rotate (dir);
             fd = openForAppending (target);
             if (fd < 0)
                 return LineOutcome::failed;
-            cut = endsInsideALine (fd, sizeOf (fd));
+
+            // A folder that refuses the renames (one that cannot be written) leaves the full file in place.
+            tail = tailOf (fd);
+            if (wouldPassTheLimit (tail, numBytes, limit))
+            {
+                ::close (fd);
+                return LineOutcome::notRotated;
+            }
         }
 
-        auto outcome = (! cut || writeAll (fd, "\n", 1)) && writeAll (fd, line.text.toRawUTF8(), (size_t) numBytes)
+        auto outcome = (! tail.cut || writeAll (fd, "\n", 1)) && writeAll (fd, line.text.toRawUTF8(), (size_t) numBytes)
                            ? LineOutcome::written : LineOutcome::failed;
         if (outcome == LineOutcome::written && ! mayRotate && ! keepWithinTheLimit (fd))
             outcome = LineOutcome::pastTheLimit;
         ::close (fd);
         return outcome;
+    }
+
+    LossCause causeOf (LineOutcome outcome)
+    {
+        switch (outcome)
+        {
+            case LineOutcome::pastTheLimit: return LossCause::sizeLimit;
+            case LineOutcome::notRotated:   return LossCause::rotationFailed;
+            case LineOutcome::written:
+            case LineOutcome::failed:       break;
+        }
+        return LossCause::failedWrite;
     }
 }
 
@@ -131,7 +166,7 @@ WrittenLines writeLines (const juce::File& folder, const std::vector<PendingLine
         const auto outcome = writeLine (folder, lines[result.count], mayRotate);
         if (outcome != LineOutcome::written)
         {
-            result.stoppedBy = outcome == LineOutcome::pastTheLimit ? LossCause::sizeLimit : LossCause::failedWrite;
+            result.stoppedBy = causeOf (outcome);
             break;
         }
     }

@@ -9,20 +9,26 @@ namespace vesk::log
 LogQueue::LogQueue()
     : thread ("QUAREL log", [this] (int stopDescriptor)
       {
-          {
-              const std::lock_guard<std::mutex> guard (mutex);
-              if (writing || waiting.empty())
-                  return;
-              writing = true;
-          }
-          writeWaiting (stopDescriptor);
+          if (claimWriting())
+              writeWaiting (stopDescriptor);
       })
 {
 }
 
 LogQueue::~LogQueue()
 {
-    flush (unloadWaitMs);
+    if (flush (unloadWaitMs))
+        return;
+
+    // Another process still holds the folder, and an unload cannot wait for it: what waits is appended past
+    // its hold, as in a folder that cannot be locked (never rotated), and what finds no room is counted in
+    // the closing note.
+    thread.stop();
+    pastTheHolder = true;
+    if (claimWriting())
+        writeWaiting (-1);
+    if (queueClosingNote())
+        writeWaiting (-1);
 }
 
 LogQueue& LogQueue::instance()
@@ -82,6 +88,15 @@ bool LogQueue::waitUntilWritten (std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
+bool LogQueue::claimWriting()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    if (writing || waiting.empty())
+        return false;
+    writing = true;
+    return true;
+}
+
 void LogQueue::forgetDropped()
 {
     const std::lock_guard<std::mutex> guard (mutex);
@@ -125,7 +140,7 @@ bool LogQueue::writeFrontRun (int stopDescriptor)
     }
 
     LogFolderLock lock (run.folder);
-    if (! lock.tryLock() && lock.isHeldElsewhere())
+    if (! lock.tryLock() && lock.isHeldElsewhere() && ! pastTheHolder)
     {
         if (stopDescriptor < 0 || (! lock.waitForLock (stopDescriptor) && lock.isHeldElsewhere()))
         {
@@ -136,9 +151,12 @@ bool LogQueue::writeFrontRun (int stopDescriptor)
         }
     }
 
-    // Unlocked (a folder that cannot be locked at all), only the append is safe: the file is not rotated, and
-    // lines stop at the limit.
-    finishRun (run, writeLines (run.folder, run.lines, lock.isLocked()));
+    // Unlocked (a folder that cannot be locked at all, or one still held elsewhere at unload), only the append
+    // is safe: the file is not rotated, and lines stop at the limit, where the holder's hold is what lost them.
+    auto outcome = writeLines (run.folder, run.lines, lock.isLocked());
+    if (! lock.isLocked() && lock.isHeldElsewhere() && outcome.stoppedBy == LossCause::sizeLimit)
+        outcome.stoppedBy = LossCause::lockedElsewhere;
+    finishRun (run, outcome);
     return true;
 }
 

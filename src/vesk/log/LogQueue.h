@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,9 @@ namespace vesk::log
         not take (a failed write; the size limit of a log that cannot be rotated), is dropped and counted by
         its cause, and the next line written is preceded by a note saying how many and why. When no line
         follows, flush (and so the unload) writes the note on its own.
+        At unload, lines still waiting for the holder after unloadWaitMs are appended without the lock, by the
+        rules of a folder that cannot be locked: no rotation, lines stopping short of the limit, the rest
+        counted in the closing note.
     */
     class LogQueue
     {
@@ -28,7 +32,7 @@ namespace vesk::log
         /** Lines waiting beyond this many bytes are dropped (one line alone always waits). */
         static constexpr size_t capacityBytes = 1 << 20;
 
-        /** At unload, waiting lines get this long to reach the disk. */
+        /** At unload, waiting lines get this long to reach the disk with the lock; then they go without it. */
         static constexpr int unloadWaitMs = 250;
 
         LogQueue();
@@ -65,6 +69,7 @@ namespace vesk::log
         };
 
         bool waitUntilWritten (std::chrono::steady_clock::time_point deadline);
+        bool claimWriting();
         bool queueClosingNote();
         void writeWaiting (int stopDescriptor);
         bool writeFrontRun (int stopDescriptor);
@@ -79,6 +84,7 @@ namespace vesk::log
         LostLines dropped;                 // lost after the last entry: the next one added reports them
         juce::File droppedFolder;          // the log those were meant for
         bool writing = false;              // one thread writes at a time, from the front of the queue
+        std::atomic<bool> pastTheHolder { false };   // unloading: nothing waits for another process's hold
 
         // Last, so that the thread stops before anything it uses goes.
         settings::BackgroundWriter thread;

@@ -10,6 +10,7 @@ namespace
         {
             case LossCause::lockedElsewhere: return " while another process held the log folder locked";
             case LossCause::sizeLimit:       return " at the size limit, since a log folder that cannot be locked is never rotated";
+            case LossCause::rotationFailed:  return " at the size limit, since rotating the log failed";
             case LossCause::failedWrite:     return " because writing them failed";
         }
         return "";
@@ -38,7 +39,7 @@ int LostLines::total() const noexcept
 juce::String LostLines::note() const
 {
     juce::StringArray causes;
-    for (auto cause : { LossCause::lockedElsewhere, LossCause::sizeLimit, LossCause::failedWrite })
+    for (auto cause : { LossCause::lockedElsewhere, LossCause::sizeLimit, LossCause::rotationFailed, LossCause::failedWrite })
         if (const auto count = counts[(size_t) cause]; count > 0)
             causes.add (juce::String (count) + describe (cause));
 

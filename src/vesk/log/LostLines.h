@@ -11,6 +11,7 @@ namespace vesk::log
     {
         lockedElsewhere,   // another process held the log folder while the waiting lines passed their bound
         sizeLimit,         // a log folder that cannot be locked is never rotated: the file stopped at its limit
+        rotationFailed,    // the log was due to be rotated, and the folder refused it: the file stopped at its limit
         failedWrite        // the folder or file could not be made or opened, or the disk took no more
     };
 
@@ -30,6 +31,6 @@ namespace vesk::log
         juce::String note() const;
 
     private:
-        std::array<int, 3> counts {};
+        std::array<int, 4> counts {};
     };
 }

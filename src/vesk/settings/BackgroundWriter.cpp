@@ -15,8 +15,18 @@ BackgroundWriter::BackgroundWriter (const char* name, std::function<void (int)> 
 
 BackgroundWriter::~BackgroundWriter()
 {
+    stop();
+
+    if (stopDescriptor >= 0)
+        ::close (stopDescriptor);
+}
+
+void BackgroundWriter::stop()
+{
     {
         const std::lock_guard<std::mutex> guard (mutex);
+        if (stopping)
+            return;
         stopping = true;
     }
     wakeUp.notify_all();
@@ -32,9 +42,6 @@ BackgroundWriter::~BackgroundWriter()
         thread->join();
     else
         (void) thread.release();
-
-    if (stopDescriptor >= 0)
-        ::close (stopDescriptor);
 }
 
 void BackgroundWriter::wake()

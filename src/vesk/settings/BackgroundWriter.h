@@ -19,8 +19,12 @@ namespace vesk::settings
         BackgroundWriter (const char* threadName, std::function<void (int stopDescriptor)> work);
         ~BackgroundWriter();
 
-        /** Asks for one more run of work (runs of one wake and of several wakes are the same). */
+        /** Asks for one more run of work (runs of one wake and of several wakes are the same); none after stop. */
         void wake();
+
+        /** Stops the thread and waits until it has; work that runs returns as its stopDescriptor becomes
+            readable. */
+        void stop();
 
     private:
         void run();
