@@ -282,6 +282,48 @@ TEST (PlatformUndo, AutomationTheHostPlayedIsTakenBackByTheNextUndo)
     EXPECT_FLOAT_EQ (plainOf (processor, "a2Gain"), 0.0f);
 }
 
+// Automation as a host plays it, every move recorded (the parameter state records each control's value up to 50
+// times a second): moves of one control merge into one change however many there are, so one undo takes the
+// whole run back; moves of several controls in turn are split into steps of 256 changes.
+TEST (PlatformUndo, AutomationOfOneControlIsOneChangeAndOfSeveralInTurnIsSplitIntoSteps)
+{
+    const struct { std::vector<const char*> ids; int moves; int steps; } table[] = {
+        { { "level" }, 600, 1 },
+        { { "level", "drive" }, 1200, 5 },   // 4 × 256 + 176
+    };
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.ids.size());
+        QuarelProcessor processor;
+        auto& platform = processor.getPlatform();
+        auto& undo = processor.undoManager;
+        std::vector<float> before;
+        for (const auto* id : row.ids)
+            before.push_back (processor.parameters.getParameter (id)->getValue());
+
+        for (int i = 0; i < row.moves; ++i)
+        {
+            auto* p = processor.parameters.getParameter (row.ids[(size_t) i % row.ids.size()]);
+            const float value = (float) ((i * 37) % 100 + 1) / 101.0f;   // a new value at every move
+            p->setValue (value);
+            p->sendValueChangedMessageToListeners (value);
+            processor.parameters.copyState();   // recorded now, as the state's timer would
+            if (undo.getNumActionsInCurrentTransaction() >= 256)
+            {
+                ASSERT_TRUE (dispatchUntil ([&] { return undo.getNumActionsInCurrentTransaction() == 0; })) << "split at move " << i;
+            }
+        }
+
+        int steps = 0;
+        for (; platform.canUndo() && steps < 100; ++steps)
+            platform.undo();
+        EXPECT_EQ (steps, row.steps);
+        for (size_t k = 0; k < row.ids.size(); ++k)
+            EXPECT_EQ (processor.parameters.getParameter (row.ids[k])->getValue(), before[k]) << row.ids[k];
+    }
+}
+
 TEST (PlatformUndo, GesturesFromAnyThreadNeverGoBelowZero)
 {
     QuarelProcessor processor;
