@@ -1,3 +1,4 @@
+#include "HelperProcess.h"
 #include "OtherThreadsEnd.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,11 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
-        result = RUN_ALL_TESTS();
+        juce::StringArray helperArguments;
+        if (const auto* helper = testsupport::helperAsked (argc, argv, helperArguments))
+            result = (*helper) (helperArguments);
+        else
+            result = RUN_ALL_TESTS();
     }
     testsupport::waitForOtherThreadsToEnd();
     return result;

@@ -16,10 +16,13 @@ namespace quarel
 {
 namespace
 {
-    // Planning by measurement picks plans several times faster than estimating at the longest sizes;
-    // the time limit keeps a first prepare short. Plans are made once per size and process and
-    // shared by every instance: FFTW's planner is not thread-safe, executing a plan is.
-    constexpr double planningSeconds = 0.02;
+    // Plans come from FFTW's estimate, never from timing: a plan picked by measurement depends on how busy
+    // the computer is while it plans (and on whether measuring fits a time limit), so two exports of one
+    // project could round differently. NO_BUFFERING, which changes no plan of these transforms, keeps out
+    // plans that something else in the host process measured: FFTW takes a plan from wisdom only where the
+    // wisdom was planned under every restriction the request makes. Plans are made once per size and
+    // process and shared by every instance: FFTW's planner is not thread-safe, executing a plan is.
+    constexpr unsigned planningFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
 
     std::mutex& plannerLock()
     {
@@ -59,12 +62,11 @@ namespace
         if (found != plans.end())
             return found->second;
 
-        // Planning by measurement overwrites the arrays, so it gets its own.
+        // Planned on arrays of the same allocator as the instances' own, so on the same alignment.
         auto* in = reinterpret_cast<fftwf_complex*> (allocate (2 * size));
         auto* out = reinterpret_cast<fftwf_complex*> (allocate (2 * size));
-        fftwf_set_timelimit (planningSeconds);
-        const auto pair = std::make_pair (fftwf_plan_dft_1d (size, in, out, FFTW_FORWARD, FFTW_MEASURE),
-                                          fftwf_plan_dft_1d (size, out, in, FFTW_BACKWARD, FFTW_MEASURE));
+        const auto pair = std::make_pair (fftwf_plan_dft_1d (size, in, out, FFTW_FORWARD, planningFlags),
+                                          fftwf_plan_dft_1d (size, out, in, FFTW_BACKWARD, planningFlags));
         fftwf_free (in);
         fftwf_free (out);
         plans.emplace (size, pair);

@@ -1,0 +1,186 @@
+#include "../HelperProcess.h"
+#include "BusyCores.h"
+#include "HostPlayers.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// An export is the same every time: offline renders of the built CLAP and VST3 in LINEAR (96 and 192 kHz at OS 2x
+// and 4x, 48 kHz beside them), each in a fresh process of its own, are the same bit for bit. One of those processes
+// plans and renders while every core is busy, and in one another plug-in of the host has first planned FFTs of
+// every length by measurement: what a process makes once for itself, such as the convolution's FFT plans, must
+// depend neither on how busy the computer is nor on what else the host has loaded.
+namespace
+{
+struct ExportCase
+{
+    double rate;
+    const char* oversampling;
+};
+
+// 96 and 192 kHz, where the convolution runs its shortest transforms, and 48 kHz beside them.
+const std::vector<ExportCase>& exportCases()
+{
+    static const std::vector<ExportCase> cases { { 96000.0, "2x" }, { 96000.0, "4x" }, { 192000.0, "2x" }, { 192000.0, "4x" }, { 48000.0, "2x" } };
+    return cases;
+}
+
+constexpr double exportSeconds = 0.5;
+
+juce::String describe (const ExportCase& c)
+{
+    return juce::String (c.rate / 1000.0, 1) + " kHz, LINEAR, OS " + c.oversampling;
+}
+
+/** One export: noise through a low boost and an air cut in LINEAR, rendered offline in host blocks, interleaved. */
+std::vector<float> renderExport (bool clap, const ExportCase& c)
+{
+    using hostplayers::blockSize;
+    auto player = hostplayers::makePlayer (clap, true);
+    if (player == nullptr)
+        return {};
+    const std::pair<const char*, const char*> settings[] = { { "Phase", "Linear" }, { "Oversampling", c.oversampling }, { "A Low Gain", "4" },
+                                                             { "A Air Gain", "-3" } };
+    for (const auto& [name, text] : settings)
+        player->set (name, text);
+    player->start (c.rate);
+
+    juce::Random random (68);
+    std::vector<float> left (blockSize), right (blockSize), output;
+    for (int b = 0; b < (int) (exportSeconds * c.rate) / blockSize; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+            right[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+        }
+        player->play (left.data(), right.data(), blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            output.insert (output.end(), { left[(size_t) i], right[(size_t) i] });
+    }
+    return output;
+}
+
+// As another plug-in in the host does that plans its transforms by measurement: FFTW, which the process
+// shares, then holds measured plans of every length the convolution uses before ours plans.
+void measureFftPlansAsAnotherPlugInWould()
+{
+    for (int size = 128; size <= 4096; size *= 2)
+    {
+        auto* a = fftwf_alloc_complex ((size_t) size);
+        auto* b = fftwf_alloc_complex ((size_t) size);
+        fftwf_destroy_plan (fftwf_plan_dft_1d (size, a, b, FFTW_FORWARD, FFTW_MEASURE));
+        fftwf_destroy_plan (fftwf_plan_dft_1d (size, b, a, FFTW_BACKWARD, FFTW_MEASURE));
+        fftwf_free (a);
+        fftwf_free (b);
+    }
+}
+
+juce::File exportFile (const juce::File& folder, size_t caseIndex)
+{
+    return folder.getChildFile ("case" + juce::String ((int) caseIndex) + ".raw");
+}
+
+// quarel_host_tests --helper export-render <clap|vst3> <idle|busy|measured> <folder>: every case exported, a file each.
+int exportRender (const juce::StringArray& arguments)
+{
+    if (arguments.size() != 3)
+        return 2;
+    const bool clap = arguments[0] == "clap";
+    if (arguments[1] == "measured")
+        measureFftPlansAsAnotherPlugInWould();
+    const BusyCores load (arguments[1] == "busy");
+    const juce::File folder (arguments[2]);
+    for (size_t k = 0; k < exportCases().size(); ++k)
+    {
+        const auto output = renderExport (clap, exportCases()[k]);
+        if (output.empty() || ! exportFile (folder, k).replaceWithData (output.data(), output.size() * sizeof (float)))
+            return 1;
+    }
+    return testing::UnitTest::GetInstance()->Failed() ? 1 : 0;
+}
+
+const testsupport::HelperRegistration exportRenderHelper ("export-render", exportRender);
+
+struct ExportRun
+{
+    const char* condition;
+    std::vector<std::vector<float>> exports; // per case
+};
+
+ExportRun exportInFreshProcess (bool clap, const char* condition, const juce::File& folder)
+{
+    ExportRun run { condition, {} };
+    folder.createDirectory();
+    juce::ChildProcess process;
+    if (! testsupport::startHelper (process, "export-render", { clap ? "clap" : "vst3", condition, folder.getFullPathName() }))
+    {
+        ADD_FAILURE() << "the helper process did not start";
+        return run;
+    }
+    const auto printed = process.readAllProcessOutput();
+    EXPECT_EQ (process.getExitCode(), 0u) << printed;
+    for (size_t k = 0; k < exportCases().size(); ++k)
+    {
+        juce::MemoryBlock bytes;
+        exportFile (folder, k).loadFileAsData (bytes);
+        std::vector<float> samples (bytes.getSize() / sizeof (float));
+        std::memcpy (samples.data(), bytes.getData(), samples.size() * sizeof (float));
+        run.exports.push_back (std::move (samples));
+    }
+    return run;
+}
+
+// Where two exports of one case part: the first sample that differs and the largest difference.
+juce::String whereTheyDiffer (const std::vector<float>& a, const std::vector<float>& b, double rate)
+{
+    if (a.size() != b.size())
+        return "lengths " + juce::String ((int) a.size()) + " and " + juce::String ((int) b.size());
+    size_t first = a.size();
+    float largest = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+        {
+            first = std::min (first, i);
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        }
+    return "from " + juce::String (1000.0 * (double) (first / 2) / rate, 3) + " ms on, largest difference "
+           + juce::String (20.0 * std::log10 (largest), 1) + " dBFS";
+}
+}
+
+TEST (RepeatableExports, EveryOfflineExportIsTheSameBitForBitInFreshProcesses)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-exports", "");
+    const char* const conditions[] = { "idle", "busy", "measured" };
+    for (const bool clap : { true, false })
+    {
+        const juce::String format (clap ? "CLAP" : "VST3");
+        std::vector<ExportRun> runs;
+        for (const auto* condition : conditions)
+            runs.push_back (exportInFreshProcess (clap, condition, folder.getChildFile (format + juce::String ((int) runs.size()))));
+
+        for (size_t k = 0; k < exportCases().size(); ++k)
+        {
+            const auto& c = exportCases()[k];
+            const auto& reference = runs.front().exports[k];
+            ASSERT_FALSE (reference.empty()) << format << ", " << describe (c);
+            int differing = 0;
+            for (size_t r = 1; r < runs.size(); ++r)
+                if (runs[r].exports[k] != reference)
+                {
+                    ++differing;
+                    ADD_FAILURE() << format << ", " << describe (c) << ": the export of process " << r + 1 << " (" << runs[r].condition
+                                  << ") differs from the first's (idle) " << whereTheyDiffer (reference, runs[r].exports[k], c.rate);
+                }
+            std::printf ("[ figures  ] %s, %s: %d of %zu exports in fresh processes differ from the first\n", format.toRawUTF8(),
+                         describe (c).toRawUTF8(), differing, runs.size() - 1);
+        }
+    }
+    folder.deleteRecursively();
+}
