@@ -21,8 +21,8 @@ QuarelClapPlugin::QuarelClapPlugin (const clap_host_t* h, std::unique_ptr<juce::
     ports = std::make_unique<AudioPorts> (*processor);
     editor = std::make_unique<EditorHost> (*processor, host);
     processor->addListener (this);
-    // A CLAP host takes a new latency only by deactivating and activating the plug-in.
-    if (auto* quarel = dynamic_cast<QuarelProcessor*> (processor.get()))
+    // A CLAP host takes a new latency only by deactivating and activating the plug-in, when asked to.
+    if (auto* quarel = dynamic_cast<QuarelProcessor*> (processor.get()); quarel != nullptr && host->request_restart != nullptr)
         quarel->hostRestartsForLatency();
 }
 

@@ -80,6 +80,8 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     bypassMix.setCurrentAndTargetValue (bypassMix.getTargetValue());
     switchFade.reset (hostRate, switchFadeSeconds);
     switchFade.setCurrentAndTargetValue (1.0f);
+    bypassFade.reset (hostRate, switchFadeSeconds);
+    bypassFade.setCurrentAndTargetValue (1.0f);
 
     soloFilter.prepare (designRate);
     listen.prepare (hostRate);
@@ -95,13 +97,17 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
     newChainFilledAt = 0;
-    if (restartAwaitedUntil != noRestartAwaited)
+    if (restartAwaitedUntil != noRestartAwaited || latencyChangedAt != noLatencyChange)
     {
-        // The host restarted for the new latency: start silent, as a new chain does, and fade in once it plays.
+        // Likely the host's restart for the new latency (even one that came after the wait): it cut the audio
+        // where it stood. Start silent, as a new chain does, and fade in once it plays.
         newChainFilledAt = latency + subBlockSize;
         switchFade.setCurrentAndTargetValue (0.0f);
+        bypassFade.setCurrentAndTargetValue (0.0f);
+        fadingInAfterRestart = true;
     }
     restartAwaitedUntil = noRestartAwaited;
+    latencyChangedAt = noLatencyChange;
     restartWaitRanOut = false;
     subBlockSkipped = true;
     settingsInForce = true;
@@ -161,6 +167,7 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
 
     updateDrive (settings, ! driveUpdated);
     driveUpdated = true;
+    moveBypassFade();
     // Only a phase switch fades the EQ's output: an oversampling switch restarts those oversamplers anyway.
     pathFadeAtStart = pathFade;
     if (phaseSwitchPending || pathFade < 1.0)
@@ -173,6 +180,13 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
     autoGainSettings.enabled = settings.autoGain && ! delta;
     listenSettings = { settings.listen, settings.mode == 2 };
     noteSettingsInForce (settings);
+}
+
+void Engine::moveBypassFade() noexcept
+{
+    if (fadingInAfterRestart && switchFade.getCurrentValue() >= 1.0f)
+        fadingInAfterRestart = false;
+    bypassFade.setTargetValue (bypassFollowsSwitchFade() ? switchFade.getTargetValue() : 1.0f);
 }
 
 void Engine::noteSettingsInForce (const EngineSettings& settings) noexcept
@@ -433,7 +447,8 @@ void Engine::mix (float* out, const float* wet, const float* dry, int numSamples
 void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int length, int n) noexcept
 {
     const bool active = bypassMix.isSmoothing() || bypassMix.getTargetValue() > 0.0f
-                        || switchFade.isSmoothing() || switchFade.getCurrentValue() < 1.0f;
+                        || switchFade.isSmoothing() || switchFade.getCurrentValue() < 1.0f
+                        || bypassFade.isSmoothing() || bypassFade.getCurrentValue() < 1.0f;
 
     if (! active)
     {
@@ -458,12 +473,13 @@ void Engine::applyOutputStage (juce::AudioBuffer<float>& buffer, int start, int 
     {
         const float l = levelGain.getNextValue();
         const float f = switchFade.getNextValue();
+        const float d = bypassFade.getNextValue();
         const float b = bypassMix.getNextValue();
         const float x = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * b);
         for (int c = 0; c < n; ++c)
         {
             auto& out = buffer.getWritePointer (c)[i];
-            out = x * delayedDry.getSample (c, i) + (1.0f - x) * (f * l) * out;
+            out = (x * d) * delayedDry.getSample (c, i) + (1.0f - x) * (f * l) * out;
         }
     }
 }
@@ -544,11 +560,11 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
         return;
     }
 
-    // Switch only once the output has faded to silence.
+    // Switch only once the output has faded to silence (the bypassed output too, where a restart may follow).
     if (! first)
     {
         switchFade.setTargetValue (0.0f);
-        if (switchFade.getCurrentValue() > 0.0f)
+        if (switchFade.getCurrentValue() > 0.0f || (bypassFollowsSwitchFade() && bypassFade.getCurrentValue() > 0.0f))
             return;
     }
 
@@ -580,6 +596,7 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
 
 void Engine::noteLatencyChange() noexcept
 {
+    latencyChangedAt = subBlockStart;
     if (! holdForRestart)
         return;
     // The output is silent here (a switch happens only once faded out); it stays so until the restart.

@@ -75,6 +75,11 @@ public:
     bool isAwaitingRestart() const noexcept { return restartAwaitedUntil > subBlockStart; }
     /** True once after a wait for a restart ran out with no restart: the host went on without one. */
     bool takeRestartWaitRanOut() noexcept { return std::exchange (restartWaitRanOut, false); }
+    /** The latency changed since prepare, at most this long ago (host time): a prepare now answers it. */
+    bool latencyChangedWithin (double seconds) const noexcept
+    {
+        return latencyChangedAt != noLatencyChange && (double) (subBlockStart - latencyChangedAt) <= seconds * hostRate;
+    }
 
     /** Linear-phase kernels built and loaded since construction or prepare (for measurements). */
     int getKernelsBuilt() const noexcept { return linearPath.getKernelsBuilt(); }
@@ -187,6 +192,15 @@ private:
     static constexpr std::int64_t noRestartAwaited = std::numeric_limits<std::int64_t>::min();
     std::int64_t restartAwaitedUntil = noRestartAwaited;
     bool restartWaitRanOut = false;
+    // Where the latency last changed since prepare (host samples): the next prepare may be the host's restart for it.
+    static constexpr std::int64_t noLatencyChange = std::numeric_limits<std::int64_t>::min();
+    std::int64_t latencyChangedAt = noLatencyChange;
+    // The bypassed output's own fade: where the host may restart for a new latency, it goes silent with the
+    // processed output, as the restart would cut it; elsewhere it crosses to the new delay without a gap.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade;
+    bool fadingInAfterRestart = false;
+    bool bypassFollowsSwitchFade() const noexcept { return holdForRestart || fadingInAfterRestart; }
+    void moveBypassFade() noexcept;
     double mixAtStart = 1.0;
     double eqInAtStart = 1.0;
     bool subBlockSkipped = true;

@@ -1,6 +1,7 @@
 #include "QuarelProcessor.h"
 
 #include "ParameterLayout.h"
+#include "Vst3HostName.h"
 #include "dsp/design/BandResponse.h"
 #include "editor/GainStep.h"
 #include "editor/QuarelEditor.h"
@@ -52,6 +53,10 @@ QuarelProcessor::QuarelProcessor()
       parameters (*this, &undoManager, "QUAREL", quarel::createParameterLayout()),
       platform (*this, parameters, undoManager)
 {
+    // Steinberg's documented answer to a latency change is a restart of the processing.
+    if (wrapperType == wrapperType_VST3)
+        hostRestarts.formatRestarts();
+
     for (int ch = 0; ch < 2; ++ch)
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < ParamIds::numBandKinds; ++k)
@@ -109,9 +114,10 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // is the latency of the audio that follows: a host that prepares again on every latency change
     // settles.
     const auto settings = snapshotSettings();
-    const bool restartForLatency = engine.isAwaitingRestart();
-    if (restartForLatency)
-        hostRestarts = RestartsForLatency::yes;
+    const bool restartForLatency = engine.isAwaitingRestart()
+                                   || (sampleRate == preparedRate && engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
+    hostRestarts.notePrepare (restartForLatency);
+    preparedRate = sampleRate;
     engine.prepare (sampleRate, maximumBlockSize, &settings);
     matchAnalyser.prepare (sampleRate);
 
@@ -125,10 +131,12 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
                        + (isNonRealtime() ? ", offline render" : "") + (restartForLatency ? ", restarted for the new latency" : ""));
 }
 
-bool QuarelProcessor::mayBeRestartedForLatency() const noexcept
+void QuarelProcessor::setIHostApplication (Steinberg::FUnknown* hostContext)
 {
-    // Steinberg's documented answer to a latency change is a restart of the processing.
-    return wrapperType == wrapperType_VST3 || restartsForLatency.load (std::memory_order_relaxed);
+    // Ardour takes a new latency while it plays, without restarting the plug-in.
+    const auto name = vst3HostName (hostContext);
+    if (name.containsIgnoreCase ("Ardour"))
+        hostRestarts.hostNeverRestarts();
 }
 
 void QuarelProcessor::releaseResources()
@@ -301,10 +309,10 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto settings = snapshotSettings();
     engine.setNonRealtime (isNonRealtime());
-    engine.setHoldForRestart (mayBeRestartedForLatency() && hostRestarts != RestartsForLatency::no);
+    engine.setHoldForRestart (hostRestarts.holdForRestart());
     engine.process (buffer, n, settings);
     if (engine.takeRestartWaitRanOut())
-        hostRestarts = RestartsForLatency::no;
+        hostRestarts.noteWaitRanOut();
 
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());

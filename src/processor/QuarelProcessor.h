@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DisplayFeed.h"
+#include "HostRestarts.h"
 #include "dsp/EngineSettings.h"
 #include "ResponseCurves.h"
 #include "MatchControl.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 class QuarelProcessor : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions,
                         public juce::AudioProcessorValueTreeState::Listener,
                         private juce::AsyncUpdater
 {
@@ -117,9 +119,12 @@ public:
 
     /**
         The CLAP wrapper's call: its host restarts the plug-in to take a new latency. The VST3 wrapper's
-        hosts are taken to as well. Either way the first latency change shows whether this host does.
+        hosts are taken to as well, unless known by name not to. Either way the host's answer to a latency
+        change shows whether it does.
     */
-    void hostRestartsForLatency() noexcept { restartsForLatency.store (true, std::memory_order_relaxed); }
+    void hostRestartsForLatency() noexcept { hostRestarts.formatRestarts(); }
+    /** The VST3 wrapper hands over the host's context: a host known to play on in a new latency is told apart. */
+    void setIHostApplication (Steinberg::FUnknown* hostContext) override;
 
     /** Stops every audition (delta, solo, listen); the editor calls it when it closes. */
     void clearAuditions();
@@ -195,15 +200,9 @@ private:
     std::atomic<float>* bypassRaw = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    bool mayBeRestartedForLatency() const noexcept;
-
     quarel::Engine engine;
-    // Whether the host restarts the plug-in when its latency changes: unknown until a latency change
-    // shows it (a restart within the engine's wait, or none). While not known to be no, a latency change
-    // holds the output silent for the restart. Audio thread and prepare.
-    enum class RestartsForLatency { unknown, yes, no };
-    RestartsForLatency hostRestarts = RestartsForLatency::unknown;
-    std::atomic<bool> restartsForLatency { false };
+    HostRestarts hostRestarts;
+    double preparedRate = 0.0; // the last prepare's: a restart for a new latency keeps the rate
     // The state change and the host restore the engine last heard of (the fade gate's applied number, the
     // Platform's restore count); audio thread only.
     std::int32_t stateChangeHeard = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,8 @@
 // the host stops and deactivates it, then activates and starts it again. Every PHASE and OVERSAMPLING
 // switch is heard as it is in a host that never restarts: a fade out, a gap, a fade in, no tick; in real
 // time (the host's pace) and in an offline export, which restarts included is the same every time.
+// A host whose first restart comes late (its message thread busy) has been taken for one that never
+// restarts while it waited: that restart cuts the audio, and every later one must be clean again.
 namespace
 {
 using hostplayers::blockSize;
@@ -28,37 +31,80 @@ struct Setting
     const char* text;
 };
 
+struct Step
+{
+    double atSeconds;
+    std::vector<Setting> settings;
+    int restartMs; // how long after the plug-in asks the host restarts it, or never
+};
+
 struct Row
 {
     std::string change;
     double rate;
     std::vector<Setting> start;
-    std::vector<Setting> step;
-    int restartMs;
+    std::vector<Step> steps;
     bool riding = false; // the host automates A Low Gain all along
+    size_t judgedFrom = 0; // the step from which no tick is allowed: a late first restart may cut
+
+    int restartsExpected() const
+    {
+        return (int) std::count_if (steps.begin(), steps.end(), [] (const Step& s) { return s.restartMs != never; });
+    }
+    double seconds() const { return steps.back().atSeconds + 1.5; }
 };
 
 struct Run
 {
     juce::AudioBuffer<float> reference, output;
-    int changeAt = 0, restarts = 0;
+    std::vector<int> changeAt;
+    int restarts = 0;
     double silentMs = 0.0;
 };
+
+Row once (std::string change, double rate, std::vector<Setting> start, std::vector<Setting> step, int restartMs, bool riding = false)
+{
+    return { std::move (change), rate, std::move (start), { { 0.3, std::move (step), restartMs } }, riding };
+}
+
+// A first switch whose restart comes late, then, a second after that restart, a switch back whose restart comes promptly.
+Row lateThenPrompt (std::string change, double rate, std::vector<Setting> start, std::vector<Setting> there,
+                    std::vector<Setting> back, int lateMs, int promptMs, bool riding = false)
+{
+    const double backAt = 0.3 + lateMs / 1000.0 + 1.0;
+    return { std::move (change), rate, std::move (start), { { 0.3, std::move (there), lateMs }, { backAt, std::move (back), promptMs } },
+             riding, 1 };
+}
 
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
-        { "PHASE Natural to Linear, OS 2x", 48000.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } }, 0 },
-        { "PHASE Linear to Natural, OS 2x", 96000.0, { { "Oversampling", "2x" }, { "Phase", "Linear" } }, { { "Phase", "Natural" } }, 20, true },
-        { "PHASE Natural to Linear, OS 4x, M/S", 44100.0, { { "Oversampling", "4x" }, { "Channel Mode", "M/S" } }, { { "Phase", "Linear" } }, 50 },
-        { "PHASE Linear to Natural, OS 1x, M/S", 48000.0, { { "Phase", "Linear" }, { "Channel Mode", "M/S" } }, { { "Phase", "Natural" } }, 300 },
-        { "OS 1x to 4x, DRIVE 3", 48000.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } }, 20, true },
-        { "OS 4x to 2x, M/S", 96000.0, { { "Oversampling", "4x" }, { "Channel Mode", "M/S" } }, { { "Oversampling", "2x" } }, 0 },
-        { "OS 1x to 2x in LINEAR, DRIVE 3", 44100.0, { { "Phase", "Linear" }, { "Drive", "3" } }, { { "Oversampling", "2x" } }, 50 },
-        { "OS 4x to 1x in LINEAR, M/S", 96000.0, { { "Phase", "Linear" }, { "Oversampling", "4x" }, { "Channel Mode", "M/S" } },
-          { { "Oversampling", "1x" } }, 300, true },
-        { "OS 1x to 4x, DRIVE 3, host never restarts", 44100.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } }, never },
-        { "PHASE Natural to Linear, OS 2x, host never restarts", 96000.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } }, never, true },
+        once ("PHASE Natural to Linear, OS 2x", 48000.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } }, 0),
+        once ("PHASE Linear to Natural, OS 2x", 96000.0, { { "Oversampling", "2x" }, { "Phase", "Linear" } }, { { "Phase", "Natural" } }, 20, true),
+        once ("PHASE Natural to Linear, OS 4x, M/S", 44100.0, { { "Oversampling", "4x" }, { "Channel Mode", "M/S" } }, { { "Phase", "Linear" } }, 50),
+        once ("PHASE Linear to Natural, OS 1x, M/S", 48000.0, { { "Phase", "Linear" }, { "Channel Mode", "M/S" } }, { { "Phase", "Natural" } }, 300),
+        once ("OS 1x to 4x, DRIVE 3", 48000.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } }, 20, true),
+        once ("OS 4x to 2x, M/S", 96000.0, { { "Oversampling", "4x" }, { "Channel Mode", "M/S" } }, { { "Oversampling", "2x" } }, 0),
+        once ("OS 1x to 2x in LINEAR, DRIVE 3", 44100.0, { { "Phase", "Linear" }, { "Drive", "3" } }, { { "Oversampling", "2x" } }, 50),
+        once ("OS 4x to 1x in LINEAR, M/S", 96000.0, { { "Phase", "Linear" }, { "Oversampling", "4x" }, { "Channel Mode", "M/S" } },
+              { { "Oversampling", "1x" } }, 300, true),
+        once ("OS 1x to 4x, DRIVE 3, host never restarts", 44100.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } }, never),
+        once ("PHASE Natural to Linear, OS 2x, host never restarts", 96000.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } }, never, true),
+        once ("OS 1x to 2x, bypassed", 48000.0, { { "Bypass", "On" } }, { { "Oversampling", "2x" } }, 30),
+        once ("PHASE Natural to Linear, bypassed", 44100.0, { { "Bypass", "On" } }, { { "Phase", "Linear" } }, 0),
+        once ("PHASE Linear to Natural, OS 2x, bypassed", 96000.0, { { "Bypass", "On" }, { "Phase", "Linear" }, { "Oversampling", "2x" } },
+              { { "Phase", "Natural" } }, 50, true),
+        once ("OS 1x to 4x, bypassed, host never restarts", 48000.0, { { "Bypass", "On" } }, { { "Oversampling", "4x" } }, never),
+        lateThenPrompt ("OS 1x to 4x and back, DRIVE 3", 48000.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } },
+                        { { "Oversampling", "1x" } }, 700, 0),
+        lateThenPrompt ("OS 1x to 4x and back, DRIVE 3", 48000.0, { { "Drive", "3" } }, { { "Oversampling", "4x" } },
+                        { { "Oversampling", "1x" } }, 2000, 20),
+        lateThenPrompt ("PHASE Natural to Linear and back, OS 2x", 44100.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } },
+                        { { "Phase", "Natural" } }, 700, 50, true),
+        lateThenPrompt ("PHASE Linear to Natural and back, M/S", 96000.0, { { "Phase", "Linear" }, { "Channel Mode", "M/S" } },
+                        { { "Phase", "Natural" } }, { { "Phase", "Linear" } }, 2000, 300),
+        lateThenPrompt ("OS 1x to 2x and back in LINEAR, DRIVE 3", 48000.0, { { "Phase", "Linear" }, { "Drive", "3" } },
+                        { { "Oversampling", "2x" } }, { { "Oversampling", "1x" } }, 700, 20),
     };
     return table;
 }
@@ -78,13 +124,17 @@ std::unique_ptr<hostplayers::Player> started (const Row& row, bool clap, bool of
     return player;
 }
 
+int blockAt (double seconds, double rate)
+{
+    return (int) (seconds * rate) / blockSize * blockSize;
+}
+
 /** Plays the rows side by side (each beside an instance left alone), at the host's pace unless offline. */
 std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
 {
-    constexpr double seconds = 1.8;
     std::vector<Run> runs (table.size());
     std::vector<std::unique_ptr<hostplayers::Player>> changed, still;
-    std::vector<int> restartAt (table.size(), -1), length (table.size());
+    std::vector<int> restartAt (table.size(), -1), restartMs (table.size(), never), length (table.size());
     for (size_t k = 0; k < table.size(); ++k)
     {
         changed.push_back (started (table[k], clap, offline));
@@ -94,8 +144,9 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             ADD_FAILURE() << "the plug-in did not load";
             return {};
         }
-        length[k] = (int) (seconds * table[k].rate) / blockSize * blockSize;
-        runs[k].changeAt = (int) (0.3 * table[k].rate) / blockSize * blockSize;
+        length[k] = blockAt (table[k].seconds(), table[k].rate);
+        for (const auto& step : table[k].steps)
+            runs[k].changeAt.push_back (blockAt (step.atSeconds, table[k].rate));
         runs[k].reference = tickmeasure::testSignal (table[k].rate, length[k]);
         runs[k].output = runs[k].reference;
     }
@@ -109,19 +160,24 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             changed[k]->set ("A Low Gain", gain.toRawUTF8());
             still[k]->set ("A Low Gain", gain.toRawUTF8());
         }
-        if (start == run.changeAt)
-            for (const auto& s : row.step)
-                changed[k]->set (s.name, s.text);
+        for (size_t s = 0; s < row.steps.size(); ++s)
+            if (start == run.changeAt[s])
+            {
+                for (const auto& setting : row.steps[s].settings)
+                    changed[k]->set (setting.name, setting.text);
+                restartMs[k] = row.steps[s].restartMs;
+            }
         if (restartAt[k] >= 0 && start >= restartAt[k])
         {
             changed[k]->restart();
             ++run.restarts;
             restartAt[k] = -1;
+            restartMs[k] = never;
         }
         changed[k]->play (run.output.getWritePointer (0, start), run.output.getWritePointer (1, start), blockSize);
         still[k]->play (run.reference.getWritePointer (0, start), run.reference.getWritePointer (1, start), blockSize);
-        if (row.restartMs != never && restartAt[k] < 0 && changed[k]->asksForRestart())
-            restartAt[k] = start + blockSize + (int) (row.restartMs * row.rate / 1000.0);
+        if (restartMs[k] != never && restartAt[k] < 0 && changed[k]->asksForRestart())
+            restartAt[k] = start + blockSize + (int) (restartMs[k] * row.rate / 1000.0);
     };
 
     // Each instance gets its blocks at its own rate's pace (offline, as fast as they come).
@@ -141,8 +197,16 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     for (size_t k = 0; k < table.size(); ++k)
-        runs[k].silentMs = tickmeasure::longestSilenceMs (runs[k].output, runs[k].changeAt, table[k].rate);
+        runs[k].silentMs = tickmeasure::longestSilenceMs (runs[k].output, runs[k].changeAt[table[k].judgedFrom], table[k].rate);
     return runs;
+}
+
+std::string nameOf (const Row& row)
+{
+    std::string restarts;
+    for (const auto& step : row.steps)
+        restarts += step.restartMs == never ? std::string() : (restarts.empty() ? ", restart " : " then ") + std::to_string (step.restartMs) + " ms after";
+    return row.change + " at " + juce::String (row.rate / 1000.0, 1).toStdString() + " kHz" + (row.riding ? ", riding" : "") + restarts;
 }
 
 class RestartingHost : public testing::TestWithParam<bool>
@@ -156,19 +220,23 @@ TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRe
     {
         const auto runs = play (rows(), clap, offline);
         ASSERT_EQ (runs.size(), rows().size());
-        std::printf ("| %s, %s | tick (dBFS) | step ratio | longest gap |\n|---|---|---|---|\n", clap ? "CLAP" : "VST3",
-                     offline ? "offline" : "real time");
+        std::printf ("| %s, %s | tick (dBFS) | step ratio | longest gap | late restart's cut (dBFS) |\n|---|---|---|---|---|\n",
+                     clap ? "CLAP" : "VST3", offline ? "offline" : "real time");
         for (size_t k = 0; k < runs.size(); ++k)
         {
             const auto& row = rows()[k];
             const auto& run = runs[k];
-            const auto name = row.change + " at " + juce::String (row.rate / 1000.0, 1).toStdString() + " kHz"
-                              + (row.riding ? ", riding" : "")
-                              + (row.restartMs == never ? std::string() : ", restart " + std::to_string (row.restartMs) + " ms after");
-            const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * row.rate);
-            const auto r = tickmeasure::measure (run.reference, run.output, run.changeAt, end, row.rate);
-            std::printf ("| %s | %.1f | %.2f | %.0f ms |\n", name.c_str(), r.tickDb, r.stepRatio, run.silentMs);
-            EXPECT_EQ (run.restarts, row.restartMs == never ? 0 : 1) << name;
+            const auto name = nameOf (row);
+            const int judged = run.changeAt[row.judgedFrom];
+            const int window = (int) (tickmeasure::windowSeconds * row.rate);
+            const int end = run.output.getNumSamples() - window;
+            const auto r = tickmeasure::measure (run.reference, run.output, judged, end, row.rate);
+            const auto cut = row.judgedFrom > 0
+                                 ? tickmeasure::measure (run.reference, run.output, run.changeAt[0], judged - window, row.rate).tickDb
+                                 : 0.0;
+            std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio, run.silentMs,
+                         row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
+            EXPECT_EQ (run.restarts, row.restartsExpected()) << name;
             EXPECT_LE (r.tickDb, -50.0) << name << (offline ? ", offline" : ", real time");
             EXPECT_LE (r.stepRatio, 1.1) << name << (offline ? ", offline" : ", real time");
         }
@@ -178,13 +246,13 @@ TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRe
 // Two exports of the same project, the host restarting the plug-in on the same block each time: bit for bit the same.
 TEST_P (RestartingHost, ExportsWithRestartsAreBitIdentical)
 {
-    const std::vector<Row> table { rows()[1], rows()[4], rows()[7] };
+    const std::vector<Row> table { rows()[1], rows()[4], rows()[7], rows()[11], rows()[15] };
     const auto first = play (table, GetParam(), true), second = play (table, GetParam(), true);
     ASSERT_EQ (first.size(), table.size());
     ASSERT_EQ (second.size(), table.size());
     for (size_t k = 0; k < table.size(); ++k)
     {
-        EXPECT_EQ (first[k].restarts, 1) << table[k].change;
+        EXPECT_EQ (first[k].restarts, table[k].restartsExpected()) << table[k].change;
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ (std::memcmp (first[k].output.getReadPointer (c), second[k].output.getReadPointer (c),
                                     sizeof (float) * (size_t) first[k].output.getNumSamples()),
