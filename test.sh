@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 # Paths inside this checkout reach ccache relative to it, so every clone, wherever it lies, and both build
 # folders share the compiler cache.

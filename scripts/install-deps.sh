@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build and the tests need, when it is missing.
+# --tests adds what only the tests use: Ardour, a host that the tests drive headless.
 # --fuzz adds clang and its fuzzer runtime for scripts/fuzz.sh.
 set -euo pipefail
 
@@ -15,9 +16,10 @@ packages=(
     python3-reportlab python3-pypdf poppler-utils
 )
 
-if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(clang-14 libclang-rt-14-dev)
-fi
+case "${1:-}" in
+    --tests) packages+=(ardour) ;;
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
