@@ -91,11 +91,13 @@ inline int agreeingRun (const juce::AudioBuffer<float>& changed, const juce::Aud
     return run;
 }
 
-/** The longest run of silence (both channels below -80 dBFS) from sample `from` on, in ms: the gap a switch leaves. */
-inline double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, double rate)
+/** The longest run of silence (both channels below -80 dBFS) from sample `from` on (to `to`, when given), in ms:
+    the gap a switch leaves. */
+inline double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, double rate, int to = -1)
 {
     int longest = 0, run = 0;
-    for (int i = from; i < b.getNumSamples(); ++i)
+    const int end = to < 0 ? b.getNumSamples() : std::min (to, b.getNumSamples());
+    for (int i = from; i < end; ++i)
     {
         const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
         run = silent ? run + 1 : 0;

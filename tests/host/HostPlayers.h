@@ -4,7 +4,9 @@
 #include "Vst3Loading.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 // The built VST3 and CLAP behind one interface, for tests that play either the same way.
 namespace hostplayers
@@ -21,6 +23,10 @@ public:
     virtual void set (const char* name, const char* text) = 0;
     /** Lets the plug-in's message thread catch up, as a host's main loop does between edits. */
     virtual void settle() = 0;
+    /** The host's main loop turns for about ms while the audio waits for its next block. */
+    virtual void idle (int ms) = 0;
+    /** Selects a host program by name (VST3; false where the format or the plug-in has none of that name). */
+    virtual bool selectProgram (const juce::String&) { return false; }
     virtual void start (double rate) = 0;
     /** Plays one block in place; pending settings go with it, as host automation does. */
     virtual void play (float* left, float* right, int numSamples) = 0;
@@ -50,6 +56,18 @@ public:
     }
 
     void settle() override { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    void idle (int ms) override { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    bool selectProgram (const juce::String& name) override
+    {
+        for (int k = 0; k < plugin->getNumPrograms(); ++k)
+            if (plugin->getProgramName (k) == name)
+            {
+                plugin->setCurrentProgram (k);
+                return true;
+            }
+        return false;
+    }
 
     void start (double rate) override
     {
@@ -120,6 +138,8 @@ public:
     }
 
     void settle() override { instance.runHostLoop (host, [] { return false; }, 50); }
+    // The plug-in's main-thread work is served after every block (play).
+    void idle (int ms) override { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
 
     void start (double rate) override
     {

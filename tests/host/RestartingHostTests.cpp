@@ -36,6 +36,7 @@ struct Step
     double atSeconds;
     std::vector<Setting> settings;
     int restartMs; // how long after the plug-in asks the host restarts it, or never
+    const char* program = nullptr; // a host program selected by name (VST3) instead of settings
 };
 
 struct Row
@@ -165,6 +166,8 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             {
                 for (const auto& setting : row.steps[s].settings)
                     changed[k]->set (setting.name, setting.text);
+                if (row.steps[s].program != nullptr)
+                    EXPECT_TRUE (changed[k]->selectProgram (row.steps[s].program)) << row.steps[s].program;
                 restartMs[k] = row.steps[s].restartMs;
             }
         if (restartAt[k] >= 0 && start >= restartAt[k])
@@ -194,7 +197,7 @@ std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
             more = more || played[k] < length[k];
         }
         if (more)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            changed.front()->idle (1);
     }
     for (size_t k = 0; k < table.size(); ++k)
         runs[k].silentMs = tickmeasure::longestSilenceMs (runs[k].output, runs[k].changeAt[table[k].judgedFrom], table[k].rate);
@@ -259,6 +262,34 @@ TEST_P (RestartingHost, ExportsWithRestartsAreBitIdentical)
                        0)
                 << table[k].change << ", channel " << c;
     }
+}
+
+// A host program that changes PHASE brings the state change's own fade (out, a hold, in) to the restart's gap: in
+// real time, the host restarting at once.
+TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeverTicks)
+{
+    const std::vector<Row> table {
+        { "program \"Master Linear Air\" (LINEAR), then \"Init\" (NATURAL)", 48000.0, {},
+          { { 0.3, {}, 0, "Mastering - Master Linear Air" }, { 1.5, {}, 0, "Init" } } },
+    };
+    const auto runs = play (table, false, false);
+    ASSERT_EQ (runs.size(), 1u);
+    const auto& run = runs[0];
+    const auto& row = table[0];
+    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * row.rate);
+    const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, row.rate);
+    const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], row.rate, run.changeAt[1]);
+    const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], row.rate);
+    std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms | into NATURAL %.0f ms |\n", row.change.c_str(),
+                 tick.tickDb, intoLinear, intoNatural);
+    EXPECT_EQ (run.restarts, 2);
+    EXPECT_LE (tick.tickDb, -50.0);
+    EXPECT_LE (tick.stepRatio, 1.1);
+    // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap.
+    EXPECT_GT (intoLinear, 30.0);
+    EXPECT_LT (intoLinear, 600.0);
+    EXPECT_GT (intoNatural, 30.0);
+    EXPECT_LT (intoNatural, 300.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, RestartingHost, testing::Values (false, true),
