@@ -601,7 +601,7 @@ struct Section
     void (*runFor)(double seconds) = nullptr;
 };
 
-constexpr double realtimeSeconds = 60.0;
+constexpr double realtimeSeconds = 5.0;
 
 const Section sections[] = {
     { "processor", "real-time factors per mode, oversampling, phase and block size", processorRows },
@@ -611,7 +611,7 @@ const Section sections[] = {
     { "convolution", "the linear-phase convolution alone per partition plan", bench::convolutionPlanRows },
     { "block", "the worst block of the linear default at 48 kHz / 128", worstBlockRow },
     { "automation", "each block's CPU with four band settings automated, per host block 32 to 128, phase and 1x / 4x, live and repeatable (5 min)", bench::automatedBlockRows },
-    { "realtime", "the real-time path at real-time pace: each block's CPU and the linear-phase events in every slow block, per host block 32 to 128, 48 and 96 kHz, phase and 1x / 4x (3 min; a number after it: seconds per case)",
+    { "realtime", "the real-time path at real-time pace, one case at a time, NATURAL and LINEAR in alternation: each block's CPU and the linear-phase events in every slow block, per host block 32 to 128, 48 and 96 kHz, 1x / 4x (6 min; a number after it: seconds per run)",
       [] { bench::realtimeBlockRows (realtimeSeconds); }, bench::realtimeBlockRows },
     { "kernel", "linear-phase kernel build time", kernelBuildRows },
     { "ride", "a band ridden in linear phase: kernels per second and the builder's CPU", bench::linearRideRows },
@@ -628,7 +628,7 @@ const Section sections[] = {
 void printUsage (std::FILE* to)
 {
     std::fprintf (to, "usage: quarel-bench [section [seconds]]\n\nWithout a section every section runs (several minutes; automation alone takes about 5,\n"
-                      "realtime about 3). Sections:\n");
+                      "realtime about 6). Sections:\n");
     for (const auto& s : sections)
         std::fprintf (to, "  %-10s %s\n", s.name, s.about);
 }

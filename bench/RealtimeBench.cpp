@@ -2,11 +2,13 @@
 // blocks run, and their transforms, warm-ups and crossfades start and end wherever the audio happens to be.
 // An offline render waits for each kernel and never plays that schedule, so this section plays the processor
 // in real-time mode at the wall clock's pace and records, next to each block's thread CPU time
-// (CLOCK_THREAD_CPUTIME_ID: preemption left out), the linear-phase events that happened in it. A slow block
-// with no event of ours in it is most likely the machine's: the machine column runs constant arithmetic of
-// the case's mean block cost on the same thread next to every block. The audio threads run at real-time
-// priority, as a host's do: on a virtual machine a thread preempted by another process within a block can be
-// charged milliseconds for it.
+// (CLOCK_THREAD_CPUTIME_ID: preemption left out), the linear-phase events that happened in it. The audio
+// threads run at real-time priority, as a host's do; even so, on a virtual machine a thread preempted within a
+// block is charged for it, and the largest blocks are mostly the machine's, in either phase. So one case plays
+// at a time, NATURAL and LINEAR of the same settings in alternation, each under the same conditions as the
+// other: the verdict is on LINEAR's 99.9th percentile, and its largest block is shown beside NATURAL's from the
+// same alternation. Next to every block the same thread runs constant arithmetic of the case's mean block
+// cost (the machine columns).
 #include "RealtimeBench.h"
 
 #include "BenchSupport.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +130,21 @@ namespace
         return ms;
     }
 
+    // One phase of one setting: every block of its runs in the alternation, each run's blocks in order.
+    struct Phase
+    {
+        Case c;
+        std::vector<std::vector<Block>> runs;
+
+        std::vector<Block> allBlocks() const
+        {
+            std::vector<Block> all;
+            for (const auto& run : runs)
+                all.insert (all.end(), run.begin(), run.end());
+            return all;
+        }
+    };
+
     // Per kind of event: the blocks it happened in and the largest of them.
     void printEventCosts (const std::vector<Block>& blocks)
     {
@@ -151,72 +169,95 @@ namespace
             std::printf ("       events (blocks / largest ms): %s\n", line.c_str());
     }
 
-    void printSlowBlocks (const Case& c, const std::vector<Block>& blocks)
+    void printSlowBlocks (const Phase& phase)
     {
         constexpr int maxListed = 12;
-        int listed = 0, slow = 0;
-        for (size_t b = 0; b < blocks.size(); ++b)
-        {
-            const auto& block = blocks[b];
-            if (block.ms <= 0.5 * c.duration())
-                continue;
-            if (++slow > maxListed)
-                continue;
-            ++listed;
-            std::printf ("       slow block at %7.3f s: %.3f ms (machine %.3f, %ld page faults, %ld preemptions): %s\n", (double) b * c.block / c.rate,
-                         block.ms, block.machineMs, block.faults, block.preempted, describe (block.events).c_str());
-        }
-        if (slow > listed)
-            std::printf ("       ... and %d more slow blocks\n", slow - listed);
+        int slow = 0;
+        for (size_t r = 0; r < phase.runs.size(); ++r)
+            for (size_t b = 0; b < phase.runs[r].size(); ++b)
+            {
+                const auto& block = phase.runs[r][b];
+                if (block.ms <= 0.5 * phase.c.duration() || ++slow > maxListed)
+                    continue;
+                std::printf ("       slow block, run %zu at %7.3f s: %.3f ms (machine %.3f, %ld page faults, %ld preemptions): %s\n", r + 1,
+                             (double) b * phase.c.block / phase.c.rate, block.ms, block.machineMs, block.faults, block.preempted,
+                             describe (block.events).c_str());
+            }
+        if (slow > maxListed)
+            std::printf ("       ... and %d more slow blocks\n", slow - maxListed);
     }
 
-    void printCase (const Case& c, const std::vector<Block>& blocks)
+    void printPhase (const Phase& phase)
     {
-        const double duration = c.duration();
-        const auto costs = summarise (milliseconds (blocks, &Block::ms), duration);
-        const auto machine = summarise (milliseconds (blocks, &Block::machineMs), duration);
-        const bool judged = c.linear && c.block >= 64;
-        std::printf ("%6d %4.0f %-8s %2dx %8.3f %8.4f %8.3f %8.3f %6d %8.3f %6d  %5.2f%s\n", c.block, c.rate / 1000.0, c.linear ? "Linear" : "Natural",
-                     1 << c.os, duration, costs.mean, costs.p999, costs.largest, costs.overBudget, machine.largest, machine.overBudget,
-                     costs.largest / duration, judged ? (costs.largest <= 0.5 * duration ? "  met (<= 0.5)" : "  MISSED (<= 0.5)") : "");
+        const auto& c = phase.c;
+        const auto blocks = phase.allBlocks();
+        const auto costs = summarise (milliseconds (blocks, &Block::ms), c.duration());
+        const auto machine = summarise (milliseconds (blocks, &Block::machineMs), c.duration());
+        std::string perRun;
+        for (const auto& run : phase.runs)
+            perRun += " " + juce::String (summarise (milliseconds (run, &Block::ms), c.duration()).largest, 2).toStdString();
+        std::printf ("%6d %4.0f %2dx %-8s %8.4f %8.3f %8.3f %6d %8.3f %6d %s\n", c.block, c.rate / 1000.0, 1 << c.os, c.linear ? "Linear" : "Natural",
+                     costs.mean, costs.p999, costs.largest, costs.overBudget, machine.largest, machine.overBudget, perRun.c_str());
         if (c.linear)
             printEventCosts (blocks);
-        printSlowBlocks (c, blocks);
+        printSlowBlocks (phase);
+    }
+
+    // LINEAR's 99.9th percentile against half the block where a host plays small blocks (64 and 128); its largest
+    // block beside NATURAL's, which met the same machine in the same minutes.
+    void printVerdict (const Phase& natural, const Phase& linear)
+    {
+        const double duration = linear.c.duration();
+        const auto linearCosts = summarise (milliseconds (linear.allBlocks(), &Block::ms), duration);
+        const auto naturalCosts = summarise (milliseconds (natural.allBlocks(), &Block::ms), duration);
+        const bool judged = linear.c.block >= 64;
+        std::printf ("       Linear 99.9 %% %.3f ms, %.2f of the block%s; largest block Linear %.3f ms beside Natural %.3f ms\n",
+                     linearCosts.p999, linearCosts.p999 / duration,
+                     judged ? (linearCosts.p999 <= 0.5 * duration ? ": met (<= 0.5)" : ": MISSED (<= 0.5)") : "", linearCosts.largest,
+                     naturalCosts.largest);
         std::fflush (stdout);
     }
 
-    std::vector<Case> casesOfBlock (int block)
+    /** One run of a case on an audio thread of its own, as a host's. */
+    std::vector<Block> playOnAudioThread (const Case& c, double seconds)
     {
-        auto cases = automationCases (block, 48000.0);
-        const auto faster = automationCases (block, 96000.0);
-        cases.insert (cases.end(), faster.begin(), faster.end());
-        return cases;
+        std::vector<Block> blocks;
+        std::thread audio ([&] { blocks = play (c, seconds); });
+        audio.join();
+        return blocks;
     }
 }
 
-void realtimeBlockRows (double secondsPerCase)
+void realtimeBlockRows (double secondsPerRun)
 {
-    std::printf ("\nReal time: the processor in real-time mode at the wall clock's pace, four band settings automated,\n"
-                 "%.0f s of audio per case, the eight cases of a host block size at once (about %.0f s in all).\n"
-                 "Each case's audio thread at real-time priority (SCHED_FIFO 50) as a host's, the kernel builder at the ordinary one.\n"
-                 "Thread CPU ms per block; machine: constant work of the mean block cost next to each block (its largest and\n"
-                 "blocks over half: what the computer adds). Goal for linear phase: the largest <= half the block at 64 and 128.\n",
-                 secondsPerCase, 3.0 * secondsPerCase + 10.0);
-    std::printf ("%6s %4s %-8s %3s %8s %8s %8s %8s %6s %8s %6s  %s\n", "block", "kHz", "phase", "os", "block ms", "mean", "99.9 %", "largest",
-                 "> half", "machine", "> half", "largest / block");
-    for (const int block : { 32, 64, 128 })
-    {
-        const auto cases = casesOfBlock (block);
-        std::vector<std::vector<Block>> played (cases.size());
-        std::vector<std::thread> threads;
-        for (size_t k = 0; k < cases.size(); ++k)
-            threads.emplace_back ([&, k] { played[k] = play (cases[k], secondsPerCase); });
-        for (auto& t : threads)
-            t.join();
-        if (! hostAudioPriority)
-            std::printf ("       (no permission for real-time priority: the audio threads played at the ordinary priority)\n");
-        for (size_t k = 0; k < cases.size(); ++k)
-            printCase (cases[k], played[k]);
-    }
+    constexpr int rounds = 3;
+    constexpr int blockSizes[] = { 32, 64, 128 };
+    constexpr double rates[] = { 48000.0, 96000.0 };
+    constexpr int oversampling[] = { 0, 2 };
+    const double minutes = (double) (std::size (blockSizes) * std::size (rates) * std::size (oversampling)) * 2.0 * rounds * secondsPerRun / 60.0;
+    std::printf ("\nReal time: the processor in real-time mode at the wall clock's pace, four band settings automated, one case at\n"
+                 "a time: NATURAL and LINEAR of the same settings in alternation, %d runs of %g s each (about %.0f min in all).\n"
+                 "Each run's audio thread at real-time priority (SCHED_FIFO 50) as a host's, the kernel builder at the ordinary one.\n"
+                 "Thread CPU ms per block over a phase's runs; machine: constant work of the mean block cost next to each block (its\n"
+                 "largest and blocks over half: what the computer adds); then each run's largest block. Goal for LINEAR at host\n"
+                 "blocks 64 and 128: its 99.9th percentile <= half the block. Its largest block is shown beside NATURAL's from the\n"
+                 "same alternation: on a virtual machine the largest blocks are mostly the machine's, in either phase.\n",
+                 rounds, secondsPerRun, minutes);
+    std::printf ("%6s %4s %3s %-8s %8s %8s %8s %6s %8s %6s %s\n", "block", "kHz", "os", "phase", "mean", "99.9 %", "largest", "> half", "machine",
+                 "> half", "largest per run");
+    for (const int block : blockSizes)
+        for (const double rate : rates)
+            for (const int os : oversampling)
+            {
+                Phase natural { { block, rate, false, os }, {} }, linear { { block, rate, true, os }, {} };
+                for (int r = 0; r < rounds; ++r)
+                    for (auto* phase : { &natural, &linear })
+                        phase->runs.push_back (playOnAudioThread (phase->c, secondsPerRun));
+                if (! hostAudioPriority)
+                    std::printf ("       (no permission for real-time priority: the audio threads played at the ordinary priority)\n");
+                printPhase (natural);
+                printPhase (linear);
+                printVerdict (natural, linear);
+            }
 }
 }
