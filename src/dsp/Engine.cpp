@@ -24,7 +24,7 @@ namespace
 Engine::Engine() = default;
 Engine::~Engine() = default;
 
-void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial)
+void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial, bool restartForLatency)
 {
     const int maxBlock = juce::jmax (1, maximumBlockSize);
     hostRate = sampleRate;
@@ -97,10 +97,9 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
     newChainFilledAt = 0;
-    if (restartAwaitedUntil != noRestartAwaited || latencyChangedAt != noLatencyChange)
+    if (restartForLatency || restartAwaitedUntil != noRestartAwaited)
     {
-        // Likely the host's restart for the new latency (even one that came after the wait): it cut the audio
-        // where it stood. Start silent, as a new chain does, and fade in once it plays.
+        // Start silent, as a new chain does, and fade in once it plays.
         newChainFilledAt = latency + subBlockSize;
         switchFade.setCurrentAndTargetValue (0.0f);
         bypassFade.setCurrentAndTargetValue (0.0f);

@@ -39,9 +39,11 @@ public:
     /**
         Allocates everything process needs. With the settings the first block will bring, the
         oversampling and phase choices are taken at once (a linear-phase kernel is built here), so
-        that getLatency is already the latency of the audio that follows.
+        that getLatency is already the latency of the audio that follows. restartForLatency: this is
+        the host's restart to take a new latency, which cut the audio where it stood; the output then
+        starts silent and fades in once it plays, as after a switch.
     */
-    void prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial = nullptr);
+    void prepare (double sampleRate, int maximumBlockSize, const EngineSettings* initial = nullptr, bool restartForLatency = false);
     void process (juce::AudioBuffer<float>& buffer, int numOutputChannels, const EngineSettings& settings);
     /** Delays the buffer by the current latency, continuing the dry delay of process. */
     void processBypassed (juce::AudioBuffer<float>& buffer, int numOutputChannels);
@@ -75,7 +77,7 @@ public:
     bool isAwaitingRestart() const noexcept { return restartAwaitedUntil > subBlockStart; }
     /** True once after a wait for a restart ran out with no restart: the host went on without one. */
     bool takeRestartWaitRanOut() noexcept { return std::exchange (restartWaitRanOut, false); }
-    /** The latency changed since prepare, at most this long ago (host time): a prepare now answers it. */
+    /** The latency changed since prepare, at most this long ago (host time): a prepare now may answer it. */
     bool latencyChangedWithin (double seconds) const noexcept
     {
         return latencyChangedAt != noLatencyChange && (double) (subBlockStart - latencyChangedAt) <= seconds * hostRate;
@@ -192,7 +194,7 @@ private:
     static constexpr std::int64_t noRestartAwaited = std::numeric_limits<std::int64_t>::min();
     std::int64_t restartAwaitedUntil = noRestartAwaited;
     bool restartWaitRanOut = false;
-    // Where the latency last changed since prepare (host samples): the next prepare may be the host's restart for it.
+    // Where the latency last changed since prepare (host samples).
     static constexpr std::int64_t noLatencyChange = std::numeric_limits<std::int64_t>::min();
     std::int64_t latencyChangedAt = noLatencyChange;
     // The bypassed output's own fade: where the host may restart for a new latency, it goes silent with the

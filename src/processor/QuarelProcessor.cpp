@@ -114,11 +114,13 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // is the latency of the audio that follows: a host that prepares again on every latency change
     // settles.
     const auto settings = snapshotSettings();
+    // A restart for a new latency keeps the rate, the block size and the render mode (an export's prepare does not).
+    const PreparedFor now { sampleRate, maximumBlockSize, isNonRealtime() };
     const bool restartForLatency = engine.isAwaitingRestart()
-                                   || (sampleRate == preparedRate && engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
+                                   || (now == preparedFor && engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
     hostRestarts.notePrepare (restartForLatency);
-    preparedRate = sampleRate;
-    engine.prepare (sampleRate, maximumBlockSize, &settings);
+    preparedFor = now;
+    engine.prepare (sampleRate, maximumBlockSize, &settings, restartForLatency);
     matchAnalyser.prepare (sampleRate);
 
     if (engine.getLatency() != getLatencySamples())

@@ -202,7 +202,14 @@ private:
 
     quarel::Engine engine;
     HostRestarts hostRestarts;
-    double preparedRate = 0.0; // the last prepare's: a restart for a new latency keeps the rate
+    struct PreparedFor
+    {
+        double rate = 0.0;
+        int block = 0;
+        bool offline = false;
+        bool operator== (const PreparedFor& o) const noexcept { return rate == o.rate && block == o.block && offline == o.offline; }
+    };
+    PreparedFor preparedFor; // the last prepare's
     // The state change and the host restore the engine last heard of (the fade gate's applied number, the
     // Platform's restore count); audio thread only.
     std::int32_t stateChangeHeard = 0;

@@ -35,6 +35,8 @@ public:
     /** Restarts the plug-in as a host does to take its new latency: processing stopped, deactivated,
         activated and started again (VST3: setProcessing and setActive, through JUCE's hosting). */
     virtual void restart() = 0;
+    /** Starts an offline export from here, as a host does: the plug-in stopped, put in its offline mode and started. */
+    virtual void startExport() = 0;
 };
 
 class Vst3Player : public Player
@@ -86,6 +88,14 @@ public:
     void restart() override
     {
         plugin->releaseResources();
+        plugin->prepareToPlay (sampleRate, blockSize);
+        startedLatency = latencyNow();
+    }
+
+    void startExport() override
+    {
+        plugin->releaseResources();
+        plugin->setNonRealtime (true);
         plugin->prepareToPlay (sampleRate, blockSize);
         startedLatency = latencyNow();
     }
@@ -155,6 +165,14 @@ public:
     {
         instance.plugin->stop_processing (instance.plugin);
         instance.plugin->deactivate (instance.plugin);
+        start (sampleRate);
+    }
+
+    void startExport() override
+    {
+        instance.plugin->stop_processing (instance.plugin);
+        instance.plugin->deactivate (instance.plugin);
+        ASSERT_TRUE (instance.setRenderMode (CLAP_RENDER_OFFLINE));
         start (sampleRate);
     }
 

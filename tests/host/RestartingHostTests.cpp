@@ -264,6 +264,42 @@ TEST_P (RestartingHost, ExportsWithRestartsAreBitIdentical)
     }
 }
 
+// An export the host starts a moment after a PHASE or OVERSAMPLING change, without a restart for it: its prepare is
+// no restart, so the export starts as one from an instance opened in those settings, not with a fade-in.
+TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOther)
+{
+    constexpr double rate = 48000.0;
+    const int length = blockAt (1.0, rate);
+    const auto input = tickmeasure::testSignal (rate, length);
+    for (const auto& change : std::vector<Setting> { { "Oversampling", "2x" }, { "Phase", "Linear" } })
+    {
+        auto played = hostplayers::makePlayer (GetParam(), false), fresh = hostplayers::makePlayer (GetParam(), true);
+        ASSERT_NE (played, nullptr);
+        ASSERT_NE (fresh, nullptr);
+        fresh->set (change.name, change.text);
+        fresh->start (rate);
+        played->start (rate);
+        auto scratch = input;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == blockAt (0.2, rate))
+                played->set (change.name, change.text);
+            played->play (scratch.getWritePointer (0, start), scratch.getWritePointer (1, start), blockSize);
+        }
+        played->startExport();
+
+        auto exported = input, reference = input;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            played->play (exported.getWritePointer (0, start), exported.getWritePointer (1, start), blockSize);
+            fresh->play (reference.getWritePointer (0, start), reference.getWritePointer (1, start), blockSize);
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (exported.getReadPointer (c), reference.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << change.name << ", channel " << c;
+    }
+}
+
 // A host program that changes PHASE brings the state change's own fade (out, a hold, in) to the restart's gap: in
 // real time, the host restarting at once.
 TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeverTicks)
