@@ -37,7 +37,9 @@ namespace
         return p;
     }
 
-    // Destroyed at exit with FFTW's planner, so that nothing of it outlives the library.
+    // Our plans go with the library. FFTW's own planner state stays: it is the process's, shared with every
+    // other user of the system's FFTW in the host (another plug-in, or our other format), whose plans
+    // fftwf_cleanup would leave undefined.
     struct PlanCache
     {
         std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
@@ -49,7 +51,6 @@ namespace
                 fftwf_destroy_plan (entry.second.first);
                 fftwf_destroy_plan (entry.second.second);
             }
-            fftwf_cleanup();
         }
     };
 
