@@ -127,6 +127,11 @@ QuarelEditor::QuarelEditor (QuarelProcessor& p, vesk::online::UpdateChecker& che
 
 QuarelEditor::~QuarelEditor()
 {
+    // Messages and questions go with the window, unanswered; a refusal nobody read waits for the next window.
+    vesk::closeAlertsOver (*this);
+    if (! unreadRefusals.isEmpty())
+        processor.getMatchControl().giveBackRefusal (unreadRefusals.joinIntoString ("\n"));
+
     stopTimer();
     closeOverlay();
     processor.getMatchControl().referenceChanges.removeChangeListener (this);
@@ -547,8 +552,13 @@ void QuarelEditor::filesDropped (const juce::StringArray& paths, int, int)
 
 void QuarelEditor::showReferenceRefusal()
 {
-    if (const auto refusal = processor.getMatchControl().takeRefusal(); refusal.isNotEmpty())
-        showMessage (this, refusal);
+    const auto refusal = processor.getMatchControl().takeRefusal();
+    if (refusal.isEmpty())
+        return;
+
+    // Read once its OK is pressed.
+    unreadRefusals.add (refusal);
+    showMessage (this, refusal, act (*this, [refusal] (QuarelEditor& e) { e.unreadRefusals.remove (e.unreadRefusals.indexOf (refusal)); }));
 }
 
 void QuarelEditor::timerCallback()

@@ -147,7 +147,7 @@ private:
     void showSavePlate (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                         const juce::String& description);
     /** Shows why a dropped file was refused, when that waits to be shown (the refusal may have come while
-        no window was open). */
+        no window was open, or its message closed unread with the last window). */
     void showReferenceRefusal();
     void applyViewScale (float s);
     /** Shows content at its own size over the whole view, in place of any open overlay. */
@@ -170,6 +170,7 @@ private:
     vesk::PresetBrowser* browser = nullptr;
     vesk::AboutCard* aboutCard = nullptr;
     ostival::ui::QuickStartPanel* quickStart = nullptr;
+    juce::StringArray unreadRefusals;   // shown in a message whose OK is not yet pressed, oldest first
     float scale = 1.0f;
     bool applyingScale = false;
     bool scalePosted = false;

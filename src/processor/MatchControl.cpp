@@ -305,6 +305,11 @@ juce::String MatchControl::takeRefusal()
     return std::exchange (refusal, {});
 }
 
+void MatchControl::giveBackRefusal (const juce::String& unread)
+{
+    refusal = refusal.isEmpty() ? unread : unread + "\n" + refusal;
+}
+
 int MatchControl::referenceSpectrum (std::vector<double>& out)
 {
     if (! hasLoadedReference())

@@ -68,6 +68,9 @@ public:
     juce::String getReadingName() const { return nameWithoutExtension (readingFile.getFileName()); }
     /** Why the last dropped file was refused, handed out once; empty when nothing waits to be shown. */
     juce::String takeRefusal();
+    /** Gives back what takeRefusal handed out and nobody read (its message closed with its window): it waits again,
+        to be shown before any refusal made since. */
+    void giveBackRefusal (const juce::String& unread);
     /** Sends a change message once a dropped file has been learnt or refused. */
     juce::ChangeBroadcaster referenceChanges;
 

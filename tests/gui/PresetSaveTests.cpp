@@ -180,14 +180,15 @@ TEST_F (PresetSave, SaveAsOntoATakenNameAsksBeforeReplacing)
     }
     EXPECT_EQ (ostival::presets::listUserPresetFiles().size(), 1);
 
-    // The question can outlive the editor; its answer then does nothing.
+    // The question goes with the editor, unanswered: nothing is replaced.
     rig.set ("a1Gain", 2.0f);
     editor.showSaveAs();
     saveAs (*waitForPlate(), "Bass");
-    auto* question = waitForAlert();
+    const juce::Component::SafePointer<juce::Component> question (waitForAlert());
     ASSERT_NE (question, nullptr);
     rig.closeEditor();
-    answer (*question, juce::KeyPress::returnKey);
+    EXPECT_EQ (question, nullptr);
+    GuiRig::pump (200);
     EXPECT_EQ (storedGain ("Bass"), 6.0);
 }
 

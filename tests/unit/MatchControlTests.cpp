@@ -295,3 +295,24 @@ TEST_F (MatchControlTest, DestroyingTheProcessorWhileAFileIsReadIsSafe)
     file.deleteFile();
     SUCCEED();
 }
+
+TEST_F (MatchControlTest, ARefusalGivenBackUnreadWaitsBeforeOnesMadeSince)
+{
+    auto& match = processor->getMatchControl();
+    const auto refuse = [&] (const juce::String& name)
+    {
+        match.learnReferenceFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name));
+        for (int waited = 0; match.isReadingReferenceFile() && waited < 10000; waited += 10)
+            runMessages (10);
+    };
+    refuse ("quarel missing first.wav");
+    const auto unread = match.takeRefusal();
+    ASSERT_TRUE (unread.contains ("\"quarel missing first.wav\"")) << unread;
+
+    refuse ("quarel missing second.wav");
+    match.giveBackRefusal (unread);
+    const auto waiting = match.takeRefusal();
+    EXPECT_TRUE (waiting.startsWith (unread + "\n")) << waiting;
+    EXPECT_TRUE (waiting.contains ("\"quarel missing second.wav\"")) << waiting;
+    EXPECT_EQ (match.takeRefusal(), "") << "handed out once";
+}

@@ -7,37 +7,13 @@ namespace vesk
 {
 namespace
 {
-/** JUCE presses a lone button on Return; here Return does only what a button registered for it does. */
-class KitAlert : public juce::AlertWindow
-{
-public:
-    using juce::AlertWindow::AlertWindow;
-
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        if (key.isKeyCode (juce::KeyPress::returnKey) && ! hasButtonFor (key))
-            return true;
-        return juce::AlertWindow::keyPressed (key);
-    }
-
-private:
-    bool hasButtonFor (const juce::KeyPress& key)
-    {
-        for (auto* child : getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isRegisteredForShortcut (key))
-                return true;
-        return false;
-    }
-};
-
 const juce::KeyPress returnKey { juce::KeyPress::returnKey };
 const juce::KeyPress escapeKey { juce::KeyPress::escapeKey };
 }
 
-juce::AlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
-                              const juce::String& message)
+KitAlert* makeAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message)
 {
-    auto* window = new KitAlert (title, message, juce::MessageBoxIconType::NoIcon, parent);
+    auto* window = new KitAlert (title, message, parent);
     if (look != nullptr && &window->getLookAndFeel() != look)
         window->setLookAndFeel (look);
     return window;
@@ -48,8 +24,11 @@ void showNotice (juce::Component* parent, juce::LookAndFeel* look, const juce::S
 {
     auto* window = makeAlert (parent, look, title, message);
     window->addButton ("OK", 0, returnKey, escapeKey);
-    window->enterModalState (true, onDismissed ? juce::ModalCallbackFunction::create ([onDismissed] (int) { onDismissed(); }) : nullptr,
-                             true);
+    window->show ([onDismissed = std::move (onDismissed)] (int)
+    {
+        if (onDismissed)
+            onDismissed();
+    });
 }
 
 void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message,
@@ -58,12 +37,12 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::Str
     auto* window = makeAlert (parent, look, title, message);
     window->addButton (yesText, 1, returnKey);
     window->addButton (noText, 0, escapeKey);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([onYes = std::move (onYes), onNo = std::move (onNo)] (int result)
+    window->show ([onYes = std::move (onYes), onNo = std::move (onNo)] (int result)
     {
         const auto& answer = result == 1 ? onYes : onNo;
         if (answer)
             answer();
-    }), true);
+    });
 }
 
 void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const online::UpdateInfo& info)
@@ -73,10 +52,10 @@ void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const on
     if (offered)
         window->addButton ("DOWNLOAD", 1, returnKey);
     window->addButton ("LATER", 0, escapeKey);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([link = info.download, offered] (int result)
+    window->show ([link = info.download, offered] (int result)
     {
         if (result == 1 && offered)
             Launcher::openWebLink (link);
-    }), true);
+    });
 }
 }

@@ -89,7 +89,7 @@ void PresetBrowser::remove (const Item& item)
                               "Move \"" + item.name + "\" to the trash?");
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe = SafeBrowser (this), item] (int result)
+    window->show ([safe = SafeBrowser (this), item] (int result)
     {
         auto* browser = safe.getComponent();
         if (result != 1 || browser == nullptr)
@@ -99,7 +99,7 @@ void PresetBrowser::remove (const Item& item)
         if (! removed)
             showNotice (browser, &browser->getLookAndFeel(), "Delete preset",
                         "\"" + item.name + "\" could be neither moved to the trash nor deleted; it is still in your presets.");
-    }), true);
+    });
 }
 
 void PresetBrowser::rename (const Item& item)
@@ -109,8 +109,8 @@ void PresetBrowser::rename (const Item& item)
     window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // The window is alive while its callback runs: JUCE deletes it only afterwards.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe = SafeBrowser (this), item, window] (int result)
+    // The window is alive while its answer runs: JUCE deletes it only afterwards.
+    window->show ([safe = SafeBrowser (this), item, window] (int result)
     {
         const auto newName = window->getTextEditorContents ("name").trim();
         auto* browser = safe.getComponent();
@@ -123,7 +123,7 @@ void PresetBrowser::rename (const Item& item)
         browser->refresh();
         if (stored.isEmpty())
             showNotice (browser, &browser->getLookAndFeel(), "Rename preset", browser->renameRefusalText (item, newName));
-    }), true);
+    });
 }
 
 juce::String PresetBrowser::renameRefusalText (const Item& item, const juce::String& newName) const

@@ -36,4 +36,31 @@ juce::StringArray wrapText (const juce::String& text, const juce::Font& font, fl
         lines.add (line);
     return lines;
 }
+
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::String broken, piece;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            broken << piece << juce::String::charToString (c);
+            piece.clear();
+        }
+        else if (piece.isNotEmpty() && font.getStringWidthFloat (piece + juce::String::charToString (c)) > width)
+        {
+            // After a joining mark in the piece's second half, where a name breaks most readably.
+            const auto mark = piece.lastIndexOfAnyOf ("_-./\\),;");
+            const auto at = mark >= piece.length() / 2 ? mark + 1 : piece.length();
+            broken << piece.substring (0, at) << "\n";
+            piece = piece.substring (at) + juce::String::charToString (c);
+        }
+        else
+        {
+            piece += c;
+        }
+    }
+    return broken + piece;
+}
 }
