@@ -39,6 +39,12 @@ namespace refusal
         return quoted (fileName) + " could not be read: " + why + ".";
     }
 
+    juce::String damaged (const juce::String& fileName, const juce::String& formatName)
+    {
+        // The readers do not say why: a header cut short or out of range, or an encoding they do not decode.
+        return unreadable (fileName, "its " + formatName + " header is damaged or its encoding is not supported");
+    }
+
     juce::String tooShort (const juce::String& fileName, double sampleRate)
     {
         return quoted (fileName) + " is too short for a reference: it needs at least "

@@ -25,10 +25,12 @@ inline constexpr double maxReferenceSeconds = 600.0;
 /** Why a file is no reference: one sentence per cause, naming the file. */
 namespace refusal
 {
-    /** No format can read it. */
+    /** It starts as none of the formats. */
     juce::String notAudio (const juce::String& fileName);
-    /** It could not be opened or its header is damaged; why is a clause ("it no longer exists"). */
+    /** It could not be opened or its header is unusable; why is a clause ("it no longer exists"). */
     juce::String unreadable (const juce::String& fileName, const juce::String& why);
+    /** It starts as formatName ("WAV") but that format's reader refuses it. */
+    juce::String damaged (const juce::String& fileName, const juce::String& formatName);
     /** It holds less than one analysis frame at its sample rate. */
     juce::String tooShort (const juce::String& fileName, double sampleRate);
     juce::String silent (const juce::String& fileName);

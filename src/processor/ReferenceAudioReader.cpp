@@ -1,5 +1,6 @@
 #include "ReferenceAudioReader.h"
 
+#include "AudioSignature.h"
 #include "MatchReferenceFile.h"
 
 #include <cmath>
@@ -11,15 +12,6 @@ namespace
 {
     // Samples decoded per call into the reader, so a long file costs this much memory, not its length.
     constexpr int blockSize = 1 << 16;
-
-    void registerReferenceFormats (juce::AudioFormatManager& formats)
-    {
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
-        formats.registerFormat (new juce::FlacAudioFormat(), false);
-        formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-        formats.registerFormat (new juce::MP3AudioFormat(), false);
-    }
 
     bool isFormat (const juce::AudioFormatReader& reader, const juce::AudioFormat& format)
     {
@@ -57,16 +49,14 @@ ReferenceAudioReader::ReferenceAudioReader (const juce::File& file)
         error = refusal::unreadable (name, file.isDirectory() ? "it is a folder" : "it does not exist");
         return;
     }
-    // The formats skip a file they cannot open, which would pass for one that is not audio.
-    if (juce::FileInputStream probe (file); probe.failedToOpen())
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (stream->failedToOpen())
     {
-        const auto why = probe.getStatus().getErrorMessage();
+        const auto why = stream->getStatus().getErrorMessage();
         error = refusal::unreadable (name, why.isEmpty() ? juce::String ("it cannot be opened") : why.substring (0, 1).toLowerCase() + why.substring (1));
         return;
     }
-    juce::AudioFormatManager formats;
-    registerReferenceFormats (formats);
-    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), name);
+    open (std::move (stream), name);
 }
 
 ReferenceAudioReader::ReferenceAudioReader (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
@@ -76,29 +66,42 @@ ReferenceAudioReader::ReferenceAudioReader (std::unique_ptr<juce::InputStream> s
         error = refusal::unreadable (name, "it cannot be opened");
         return;
     }
-    juce::AudioFormatManager formats;
-    registerReferenceFormats (formats);
-    open (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream))), name);
+    open (std::move (stream), name);
 }
 
-void ReferenceAudioReader::open (std::unique_ptr<juce::AudioFormatReader> opened, const juce::String& name)
+void ReferenceAudioReader::open (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
-    if (opened == nullptr)
+    // The bytes choose the reader, not the name: only that reader is asked, so a lenient decoder never
+    // takes a file of another kind, and a file it refuses is damaged or encoded in a way it cannot decode.
+    const auto kind = AudioSignature::of (*stream);
+    if (kind == AudioSignature::Format::none)
     {
         error = refusal::notAudio (name);
+        return;
+    }
+    const auto formatName = AudioSignature::nameOf (kind);
+    if (AudioSignature::endsBeforeItsAudio (*stream, kind))
+    {
+        error = refusal::damaged (name, formatName);
+        return;
+    }
+    std::unique_ptr<juce::AudioFormatReader> opened (AudioSignature::makeFormat (kind)->createReaderFor (stream.release(), true));
+    if (opened == nullptr)
+    {
+        error = refusal::damaged (name, formatName);
         return;
     }
 
     const double rate = opened->sampleRate;
     if (! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6)
     {
-        error = refusal::unreadable (name, "its header gives an unusable sample rate");
+        error = refusal::unreadable (name, "its " + formatName + " header gives an unusable sample rate");
         return;
     }
 
     if (opened->numChannels == 0)
     {
-        error = refusal::unreadable (name, "its header gives no channels");
+        error = refusal::unreadable (name, "its " + formatName + " header gives no channels");
         return;
     }
 

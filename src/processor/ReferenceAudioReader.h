@@ -7,7 +7,7 @@
 namespace quarel
 {
 /**
-    Opens a reference file (WAV, AIFF, FLAC, Ogg Vorbis or MP3) and hands out its audio as one channel, the
+    Opens a reference file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, told by its content) and hands out its audio as one channel, the
     mean of the first two, a piece at a time: at most maxReferenceSeconds and never more samples than the
     file's bytes can carry. A long file is read in order without ever being held whole.
 */
@@ -31,7 +31,7 @@ public:
     int readNext (float* dest, int n);
 
 private:
-    void open (std::unique_ptr<juce::AudioFormatReader> opened, const juce::String& name);
+    void open (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> block;

@@ -254,14 +254,21 @@ TEST (EditorDrops, AudioFilesOfEachFormatBecomeTheReferenceOffTheMessageThread)
     }
 }
 
-TEST (EditorDrops, TheMp3FixtureBecomesTheReference)
+TEST (EditorDrops, TheMp3FixtureBecomesTheReferenceAlsoUnderAnotherFormatsName)
 {
+    DropFolder drops;
+    const juce::File mp3 (juce::String (testpaths::dataDir()) + "/audio/tone.mp3");
+    const auto renamed = drops.folder.getChildFile ("really an mp3.wav");
+    ASSERT_TRUE (mp3.copyFileTo (renamed));
     GuiRig rig;
     auto& editor = rig.openEditor();
-    editor.filesDropped ({ juce::String (testpaths::dataDir()) + "/audio/tone.mp3" }, 0, 0);
-    EXPECT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == "tone"; }));
-    EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
-    EXPECT_EQ (modalAlert(), nullptr);
+    for (const auto& file : { mp3, renamed })
+    {
+        editor.filesDropped ({ file.getFullPathName() }, 0, 0);
+        EXPECT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == file.getFileNameWithoutExtension(); }));
+        EXPECT_TRUE (rig.processor.getMatchControl().hasLoadedReference());
+        EXPECT_EQ (modalAlert(), nullptr) << file.getFileName();
+    }
 }
 
 /** The lines of the log file in the folder logs. */
@@ -284,17 +291,21 @@ TEST (EditorDrops, ARefusedFileGetsOneSentenceOnItsCauseAndKeepsTheReference)
     std::vector<double> before;
     rig.processor.getMatchControl().referenceSpectrum (before);
 
-    juce::MemoryBlock goodBytes, truncated, noRate;
+    juce::MemoryBlock goodBytes, truncated, cutHeader, noRate, zeroHz;
     good.loadFileAsData (goodBytes);
     truncated = goodBytes;
     truncated.setSize (300);
-    // A header whose sample rate (12 bytes into the format chunk) reads 100 Hz.
+    cutHeader = goodBytes;
+    cutHeader.setSize (30);
+    // Headers whose sample rate (12 bytes into the format chunk) reads 100 Hz, and 0 Hz.
     noRate = goodBytes;
     const auto* header = static_cast<const char*> (noRate.getData());
     const auto fmt = std::search (header, header + 200, "fmt ", "fmt " + 4) - header;
     ASSERT_LT (fmt, 200);
     noRate.removeSection ((size_t) fmt + 12, 4);
+    zeroHz = noRate;
     noRate.insert ("\x64\0\0\0", 4, (size_t) fmt + 12);
+    zeroHz.insert ("\0\0\0\0", 4, (size_t) fmt + 12);
     juce::MemoryBlock randomBytes (4096);
     juce::Random (3).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
     const auto bytesOf = [&drops] (const juce::File& file)
@@ -316,10 +327,12 @@ TEST (EditorDrops, ARefusedFileGetsOneSentenceOnItsCauseAndKeepsTheReference)
         { "random.flac", randomBytes, notAudio },
         { "random.aiff", randomBytes, notAudio },
         { "random.ogg", randomBytes, notAudio },
-        // MP3 has no header: these bytes hold a few things the decoder takes for 11 kHz frames.
-        { "random.mp3", randomBytes, " is too short for a reference: it needs at least 0.74 s of audio." },
+        // The MP3 decoder would take a few 11 kHz frames out of these bytes, but they hold no MPEG stream.
+        { "random.mp3", randomBytes, notAudio },
         { "gone.wav", std::nullopt, " could not be read: it does not exist." },
-        { "no rate.wav", noRate, " could not be read: its header gives an unusable sample rate." },
+        { "no rate.wav", noRate, " could not be read: its WAV header gives an unusable sample rate." },
+        { "0 Hz.wav", zeroHz, " could not be read: its WAV header is damaged or its encoding is not supported." },
+        { "cut header.wav", cutHeader, " could not be read: its WAV header is damaged or its encoding is not supported." },
         { "silence.wav", silence, " holds only silence." },
         { "blip.wav", blip, tooShort },
         { "no samples.wav", noSamples, tooShort },

@@ -2,6 +2,7 @@
 
 #include "processor/MatchReferenceFile.h"
 #include "processor/QuarelProcessor.h"
+#include "TestPaths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -130,6 +131,106 @@ TEST_F (MatchReferenceTest, BadFilesFailClearlyAndKeepTheReference)
         EXPECT_TRUE (result.failed()) << file.getFileName();
         EXPECT_TRUE (result.getErrorMessage().contains (file.getFileName())) << result.getErrorMessage();
         EXPECT_EQ (reference(), before) << file.getFileName();
+    }
+}
+
+TEST_F (MatchReferenceTest, AFileIsReadByWhatItHoldsWhateverItsName)
+{
+    // Each format under another format's extension, one under none, and FLAC and Ogg after an ID3 tag (as some
+    // taggers write them) under the MP3 extension, whose lenient decoder would make noise of them. The tone
+    // (0.05 rad a sample at 48 kHz) peaks near bin 65.2 of the capture; the MP3 fixture's 1 kHz near
+    // 1000 / 48000 x 8192 = 170.7.
+    const auto wav = [] { return new juce::WavAudioFormat(); };
+    const auto flac = [] { return new juce::FlacAudioFormat(); };
+    const auto ogg = [] { return new juce::OggVorbisAudioFormat(); };
+    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; bool tagged; double peakBin; };
+    const Case cases[] = {
+        { "a wav.mp3", wav, 24, false, 65.2 },
+        { "an aiff.wav", [] { return new juce::AiffAudioFormat(); }, 24, false, 65.2 },
+        { "a flac.ogg", flac, 24, false, 65.2 },
+        { "an ogg.aif", ogg, 16, false, 65.2 },
+        { "no extension", wav, 16, false, 65.2 },
+        { "tagged flac.mp3", flac, 16, true, 65.2 },
+        { "tagged ogg.mp3", ogg, 16, true, 65.2 },
+        { "really an mp3.wav", nullptr, 0, false, 170.7 },
+    };
+    for (const auto& c : cases)
+    {
+        auto file = folder.getChildFile (c.name);
+        if (c.format != nullptr)
+        {
+            std::unique_ptr<juce::AudioFormat> format (c.format());
+            file = writeAudio (c.name, std::move (*format), stereoTone (48000, 1.0f, 0.5f), 48000.0, c.bits);
+        }
+        else
+        {
+            ASSERT_TRUE (juce::File (testpaths::dataDir()).getChildFile ("audio/tone.mp3").copyFileTo (file));
+        }
+        if (c.tagged)
+        {
+            // A tag of 16 bytes after its 10-byte header.
+            juce::MemoryBlock audio, tagged ("ID3\x04\0\0\0\0\0\x10" "title: a tone   ", 26);
+            ASSERT_TRUE (file.loadFileAsData (audio));
+            tagged.append (audio.getData(), audio.getSize());
+            ASSERT_TRUE (file.replaceWithData (tagged.getData(), tagged.getSize()));
+        }
+
+        const auto result = processor.setReferenceFromFile (file);
+        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (processor.getMatchControl().getReferenceName(), file.getFileNameWithoutExtension());
+        const auto spectrum = reference();
+        const auto peak = std::max_element (spectrum.begin(), spectrum.end()) - spectrum.begin();
+        EXPECT_NEAR ((double) peak, c.peakBin, 1.0) << c.name;
+    }
+}
+
+TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDamagedNamingTheFormat)
+{
+    const auto bytesOf = [this] (juce::AudioFormat&& format, int bits)
+    {
+        const auto file = writeAudio ("source", std::move (format), stereoTone (20000, 1.0f, 1.0f), 48000.0, bits);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.deleteFile();
+        return bytes;
+    };
+    const auto cut = [] (juce::MemoryBlock bytes, size_t size)
+    {
+        bytes.setSize (size);
+        return bytes;
+    };
+    const auto wav = bytesOf (juce::WavAudioFormat(), 16);
+    // The sample rate sits 12 bytes into the format chunk.
+    auto zeroHz = wav;
+    const auto* header = static_cast<const char*> (zeroHz.getData());
+    const auto fmt = std::search (header, header + 200, "fmt ", "fmt " + 4) - header;
+    ASSERT_LT (fmt, 200);
+    std::memset (static_cast<char*> (zeroHz.getData()) + fmt + 12, 0, 4);
+    juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
+    tagOnly.append ("a tag and then text, no frames", 30);
+    juce::MemoryBlock randomBytes (4096);
+    juce::Random (3).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+
+    const juce::String damaged = " header is damaged or its encoding is not supported.";
+    const juce::String notAudio = " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read.";
+    const struct { const char* name; juce::MemoryBlock bytes; juce::String says; } table[] = {
+        { "cut header.wav", cut (wav, 30), " could not be read: its WAV" + damaged },
+        { "0 Hz.wav", zeroHz, " could not be read: its WAV" + damaged },
+        { "cut header.aiff", cut (bytesOf (juce::AiffAudioFormat(), 16), 30), " could not be read: its AIFF" + damaged },
+        { "cut flac.wav", cut (bytesOf (juce::FlacAudioFormat(), 16), 20), " could not be read: its FLAC" + damaged },
+        { "cut header.ogg", cut (bytesOf (juce::OggVorbisAudioFormat(), 16), 40), " could not be read: its Ogg" + damaged },
+        { "tag only.mp3", tagOnly, " could not be read: its MP3" + damaged },
+        // Bytes that hold none of the formats, even where a lenient decoder would find a few frames in them.
+        { "random.mp3", randomBytes, notAudio },
+        { "text.aiff", juce::MemoryBlock ("plain text, no audio", 20), notAudio },
+    };
+    for (const auto& row : table)
+    {
+        const auto file = folder.getChildFile (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto result = processor.setReferenceFromFile (file);
+        EXPECT_EQ (result.getErrorMessage(), "\"" + juce::String (row.name) + "\"" + row.says);
+        EXPECT_FALSE (processor.getMatchControl().hasLoadedReference()) << row.name;
     }
 }
 

@@ -1,0 +1,182 @@
+#include "AudioSignature.h"
+
+#include <cstring>
+
+namespace quarel
+{
+namespace
+{
+    // The MP3 decoder looks this far past a tag for its first frame; the longest frame is MPEG 2.5 layer II at
+    // 160 kbit/s and 8 kHz, padded.
+    constexpr int mpegSearchBytes = 32768;
+    constexpr int longestMpegFrame = 2881;
+
+    bool hasAt (const juce::MemoryBlock& bytes, size_t offset, const char* tag)
+    {
+        const auto n = std::strlen (tag);
+        return bytes.getSize() >= offset + n && std::memcmp (static_cast<const char*> (bytes.getData()) + offset, tag, n) == 0;
+    }
+
+    juce::MemoryBlock readAt (juce::InputStream& stream, juce::int64 start, int size)
+    {
+        juce::MemoryBlock bytes;
+        if (stream.setPosition (start))
+        {
+            bytes.setSize ((size_t) size);
+            bytes.setSize ((size_t) juce::jmax (0, stream.read (bytes.getData(), size)));
+        }
+        return bytes;
+    }
+
+    // An ID3v2 tag: "ID3", two version bytes, flags, then its size in four bytes of seven bits each, not
+    // counting these ten. Returns where the audio after it starts; 0 without a tag the MP3 decoder would skip.
+    juce::int64 id3TagEnd (const juce::MemoryBlock& head)
+    {
+        if (! hasAt (head, 0, "ID3") || head.getSize() < 10)
+            return 0;
+        const auto* b = static_cast<const juce::uint8*> (head.getData());
+        if (b[3] == 0xff || b[4] == 0xff || ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
+            return 0;
+        return 10 + (((juce::int64) b[6] << 21) | ((juce::int64) b[7] << 14) | ((juce::int64) b[8] << 7) | (juce::int64) b[9]);
+    }
+
+    // The length in bytes of the MPEG audio frame that header starts; 0 when it is no header of one
+    // (reserved version, layer, sample rate or emphasis, or a free-format bit rate, whose length is unknown).
+    int mpegFrameLength (juce::uint32 header)
+    {
+        const int version = (int) (header >> 19) & 3;   // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+        const int layer = 4 - ((int) (header >> 17) & 3);
+        const int bitRateIndex = (int) (header >> 12) & 15;
+        const int rateIndex = (int) (header >> 10) & 3;
+        if ((header & 0xffe00000) != 0xffe00000 || version == 1 || layer == 4 || bitRateIndex == 0 || bitRateIndex == 15
+            || rateIndex == 3 || (header & 3) == 2)
+            return 0;
+
+        static constexpr int kbits[2][3][15] = {
+            { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },
+              { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
+              { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } },
+            { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },
+              { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
+              { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } },
+        };
+        static constexpr int mpeg1Rates[3] = { 44100, 48000, 32000 };
+        const bool mpeg1 = version == 3;
+        const int rate = mpeg1Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+        const int bitRate = 1000 * kbits[mpeg1 ? 0 : 1][layer - 1][bitRateIndex];
+        const int padding = (int) (header >> 9) & 1;
+        if (layer == 1)
+            return (12 * bitRate / rate + padding) * 4;
+        return (layer == 3 && ! mpeg1 ? 72 : 144) * bitRate / rate + padding;
+    }
+
+    // Two frame headers in a row, of the same version, layer and sample rate, within the decoder's reach.
+    bool holdsMpegFrames (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        const auto size = (int) bytes.getSize();
+        constexpr juce::uint32 sameStream = 0xfffe0c00;
+        for (int p = 0; p + 4 <= size && p < mpegSearchBytes; ++p)
+        {
+            const auto header = juce::ByteOrder::bigEndianInt (b + p);
+            const int next = p + mpegFrameLength (header);
+            if (next > p && next + 4 <= size)
+            {
+                const auto following = juce::ByteOrder::bigEndianInt (b + next);
+                if ((following & sameStream) == (header & sameStream) && mpegFrameLength (following) > 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    AudioSignature::Format formatAtStart (juce::InputStream& stream)
+    {
+        using Format = AudioSignature::Format;
+        const auto head = readAt (stream, 0, 12);
+        if ((hasAt (head, 0, "RIFF") || hasAt (head, 0, "RIFX") || hasAt (head, 0, "RF64")) && hasAt (head, 8, "WAVE"))
+            return Format::wav;
+        if (hasAt (head, 0, "FORM") && (hasAt (head, 8, "AIFF") || hasAt (head, 8, "AIFC")))
+            return Format::aiff;
+
+        // FLAC, Ogg and MP3 may follow an ID3 tag, which their readers skip; a tag alone says MP3.
+        const auto audioStart = id3TagEnd (head);
+        const auto audio = readAt (stream, audioStart, mpegSearchBytes + longestMpegFrame + 4);
+        if (hasAt (audio, 0, "fLaC"))
+            return Format::flac;
+        if (hasAt (audio, 0, "OggS"))
+            return Format::ogg;
+        if (audioStart > 0 || holdsMpegFrames (audio))
+            return Format::mp3;
+        return Format::none;
+    }
+}
+
+AudioSignature::Format AudioSignature::of (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    const auto format = formatAtStart (stream);
+    stream.setPosition (start);
+    return format;
+}
+
+bool AudioSignature::endsBeforeItsAudio (juce::InputStream& stream, Format format)
+{
+    const auto total = stream.getTotalLength();
+    if ((format != Format::wav && format != Format::aiff) || total < 0)
+        return false;
+
+    // After the 12-byte file header come chunks: a name, a size, a body padded to an even length. The audio
+    // is the "data" chunk, or "SSND" with 8 bytes of its own before the samples.
+    const auto start = stream.getPosition();
+    const bool aiff = format == Format::aiff;
+    const bool bigEndian = aiff || hasAt (readAt (stream, 0, 4), 0, "RIFX");
+    const auto* audioChunk = aiff ? "SSND" : "data";
+    const int audioHeader = aiff ? 16 : 8;
+    bool cut = true;
+    for (juce::int64 at = 12; at + 8 <= total;)
+    {
+        const auto chunk = readAt (stream, at, 8);
+        if (chunk.getSize() < 8)
+            break;
+        if (hasAt (chunk, 0, audioChunk))
+        {
+            cut = at + audioHeader > total;
+            break;
+        }
+        const auto* b = static_cast<const juce::uint8*> (chunk.getData()) + 4;
+        const juce::uint32 size = bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
+        at += 8 + (juce::int64) size + (size & 1);
+    }
+    stream.setPosition (start);
+    return cut;
+}
+
+juce::String AudioSignature::nameOf (Format format)
+{
+    switch (format)
+    {
+        case Format::wav: return "WAV";
+        case Format::aiff: return "AIFF";
+        case Format::flac: return "FLAC";
+        case Format::ogg: return "Ogg";
+        case Format::mp3: return "MP3";
+        case Format::none: break;
+    }
+    return {};
+}
+
+std::unique_ptr<juce::AudioFormat> AudioSignature::makeFormat (Format format)
+{
+    switch (format)
+    {
+        case Format::wav: return std::make_unique<juce::WavAudioFormat>();
+        case Format::aiff: return std::make_unique<juce::AiffAudioFormat>();
+        case Format::flac: return std::make_unique<juce::FlacAudioFormat>();
+        case Format::ogg: return std::make_unique<juce::OggVorbisAudioFormat>();
+        case Format::mp3: return std::make_unique<juce::MP3AudioFormat>();
+        case Format::none: break;
+    }
+    return nullptr;
+}
+}
