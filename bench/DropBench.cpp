@@ -1,8 +1,9 @@
 // A ten-minute 192 kHz stereo WAV (460 MB, written to a temporary folder) dropped on the real editor, as a
 // host delivers a drop: the job's wall time until the reference is installed, the process's peak memory
 // above what it held before, and the longest gap between ticks of a 1 ms timer on the message thread.
-// Then the same drop replaced half-way by a new one, and the editor closed half-way: the time the message
-// thread waits for the cancelled job. Last, the processor's whole-file read for comparison.
+// Then the same drop followed half-way by a short one, which is read beside it and stops it once learnt
+// (the longest message-thread gap meanwhile), and the editor closed half-way: the time the message thread
+// waits. Last, the processor's whole-file read for comparison.
 #include "DropBench.h"
 
 #include "BenchSupport.h"
@@ -132,14 +133,21 @@ void bench::referenceDropRows()
         std::printf ("  longest message-thread gap while it ran    %9.1f ms   goal < 20\n", stalls.longestMs);
     }
 
-    // Half-way through, a new drop (a short file) cancels the long one.
+    // Half-way through, a new drop (a short file): it is read beside the long one and, once learnt, stops it.
     auto& match = processor.getMatchControl();
     editor->filesDropped ({ longPath }, 0, 0);
     runUntil ([start = wallMs(), learnMs] { return wallMs() - start > learnMs / 2.0; });
     double start = wallMs();
-    editor->filesDropped ({ shortFile.getFullPathName() }, 0, 0);
-    std::printf ("  a new drop cancels the running job in      %9.1f ms   (the message thread waits)\n", wallMs() - start);
-    runUntil ([&] { return ! match.isReadingReferenceFile(); });
+    {
+        StallMeter stalls;
+        editor->filesDropped ({ shortFile.getFullPathName() }, 0, 0);
+        const double takenMs = wallMs() - start;
+        const double landedMs = runUntil ([&] { return ! match.isReadingReferenceFile(); });
+        std::printf ("  a second drop is taken in                  %9.1f ms\n", takenMs);
+        std::printf ("  it lands and stops the first               %9.0f ms later (%s)\n", landedMs,
+                     match.getReferenceName() == "short" ? "learnt" : "LOST");
+        std::printf ("  longest message-thread gap meanwhile       %9.1f ms   (it waits for the first to stop)\n", stalls.longestMs);
+    }
 
     // The editor closes half-way: the reading goes on and the reference lands without a window.
     editor->filesDropped ({ longPath }, 0, 0);

@@ -41,7 +41,9 @@ void MatchControl::shutdown()
 {
     shared->alive.store (false);
     stopTimer();
-    referenceJob.reset();
+    for (auto& r : readings)
+        r.job->cancel();
+    readings.clear();
 
     // The thread touches only its own copies and the shared state, but its code must stay loaded.
     for (int i = 0; i < shutdownWaits && shared->busy.load(); ++i)
@@ -267,47 +269,63 @@ juce::Result MatchControl::setReferenceFromFile (const juce::File& file)
 
 void MatchControl::learnReferenceFile (const juce::File& file)
 {
-    referenceJob.reset();
-    readingFile = file;
-    const int number = ++readingNumber;
-    referenceJob = std::make_unique<ReferenceFileJob> (file,
-        [state = shared, control = this, number, file] (ReferenceFileJob::Outcome outcome)
+    const int number = ++dropCount;
+    auto job = std::make_unique<ReferenceFileJob> (file,
+        [state = shared, control = this, number] (ReferenceFileJob::Outcome outcome)
         {
             // control is only reached on the message thread, and only while the processor lives.
-            juce::MessageManager::callAsync ([state, control, number, file, outcome = std::move (outcome)]() mutable
+            juce::MessageManager::callAsync ([state, control, number, outcome = std::move (outcome)]() mutable
             {
                 if (state->alive.load())
-                    control->finishReferenceFile (number, file, std::move (outcome));
+                    control->finishReferenceFile (number, std::move (outcome));
             });
         });
+    readings.push_back ({ number, file, std::move (job) });
 }
 
-void MatchControl::finishReferenceFile (int number, const juce::File& file, ReferenceFileJob::Outcome outcome)
+juce::String MatchControl::getReadingName() const
 {
-    if (number != readingNumber)
+    return readings.empty() ? juce::String() : nameWithoutExtension (readings.back().file.getFileName());
+}
+
+void MatchControl::finishReferenceFile (int number, ReferenceFileJob::Outcome outcome)
+{
+    // Gone when a later drop was learnt first.
+    const auto reading = std::find_if (readings.begin(), readings.end(), [number] (const Reading& r) { return r.number == number; });
+    if (reading == readings.end())
         return;
 
-    readingFile = juce::File();
+    const auto file = reading->file;
     auto result = outcome.error.isNotEmpty()
                     ? juce::Result::fail (outcome.error)
                     : installReference (std::move (outcome.spectrum), outcome.frames, outcome.sampleRate, file.getFileName());
-    if (result.failed())
+    if (result.wasOk())
     {
+        // The files dropped before this one are replaced: their readings stop. Later ones go on.
+        std::for_each (readings.begin(), reading, [] (Reading& r) { r.job->cancel(); });
+        readings.erase (readings.begin(), reading + 1);
+    }
+    else
+    {
+        readings.erase (reading);
         vesk::log::append ("Reference file refused: " + vesk::log::shortenPath (file.getFullPathName()) + " ("
                            + result.getErrorMessage() + ")");
-        refusal = result.getErrorMessage();
+        refusals.add (result.getErrorMessage());
     }
     referenceChanges.sendChangeMessage();
 }
 
 juce::String MatchControl::takeRefusal()
 {
-    return std::exchange (refusal, {});
+    const auto text = refusals.joinIntoString ("\n");
+    refusals.clear();
+    return text;
 }
 
 void MatchControl::giveBackRefusal (const juce::String& unread)
 {
-    refusal = refusal.isEmpty() ? unread : unread + "\n" + refusal;
+    if (unread.isNotEmpty())
+        refusals.insert (0, unread);
 }
 
 int MatchControl::referenceSpectrum (std::vector<double>& out)

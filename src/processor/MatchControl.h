@@ -61,12 +61,15 @@ public:
     juce::Result setReferenceFromFile (const juce::File& file);
 
     /** Reads a dropped file on a thread of its own and makes it the reference, or refuses it. A refusal is
-        logged and kept until a window takes it to show; a later drop replaces a file still being read. */
+        logged and kept until a window takes it to show. Files dropped one after another are read side by side:
+        a file learnt replaces the reference and stops the reading of every file dropped before it, so a later
+        file that is refused leaves an earlier one to land, or to be refused in turn. */
     void learnReferenceFile (const juce::File& file);
-    bool isReadingReferenceFile() const noexcept { return readingFile != juce::File(); }
-    /** The name of the file being read, without its extension; empty when none is. */
-    juce::String getReadingName() const { return nameWithoutExtension (readingFile.getFileName()); }
-    /** Why the last dropped file was refused, handed out once; empty when nothing waits to be shown. */
+    bool isReadingReferenceFile() const noexcept { return ! readings.empty(); }
+    /** The name of the file dropped last of those being read, without its extension; empty when none is. */
+    juce::String getReadingName() const;
+    /** Why the dropped files refused since the last call were refused, one sentence a line in the order they
+        were refused, handed out once; empty when nothing waits to be shown. */
     juce::String takeRefusal();
     /** Gives back what takeRefusal handed out and nobody read (its message closed with its window): it waits again,
         to be shown before any refusal made since. */
@@ -102,7 +105,7 @@ private:
     };
 
     void timerCallback() override;
-    void finishReferenceFile (int number, const juce::File& file, ReferenceFileJob::Outcome outcome);
+    void finishReferenceFile (int number, ReferenceFileJob::Outcome outcome);
     static juce::String nameWithoutExtension (const juce::String& fileName);
     void receiveResult (const quarel::MatchSetting& setting, int channel, int gen);
     void takeMatchSnapshot (int channel);
@@ -120,10 +123,15 @@ private:
     double loadedReferenceRate = 0.0;
     juce::String loadedReferenceFile;
     int referenceRevision = 0;
-    std::unique_ptr<ReferenceFileJob> referenceJob;
-    juce::File readingFile;     // the dropped file being read, none when idle
-    int readingNumber = 0;      // raised by each drop, so that an outcome a later drop replaced is dropped
-    juce::String refusal;       // not yet shown
+    struct Reading
+    {
+        int number;             // in the order of the drops
+        juce::File file;
+        std::unique_ptr<ReferenceFileJob> job;
+    };
+    std::vector<Reading> readings;      // dropped files not yet learnt or refused, in the order of the drops
+    int dropCount = 0;
+    juce::StringArray refusals;         // not yet shown
     std::optional<Snapshot> preMatchSnapshot;
     std::atomic<int> lastMatchedChannel { -1 };
     int generation = 0;         // raised by undo, so that a result still on its way is dropped

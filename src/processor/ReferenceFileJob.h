@@ -29,8 +29,10 @@ public:
     ~ReferenceFileJob() override;
 
     bool isRunning() const { return isThreadRunning(); }
+    /** Asks the job to stop without waiting for it, so that several can be stopped at once. */
+    void cancel() { signalThreadShouldExit(); }
 
-    /** Analysis frames learnt between two looks at the cancel flag: a cancel (a new drop, the plug-in
+    /** Analysis frames learnt between two looks at the cancel flag: a cancel (a later drop learnt, the plug-in
         closing) waits at most this long on the message thread, about 15 ms of a 192 kHz file. */
     static constexpr int framesPerChunk = 64;
 

@@ -183,21 +183,23 @@ TEST (EditorMessages, ShowMessageIsTheProductsNotice)
 
 namespace
 {
-/** Noise of seconds length at 48 kHz (silence at level 0), written by format as name in folder. */
+/** Noise of seconds length at 48 kHz (silence at level 0), written by format as name in folder a second at a time. */
 juce::File writeNoise (const juce::File& folder, const juce::String& name, juce::AudioFormat&& format, double seconds,
                        int channels = 2, float level = 0.5f)
 {
-    juce::AudioBuffer<float> audio (channels, (int) (seconds * 48000.0));
-    juce::Random random (7);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (c, i, level * (random.nextFloat() - 0.5f));
-
     const auto file = folder.getChildFile (name);
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
         file.createOutputStream().release(), 48000.0, (unsigned int) channels, 16, {}, 0));
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    juce::AudioBuffer<float> audio (channels, 48000);
+    juce::Random random (7);
+    const auto total = (juce::int64) (seconds * 48000.0);
+    for (juce::int64 written = 0; writer != nullptr && written < total; written += audio.getNumSamples())
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, level * (random.nextFloat() - 0.5f));
+        writer->writeFromAudioSampleBuffer (audio, 0, (int) juce::jmin ((juce::int64) audio.getNumSamples(), total - written));
+    }
     return file;
 }
 
@@ -379,6 +381,40 @@ TEST (EditorDrops, ALaterDropWins)
     EXPECT_TRUE (GuiRig::pumpUntil ([&] { return ! rig.processor.getMatchControl().isReadingReferenceFile(); }));
     GuiRig::pump (200);
     EXPECT_EQ (rig.processor.getMatchControl().getReferenceName(), "short");
+}
+
+TEST (EditorDrops, ALaterDropThatIsRefusedLeavesTheEarlierOneToLand)
+{
+    // A long file (five minutes of mono) and 60 ms later a silent one, with the window open throughout or closed
+    // after the drops.
+    DropFolder drops;
+    const auto longFile = writeNoise (drops.folder, "long.wav", juce::WavAudioFormat(), 300.0, 1);
+    const auto silent = writeNoise (drops.folder, "silence.wav", juce::WavAudioFormat(), 1.0, 2, 0.0f);
+    const auto& match = [] (GuiRig& r) -> MatchControl& { return r.processor.getMatchControl(); };
+    for (const bool closeWindow : { false, true })
+    {
+        GuiRig rig;
+        auto* editor = &rig.openEditor();
+        editor->filesDropped ({ longFile.getFullPathName() }, 0, 0);
+        GuiRig::pump (60);
+        ASSERT_EQ (match (rig).getReadingName(), "long") << "the long file is still being read";
+        editor->filesDropped ({ silent.getFullPathName() }, 0, 0);
+        if (closeWindow)
+            rig.closeEditor();
+
+        ASSERT_TRUE (GuiRig::pumpUntil ([&] { return ! match (rig).isReadingReferenceFile(); })) << closeWindow;
+        EXPECT_EQ (match (rig).getReferenceName(), "long") << closeWindow;
+        if (closeWindow)
+            editor = &rig.openEditor();
+        ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; })) << closeWindow;
+        EXPECT_EQ (modalAlert()->getDescription(), "QUAREL EQ. \"silence.wav\" holds only silence.");
+        EXPECT_EQ (ostival::ui::ScreenPainter (editor->getPanel()).matchStatusText(), "REF LONG");
+        const juce::Component::SafePointer<juce::Component> shown (modalAlert());
+        static_cast<juce::Component&> (*modalAlert()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpUntilDeleted (shown));
+        GuiRig::pump (100);
+        EXPECT_EQ (modalAlert(), nullptr) << "one message, for the one file refused";
+    }
 }
 
 TEST (EditorDrops, ADropLandsWhenTheWindowClosesWhileTheFileIsRead)

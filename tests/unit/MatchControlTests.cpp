@@ -316,3 +316,60 @@ TEST_F (MatchControlTest, ARefusalGivenBackUnreadWaitsBeforeOnesMadeSince)
     EXPECT_TRUE (waiting.contains ("\"quarel missing second.wav\"")) << waiting;
     EXPECT_EQ (match.takeRefusal(), "") << "handed out once";
 }
+
+TEST_F (MatchControlTest, ALaterDropReplacesAnEarlierOneOnlyOnceItIsLearntAndEveryRefusalIsKept)
+{
+    // The second file is dropped at once: however the readings run, the first is not finished before it.
+    const auto folder = juce::File::createTempFile ("drops");
+    folder.createDirectory();
+    const auto write = [&folder] (const juce::String& name, double seconds, bool silent)
+    {
+        const auto file = folder.getChildFile (name);
+        auto audio = noise ((int) (seconds * 48000.0), false);
+        if (silent)
+            audio.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            file.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file;
+    };
+    const auto longFile = write ("long.wav", 20.0, false);
+    const auto longSilence = write ("long silence.wav", 20.0, true);
+    const auto good = write ("good.wav", 1.0, false);
+    const auto silence = write ("silence.wav", 1.0, true);
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("no audio");
+    const juce::String silenceRefused = "\"silence.wav\" holds only silence.";
+
+    const struct { juce::File first, second; juce::String learnt; juce::StringArray refused; } table[] = {
+        { longFile, silence, "long", { silenceRefused } },
+        { longFile, good, "good", {} },
+        { good, longSilence, "good", { "\"long silence.wav\" holds only silence." } },
+        { longSilence, text, "", { "\"notes.wav\" is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read.",
+                                   "\"long silence.wav\" holds only silence." } },
+    };
+    for (const auto& row : table)
+    {
+        const auto what = row.first.getFileName() + " then " + row.second.getFileName();
+        processor = std::make_unique<QuarelProcessor>();
+        auto& match = processor->getMatchControl();
+        match.learnReferenceFile (row.first);
+        match.learnReferenceFile (row.second);
+        EXPECT_EQ (match.getReadingName(), row.second.getFileNameWithoutExtension()) << what;
+
+        juce::StringArray refused;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (match.isReadingReferenceFile() && std::chrono::steady_clock::now() < end)
+        {
+            runMessages (10);
+            refused.addLines (match.takeRefusal());
+        }
+        runMessages (50);
+        refused.addLines (match.takeRefusal());
+        refused.removeEmptyStrings();
+        EXPECT_FALSE (match.isReadingReferenceFile()) << what;
+        EXPECT_EQ (match.getReferenceName(), row.learnt) << what;
+        EXPECT_EQ (refused.joinIntoString (" | "), row.refused.joinIntoString (" | ")) << what;
+    }
+    folder.deleteRecursively();
+}
