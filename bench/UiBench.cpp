@@ -1,6 +1,7 @@
 // The interface's costs on the message thread: the drawn faceplate's render (once per display scale), one
 // panel tick (display feed, spectrum frame, meters) and a whole panel paint with the screen at 100 % and 200 %. The panel ticks every 33 ms; the goal is a tick plus
-// a 200 % paint within a quarter of that.
+// a 200 % paint within a quarter of that. Then the screen again with a reference named in Japanese on its status line
+// (letters the faceplate's faces lack, drawn from an installed font).
 // Then the real editor in a window on the X display (run under xvfb-run without one): the message thread's CPU over
 // some seconds, idle (no audio, no input) and with audio playing (spectrum and meters moving), at 100 % and 200 %.
 #include "BenchSupport.h"
@@ -8,6 +9,7 @@
 #include "editor/QuarelEditor.h"
 #include "ostival/ui/Faceplate.h"
 #include "ostival/ui/QuarelPanel.h"
+#include "dsp/match/MatchAnalyser.h"
 #include "vesk/online/WebAddress.h"
 #include "vesk/settings/Settings.h"
 #include "vesk/settings/SettingsKeys.h"
@@ -201,6 +203,22 @@ void editorInAWindow()
     folder.deleteRecursively();
 }
 
+/** A reference learnt from noise, named "参考トラック_マスター最終版_二〇二六.wav". */
+void nameTheReferenceInJapanese (QuarelProcessor& processor)
+{
+    juce::AudioBuffer<float> noise (2, 48000);
+    juce::Random random (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    std::vector<double> spectrum;
+    const auto frames = quarel::MatchAnalyser::learnBuffer (noise, spectrum);
+    const juce::String name (juce::CharPointer_UTF8 ("\xe5\x8f\x82\xe8\x80\x83\xe3\x83\x88\xe3\x83\xa9\xe3\x83\x83\xe3\x82\xaf_"
+                                                     "\xe3\x83\x9e\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc\xe6\x9c\x80\xe7\xb5\x82\xe7\x89\x88_"
+                                                     "\xe4\xba\x8c\xe3\x80\x87\xe4\xba\x8c\xe5\x85\xad.wav"));
+    processor.installReferenceSpectrum (spectrum, frames, rate, name);
+}
+
 double tickMs (Scene& scene, int ticks)
 {
     double total = 0.0;
@@ -267,6 +285,14 @@ int main()
             std::printf ("  panel paint with the screen at %3d %%   %7.3f ms   tick + paint %7.3f ms of 8.25 (a quarter of the tick)\n",
                          juce::roundToInt (scale * 100), paint, tick + paint);
             std::printf ("    of which the screen and readouts       %7.3f ms\n", paintMs (scene, scale, 60, true));
+        }
+
+        nameTheReferenceInJapanese (scene.processor);
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            paintMs (scene, scale, 3, true);
+            std::printf ("  screen and readouts at %3d %%, a reference named in Japanese   %7.3f ms\n", juce::roundToInt (scale * 100),
+                         paintMs (scene, scale, 60, true));
         }
     }
     std::fflush (stdout);
