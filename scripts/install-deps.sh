@@ -9,9 +9,9 @@ packages=(
     juce-modules-source
     libgtest-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libcurl4-gnutls-dev libfreetype-dev libasound2-dev
+    libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libasound2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-    xvfb xauth python3 fonts-dejavu-core
+    xvfb xauth python3 fonts-dejavu-core fonts-wqy-microhei fonts-symbola
     libfftw3-dev
     python3-reportlab python3-pypdf poppler-utils
 )

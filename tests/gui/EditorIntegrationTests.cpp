@@ -1,6 +1,7 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
 #include "PeerInput.h"
+#include "ostival/ui/PanelDrawing.h"
 #include "ostival/ui/ScreenPainter.h"
 #include "vesk/log/LogFile.h"
 #include "TestPaths.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace
@@ -497,4 +499,119 @@ TEST (EditorScreenshots, BrowserOpenAfterAReferenceDrop)
     editor.showPresetBrowser (true);
     ASSERT_NE (editor.getBrowser(), nullptr);
     EXPECT_TRUE (rig.snapshot ("editor-integration").existsAsFile());
+}
+
+namespace
+{
+const juce::String inJapanese = juce::CharPointer_UTF8 ("\xe5\x8f\x82\xe8\x80\x83\xe3\x83\x88\xe3\x83\xa9\xe3\x83\x83\xe3\x82\xaf_"
+                                                        "\xe3\x83\x9e\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc\xe6\x9c\x80\xe7\xb5\x82\xe7\x89\x88_"
+                                                        "\xe4\xba\x8c\xe3\x80\x87\xe4\xba\x8c\xe5\x85\xad");
+// The same shape with other letters in most places: drawn as boxes, the two names would look alike.
+const juce::String otherJapanese = juce::CharPointer_UTF8 ("\xe9\x9f\xb3\xe6\xba\x90\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab_"
+                                                           "\xe3\x83\x9f\xe3\x83\x83\xe3\x82\xaf\xe3\x82\xb9\xe6\x9c\x80\xe6\x96\xb0\xe7\x89\x88_"
+                                                           "\xe4\xb8\x89\xe3\x80\x87\xe4\xba\x8c\xe4\xba\x94");
+
+/** The images stacked top to bottom. */
+juce::Image stacked (const std::vector<juce::Image>& images)
+{
+    int width = 0, height = 0;
+    for (const auto& image : images)
+    {
+        width = std::max (width, image.getWidth());
+        height += image.getHeight();
+    }
+    juce::Image all (juce::Image::RGB, width, height, true);
+    juce::Graphics g (all);
+    int y = 0;
+    for (const auto& image : images)
+    {
+        g.drawImageAt (image, 0, y);
+        y += image.getHeight();
+    }
+    return all;
+}
+}
+
+TEST (EditorNames, ADroppedNameIsDrawnInItsOwnLettersOnTheStatusLineAtEverySize)
+{
+    // An emoji comes from an installed font that has it in outlines (DejaVu Sans); a letter no font has is a box.
+    const auto emoji = juce::String::fromUTF8 ("Mix \xf0\x9f\x98\x80 final ") + juce::String::charToString (noFontHasIt);
+    const struct { juce::String name; juce::String boxed; } table[] = {
+        { inJapanese, {} }, { otherJapanese, {} }, { emoji, juce::String::charToString (noFontHasIt) },
+    };
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    auto& panel = editor.getPanel();
+    const auto font = ostival::ui::panelFont (ostival::ui::ScreenPainter::statusSize, ostival::ui::ScreenPainter::statusTracking, 2);
+    const auto geo = ostival::ui::ScreenPainter::readGeometry();
+    const auto stripArea = juce::Rectangle<float> (geo.rect.getX(), geo.rect.getY(), geo.rect.getWidth(), 22.0f);
+
+    std::map<float, std::vector<juce::Image>> strips;
+    for (const auto& row : table)
+    {
+        const auto file = writeNoise (drops.folder, row.name + ".wav", juce::WavAudioFormat(), 1.0);
+        editor.filesDropped ({ file.getFullPathName() }, 10, 10);
+        ASSERT_TRUE (GuiRig::pumpUntil ([&] { return rig.processor.getMatchControl().getReferenceName() == row.name; }));
+        const auto line = ostival::ui::ScreenPainter (panel).matchStatusLine();
+        ASSERT_TRUE (line.contains (row.name.toUpperCase())) << line;
+        EXPECT_EQ (boxedLetters (font, line), row.boxed) << line;
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            editor.setUiScale (scale, false);
+            const auto strip = editor.getLocalArea (&panel, stripArea).getSmallestIntegerContainer();
+            strips[scale].push_back (editor.createComponentSnapshot (strip, true, 1.0f));
+        }
+    }
+    for (const auto& [scale, images] : strips)
+    {
+        EXPECT_FALSE (sameImage (images[0], images[1])) << "two names in other letters are drawn alike at " << scale;
+        GuiRig::saveScreenshot (stacked (images), "reference-names-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+}
+
+TEST (EditorNames, AMessageCarryingANameInJapaneseDrawsItsLetters)
+{
+    DropFolder drops;
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    std::map<float, std::vector<juce::Image>> shots;
+    for (const auto& name : { inJapanese, otherJapanese })
+    {
+        const auto file = writeNoise (drops.folder, name + ".wav", juce::WavAudioFormat(), 1.0, 2, 0.0f);
+        editor.filesDropped ({ file.getFullPathName() }, 10, 10);
+        ASSERT_TRUE (GuiRig::pumpUntil ([] { return modalAlert() != nullptr; }));
+        auto& alert = *modalAlert();
+        ASSERT_TRUE (alert.getDescription().contains ("\"" + name + ".wav\" holds only silence.")) << alert.getDescription();
+        EXPECT_EQ (boxedLetters (alert.getLookAndFeel().getAlertWindowMessageFont(), name), juce::String());
+        for (const auto scale : { 1.0f, 2.0f })
+            shots[scale].push_back (alert.createComponentSnapshot (alert.getLocalBounds(), true, scale));
+        ASSERT_TRUE (answerAlert (alert, juce::KeyPress::returnKey));
+    }
+    for (const auto& [scale, images] : shots)
+    {
+        EXPECT_FALSE (images[0].getBounds() == images[1].getBounds() && sameImage (images[0], images[1]))
+            << "two names in other letters are drawn alike at " << scale;
+        GuiRig::saveScreenshot (stacked (images), "message-names-japanese-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+}
+
+TEST (EditorNames, ATooltipCarryingADescriptionInJapaneseDrawsItsLetters)
+{
+    GuiRig rig;
+    auto& editor = rig.openEditor();
+    ASSERT_NE (editor.getTooltipWindow(), nullptr);
+    auto& look = editor.getTooltipWindow()->getLookAndFeel();
+    std::vector<juce::Image> tips;
+    for (const auto& text : { inJapanese, otherJapanese })
+    {
+        const auto bounds = look.getTooltipBounds (text, {}, { 0, 0, 1000, 1000 });
+        juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true);
+        juce::Graphics g (image);
+        look.drawTooltip (g, text, bounds.getWidth(), bounds.getHeight());
+        tips.push_back (image);
+    }
+    EXPECT_FALSE (tips[0].getBounds() == tips[1].getBounds() && sameImage (tips[0], tips[1])) << "two descriptions in other letters are drawn alike";
+    GuiRig::saveScreenshot (stacked (tips), "tooltip-descriptions-japanese");
 }

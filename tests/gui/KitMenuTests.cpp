@@ -1,5 +1,6 @@
 #include "GuiRig.h"
 #include "KitTestSupport.h"
+#include "vesk/ui/FallbackTypeface.h"
 #include "vesk/ui/Fonts.h"
 #include "vesk/ui/MenuItems.h"
 #include "vesk/ui/MenuLook.h"
@@ -118,30 +119,27 @@ TEST (MenuLook, SubMenuArrowIsASymbolNotABox)
 {
     const auto arrow = juce::String::fromUTF8 ("\xe2\x96\xb8");
     const auto barlow = uiFont (2, 10.0f, 0.12f);
-    ASSERT_TRUE (lacksGlyph (barlow, arrow[0])) << "Barlow has no arrow: it would draw its empty box";
+    const auto ownFace = typeface ("BarlowCondensed-Bold.ttf");
+    ASSERT_TRUE (FallbackTypeface::drawsNotdef (*ownFace, arrow[0])) << "Barlow has no arrow: it would draw its empty box";
+    EXPECT_FALSE (lacksGlyph (barlow, arrow[0])) << "the kit's face draws it from an installed font";
     EXPECT_FALSE (lacksGlyph (symbolFont (10.0f), arrow[0]));
     EXPECT_FALSE (lacksGlyph (barlow, 'A'));
-    EXPECT_FALSE (lacksGlyph (barlow, (juce::juce_wchar) 0x00b7)) << "the middle dot is Barlow's own";
+    EXPECT_FALSE (FallbackTypeface::drawsNotdef (*ownFace, (juce::juce_wchar) 0x00b7)) << "the middle dot is Barlow's own";
 
-    const auto paint = [&] (bool kit)
+    const auto paint = [&] (const juce::String& text)
     {
         juce::Image image (juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);
-        if (kit)
-            drawKitText (g, arrow, { 0.0f, 0.0f, 40.0f, 20.0f }, barlow, juce::Justification::centred, false);
-        else
-        {
-            g.setFont (barlow);
-            g.drawText (arrow, juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 20.0f), juce::Justification::centred, false);
-        }
+        g.setFont (barlow);
+        g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 20.0f), juce::Justification::centred, false);
         return image;
     };
-    const auto symbol = paint (true);
+    const auto symbol = paint (arrow);
     EXPECT_GT (maxAlphaIn (symbol, symbol.getBounds()), 200) << "something is drawn";
-    EXPECT_FALSE (sameImage (symbol, paint (false))) << "and it is not the box";
+    EXPECT_FALSE (sameImage (symbol, paint (juce::String::charToString ((juce::juce_wchar) 0x10fffd)))) << "and it is not the box";
 
-    EXPECT_GT (kitTextWidth (barlow, "A " + arrow + " B"), barlow.getStringWidthFloat ("A  B"));
+    EXPECT_GT (barlow.getStringWidthFloat ("A " + arrow + " B"), barlow.getStringWidthFloat ("A  B"));
 }
 
 TEST (MenuLook, TipRowsDrawAsTheirItemAndOnlyTheyHaveMenuTips)
@@ -255,9 +253,10 @@ TEST (MenuLook, LongTextsAreCutWithAnEllipsis)
     juce::Graphics g (image);
     g.setColour (juce::Colours::white);
     const auto font = uiFont (2, 11.5f, 0.12f);
+    g.setFont (font);
     for (const auto& text : { longText, arrow + arrow + arrow, juce::String (arrow) })
         for (const auto width : { 120.0f, 8.0f, 0.0f })
-            drawKitText (g, text, { 0.0f, 0.0f, width, 21.0f }, font, juce::Justification::centredLeft, true);
+            g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, width, 21.0f), juce::Justification::centredLeft, true);
 
     MenuLook look;
     const auto item = makeItem (longText, longText, [] {});

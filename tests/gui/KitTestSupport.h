@@ -74,3 +74,27 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+
+/** A character that no installed font has: every face draws it as its box. */
+constexpr juce::juce_wchar noFontHasIt = 0x10fffd;
+
+/** The outline font draws for c, at the origin. */
+inline juce::String outlineOf (const juce::Font& font, juce::juce_wchar c)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, juce::String::charToString (c), 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    return path.toString();
+}
+
+/** The letters of text that font draws as the box it draws for a character that no installed font has. */
+inline juce::String boxedLetters (const juce::Font& font, const juce::String& text)
+{
+    const auto box = outlineOf (font, noFontHasIt);
+    juce::String boxed;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); outlineOf (font, c) == box)
+            boxed += juce::String::charToString (c);
+    return boxed;
+}

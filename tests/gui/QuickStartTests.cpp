@@ -8,7 +8,6 @@
 #include "vesk/settings/SettingsKeys.h"
 #include "editor/QuarelEditor.h"
 #include "vesk/ui/GlassOverlay.h"
-#include "vesk/ui/SymbolText.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +213,7 @@ TEST (QuickStart, EveryTextIsWholeAndReadableAtEachSize)
         {
             shown.add (run.text);
             EXPECT_GE (run.font.getHeight() * onScreen, readablePixels) << run.text << " at " << scale;
-            EXPECT_LE (vesk::kitTextWidth (run.font, run.text), run.area.getWidth()) << run.text << ": drawn whole";
+            EXPECT_LE (run.font.getStringWidthFloat (run.text), run.area.getWidth()) << run.text << ": drawn whole";
             EXPECT_FALSE (run.text.endsWith (ellipsis) || run.text.endsWith ("...")) << run.text;
         }
         const auto all = shown.joinIntoString (" ");

@@ -3,7 +3,6 @@
 #include "vesk/settings/SettingsKeys.h"
 #include "vesk/ui/Fonts.h"
 #include "vesk/ui/KitDrawing.h"
-#include "vesk/ui/SymbolText.h"
 #include "vesk/ui/TextWrap.h"
 
 namespace ostival::ui
@@ -19,7 +18,7 @@ constexpr int maxLines = 2;
 /** A run as wide as its text (plus 4) at (x, y), as the headings are drawn. */
 QuickStartPanel::TextRun runAt (const juce::String& text, const juce::Font& font, float x, float y, float height, juce::Colour colour)
 {
-    return { text, font, { x, y, vesk::kitTextWidth (font, text) + 4.0f, height }, colour };
+    return { text, font, { x, y, font.getStringWidthFloat (text) + 4.0f, height }, colour };
 }
 
 /** text in lines of textWidth from (x, y), broken at separator, at most maxLines; what a third line would hold is
@@ -213,7 +212,8 @@ void QuickStartPanel::paint (juce::Graphics& g)
     for (const auto& run : textRuns())
     {
         g.setColour (run.colour);
-        vesk::drawKitText (g, run.text, run.area, run.font, juce::Justification::centredLeft, true);
+        g.setFont (run.font);
+        g.drawText (run.text, run.area, juce::Justification::centredLeft, true);
     }
 }
 
@@ -232,7 +232,7 @@ std::vector<QuickStartPanel::TextRun> QuickStartPanel::textRuns() const
     // Centred at 490, between the toggle and the keys.
     const auto footerFont = vesk::uiFont (5, smallTextSize, 0.02f);
     const auto footer = juce::String ("Click the ") + productName + " logo to open this again";
-    runs.push_back (runAt (footer, footerFont, 490.0f - vesk::kitTextWidth (footerFont, footer) * 0.5f, 419.0f, 24.0f,
+    runs.push_back (runAt (footer, footerFont, 490.0f - footerFont.getStringWidthFloat (footer) * 0.5f, 419.0f, 24.0f,
                            juce::Colour (0xffb5a07f)));
     return runs;
 }

@@ -1,9 +1,12 @@
 #include "Fonts.h"
 
+#include "FallbackTypeface.h"
 #include "editor/EmbeddedResources.h"
 
 #include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace vesk
 {
@@ -23,7 +26,8 @@ const FaceTable& faces()
     {
         FaceTable t;
         for (size_t i = 0; i < t.size(); ++i)
-            t[i] = typeface (faceFiles[i]);
+            if (auto face = typeface (faceFiles[i]))
+                t[i] = new FallbackTypeface (face);
         return t;
     }();
     return table;
@@ -60,5 +64,20 @@ juce::Font uiFont (int face, float size, float tracking)
     if (tracking != 0.0f)
         font = font.withExtraKerningFactor (size * tracking / font.getHeight());
     return font;
+}
+
+juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face)
+{
+    if (face == nullptr || dynamic_cast<FallbackTypeface*> (face.get()) != nullptr)
+        return face;
+
+    // JUCE may load a face again when its cache lets it go: the wrapper, with its choices made, stays.
+    static std::mutex lock;
+    static std::map<std::pair<juce::String, juce::String>, juce::Typeface::Ptr> wrapped;
+    const std::lock_guard<std::mutex> hold (lock);
+    auto& slot = wrapped[{ face->getName(), face->getStyle() }];
+    if (slot == nullptr)
+        slot = new FallbackTypeface (face);
+    return slot;
 }
 }

@@ -12,9 +12,14 @@ namespace vesk
 /** A new typeface from the embedded font file of that exact name, or null. */
 juce::Typeface::Ptr typeface (const char* fileName);
 
-/** The shared typeface of a face index; the first use loads all seven. */
+/** The shared typeface of a face index; the first use loads all seven. Letters Barlow lacks are drawn from an
+    installed font that has them (FallbackTypeface). */
 juce::Typeface::Ptr uiTypeface (int face);
 
 /** A face at size points (em size) with tracking ems of extra space after each character. */
 juce::Font uiFont (int face, float size, float tracking);
+
+/** face (a system face, say) drawing the letters it lacks from an installed font that has them: one shared
+    wrapper per face name and style. */
+juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face);
 }

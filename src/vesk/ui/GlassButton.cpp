@@ -3,7 +3,6 @@
 #include "Fonts.h"
 #include "GlassStyle.h"
 #include "Palette.h"
-#include "SymbolText.h"
 
 namespace vesk
 {
@@ -55,6 +54,7 @@ void GlassButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto ink = active ? palette::warmPaper : palette::warmPaper.withAlpha (0.5f);
     g.setColour (ink.withMultipliedAlpha (opacity));
     const auto label = area.withLeft (lampArea.getRight() + 3.0f).withTrimmedRight (5.0f).translated (0.0f, down ? 1.0f : 0.0f);
-    drawKitText (g, getButtonText(), label, uiFont (2, textSize, 0.08f), juce::Justification::centred, false);
+    g.setFont (uiFont (2, textSize, 0.08f));
+    g.drawText (getButtonText(), label, juce::Justification::centred, false);
 }
 }

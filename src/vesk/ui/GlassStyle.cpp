@@ -2,7 +2,6 @@
 
 #include "Fonts.h"
 #include "Palette.h"
-#include "SymbolText.h"
 
 #include <cmath>
 
@@ -65,8 +64,8 @@ void drawGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 
     const auto ink = active ? palette::warmPaper : palette::warmPaper.withAlpha ((juce::uint8) 0xe0);
     g.setColour (ink.withMultipliedAlpha (f));
-    drawKitText (g, text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), uiFont (2, textSize, 0.08f),
-                 juce::Justification::centred, false);
+    g.setFont (uiFont (2, textSize, 0.08f));
+    g.drawText (text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), juce::Justification::centred, false);
 }
 
 void drawAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour accentFill,
@@ -85,8 +84,8 @@ void drawAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce
 
     const auto ink = brightness (accentFill) > 0.55f ? palette::warmSlate1 : juce::Colours::white;
     g.setColour (ink.withMultipliedAlpha (f));
-    drawKitText (g, text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), uiFont (2, textSize, 0.08f),
-                 juce::Justification::centred, false);
+    g.setFont (uiFont (2, textSize, 0.08f));
+    g.drawText (text, area.withY (area.getY() + (down ? 1.0f : 0.0f)), juce::Justification::centred, false);
 }
 
 void drawShadowedPanel (juce::Graphics& g, juce::Rectangle<float> area)

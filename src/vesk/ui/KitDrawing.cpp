@@ -1,6 +1,5 @@
 #include "KitDrawing.h"
 
-#include "SymbolText.h"
 
 #include <cmath>
 
@@ -14,13 +13,14 @@ juce::String tipText (const juce::String& label, const juce::String& sentence)
 void drawTextAt (juce::Graphics& g, const juce::String& text, float x, float y, float height, int anchor, const juce::Font& font,
                  juce::Colour colour)
 {
-    const auto width = kitTextWidth (font, text);
+    const auto width = font.getStringWidthFloat (text);
     if (anchor == 1)
         x -= width / 2.0f;
     else if (anchor != 0)
         x -= width;
     g.setColour (colour);
-    drawKitText (g, text, { x, y, width + 4.0f, height }, font, juce::Justification::centredLeft, false);
+    g.setFont (font);
+    g.drawText (text, juce::Rectangle<float> (x, y, width + 4.0f, height), juce::Justification::centredLeft, false);
 }
 
 void drawInnerShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float dx, float dy, float radius)

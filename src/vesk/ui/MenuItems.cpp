@@ -4,7 +4,6 @@
 #include "MenuHeaderRow.h"
 #include "MenuNoteRow.h"
 #include "Palette.h"
-#include "SymbolText.h"
 #include "TipRow.h"
 
 #include <vector>
@@ -18,10 +17,11 @@ void drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 {
     const auto font = uiFont (2, size, 0.12f);
     const auto capitals = text.toUpperCase();
+    g.setFont (font);
     g.setColour (juce::Colours::black.withAlpha (colour.getFloatAlpha() * 0.55f));
-    drawKitText (g, capitals, area.translated (0.0f, -1.0f), font, justification, true);
+    g.drawText (capitals, area.translated (0.0f, -1.0f), justification, true);
     g.setColour (colour);
-    drawKitText (g, capitals, area, font, justification, true);
+    g.drawText (capitals, area, justification, true);
 }
 
 void drawFrostedPanel (juce::Graphics& g, juce::Rectangle<float> area)

@@ -1,7 +1,6 @@
 #include "MenuNoteRow.h"
 
 #include "MenuItems.h"
-#include "SymbolText.h"
 #include "TextWrap.h"
 
 #include <cmath>
@@ -37,7 +36,7 @@ void MenuNoteRow::getIdealSize (int& idealWidth, int& idealHeight)
     const auto font = menuFont();
     float widest = 0.0f;
     for (const auto& line : lines)
-        widest = juce::jmax (widest, kitTextWidth (font, line));
+        widest = juce::jmax (widest, font.getStringWidthFloat (line));
     idealWidth = (int) std::ceil (juce::jmin (widest, wrapWidth) + 2.0f * textInset);
     idealHeight = juce::jmax (1, lines.size()) * lineHeight + 2 * padding;
 }

@@ -20,7 +20,8 @@ bool isPlain (const juce::ModifierKeys& m) { return ! (m.isShiftDown() || m.isCt
 void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
                juce::Justification justification)
 {
-    drawKitText (g, text, area, font, justification, true);
+    g.setFont (font);
+    g.drawText (text, area, justification, true);
 }
 }
 
@@ -223,11 +224,12 @@ void PresetBrowser::paintRow (juce::Graphics& g, const Item& item, int r) const
         const auto font = uiFont (2, 12.5f, 0.12f);
         const auto chip = column (2);
         const juce::Rectangle<float> box (chip.getStart(), y + 9.0f,
-                                          juce::jmax (0.0f, juce::jmin (chip.getLength() - 4.0f, kitTextWidth (font, item.chip) + 14.0f)), 20.0f);
+                                          juce::jmax (0.0f, juce::jmin (chip.getLength() - 4.0f, font.getStringWidthFloat (item.chip) + 14.0f)), 20.0f);
         g.setColour (look.fill);
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (look.text);
-        drawKitText (g, item.chip, box, font, juce::Justification::centred, false);
+        g.setFont (font);
+        g.drawText (item.chip, box, juce::Justification::centred, false);
     }
 
     const auto settings = column (hasChipColumn() ? 3 : 2);

@@ -680,8 +680,9 @@ void PresetMetaPlate::drawChips (juce::Graphics& g)
             const auto x = last.getRight() + 8.0f;
             const auto room = cardBounds().getRight() - 8.0f - x;
             g.setColour (palette::warmSlate8);
-            drawKitText (g, text, { x, last.getY(), juce::jmin (kitTextWidth (font, text) + 4.0f, room), last.getHeight() },
-                         font, juce::Justification::centredLeft, true);
+            const juce::Rectangle<float> area (x, last.getY(), juce::jmin (font.getStringWidthFloat (text) + 4.0f, room), last.getHeight());
+            g.setFont (font);
+            g.drawText (text, area, juce::Justification::centredLeft, true);
         }
         return;
     }

@@ -4,23 +4,12 @@
 
 namespace vesk
 {
-/** The face that draws the symbols Barlow lacks (arrows, stars, triangles, the menu bars). */
+/** The face of the symbols drawn on their own (the top bar's keys, the browser's and the meta plate's icons). */
 juce::Font symbolFont (float height);
 
-/** True when the font's typeface has no glyph of its own for c, so it would draw an empty box. */
+/** True when font draws c as a box: its typeface has no glyph for c (nor, for the kit's faces, any installed font). */
 bool lacksGlyph (const juce::Font& font, juce::juce_wchar c);
 
 /** Draws a symbol glyph in the symbol face, centred in area. */
 void drawSymbol (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, const char* utf8Glyph, float size);
-
-/** Width of text in font, with every glyph the font lacks measured in the symbol face. */
-float kitTextWidth (const juce::Font& font, const juce::String& text);
-
-/**
-    drawText for texts that may hold symbols the font lacks ("A → B", "ON ▸"): those characters come from
-    the symbol face at the same height. Uses the graphics context's current colour. A text the font covers
-    is drawn exactly as Graphics::drawText draws it.
-*/
-void drawKitText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
-                  juce::Justification justification, bool useEllipsis);
 }

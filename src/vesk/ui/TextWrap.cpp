@@ -1,6 +1,5 @@
 #include "TextWrap.h"
 
-#include "SymbolText.h"
 
 namespace vesk
 {
@@ -22,7 +21,7 @@ juce::StringArray wrapText (const juce::String& text, const juce::Font& font, fl
     for (const auto& word : words)
     {
         const auto candidate = line.isEmpty() ? word : line + separator + word;
-        if (line.isNotEmpty() && kitTextWidth (font, candidate) > width)
+        if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > width)
         {
             lines.add (line);
             line = word;

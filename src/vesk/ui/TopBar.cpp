@@ -4,7 +4,6 @@
 #include "Fonts.h"
 #include "KitDrawing.h"
 #include "Palette.h"
-#include "SymbolText.h"
 
 namespace vesk
 {
@@ -305,8 +304,9 @@ void TopBar::paintNameField (juce::Graphics& g)
     g.drawText (sourceTag, juce::Rectangle<float> (tagX, 6.5f, tagWidth, 26.0f), juce::Justification::centredRight, false);
 
     g.setColour (palette::warmPaper);
-    drawKitText (g, presetName, { 154.9f, 6.5f, juce::jmax (tagX - 158.9f, 0.0f), 26.0f }, uiFont (1, 12.5f, 0.06f),
-                 juce::Justification::centredLeft, true);
+    g.setFont (uiFont (1, 12.5f, 0.06f));
+    g.drawText (presetName, juce::Rectangle<float> (154.9f, 6.5f, juce::jmax (tagX - 158.9f, 0.0f), 26.0f),
+                juce::Justification::centredLeft, true);
 
     if (badgeArea.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "VeskLookAndFeel.h"
 
+#include "Fonts.h"
 #include "Palette.h"
 
 namespace vesk
@@ -16,5 +17,13 @@ VeskLookAndFeel::VeskLookAndFeel()
     setColour (juce::TooltipWindow::backgroundColourId, parchment);
     setColour (juce::TooltipWindow::textColourId, soot);
     setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
+
+    // JUCE keeps each face it resolved by name; those resolved under another look have no fallback: let them go.
+    juce::Typeface::clearTypefaceCache();
+}
+
+juce::Typeface::Ptr VeskLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return withFallback (LookAndFeel_V4::getTypefaceForFont (font));
 }
 }
