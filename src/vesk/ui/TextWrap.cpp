@@ -1,6 +1,5 @@
 #include "TextWrap.h"
 
-
 namespace vesk
 {
 juce::StringArray wrapText (const juce::String& text, const juce::Font& font, float width, const juce::String& separator)
