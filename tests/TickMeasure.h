@@ -8,16 +8,19 @@
 // How loud a settings change ticks: two instances play the same signal, one of them changes a setting.
 // The difference of their outputs, high-passed at 5 kHz (8th order Butterworth), is the tick; it is
 // given as its peak in dBFS within 50 ms of the change. The step ratio is the largest sample-to-sample
-// step of the changed output near the change over the largest one in as long a stretch before it, or
-// over the largest of an instance started in the new settings, when one is given and that is larger:
+// step of the changed output near the change over the largest one in as long a stretch before it (or of
+// the instance left alone, whose sound may grow while a ride goes on), or over the largest of an
+// instance started in the new settings, when one is given and that is larger:
 // a change whose own sound is sharper or louder (a SOLO turned off, LISTEN back to both sides, a
-// high-pass switched off) may step as sharply as that sound does, and is no tick.
+// high-pass switched off) may step as sharply as that sound does, and is no tick. Where no such instance
+// plays, the changed output itself from a point well after the change on may stand for it.
 namespace tickmeasure
 {
 struct Result
 {
     double tickDb = -200.0;
     double stepRatio = 0.0;
+    double largestStepDb = -200.0; // the largest step after the change, in dBFS
 };
 
 constexpr double windowSeconds = 0.05;
@@ -107,9 +110,11 @@ inline double longestSilenceMs (const juce::AudioBuffer<float>& b, int from, dou
 }
 
 /** The changes happen from sample firstChange to lastChange; all outputs are equally delayed. settled,
-    when given, is the output of an instance started in the final settings. */
+    when given, is the output of an instance started in the final settings; settledFrom, when given, the
+    sample from which the changed output plays the final settings as such an instance would. */
 inline Result measure (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& changed,
-                       int firstChange, int lastChange, double rate, const juce::AudioBuffer<float>* settled = nullptr)
+                       int firstChange, int lastChange, double rate, const juce::AudioBuffer<float>* settled = nullptr,
+                       int settledFrom = -1)
 {
     const int window = (int) (windowSeconds * rate);
     const int end = std::min (lastChange + window, std::min (reference.getNumSamples(), changed.getNumSamples()));
@@ -128,16 +133,20 @@ inline Result measure (const juce::AudioBuffer<float>& reference, const juce::Au
             if (i == 0)
                 continue;
             const double step = std::abs ((double) out[i] - (double) out[i - 1]);
-            if (i >= firstChange - window && i < firstChange)
+            if ((i >= firstChange - window && i < firstChange) || (settledFrom >= 0 && i >= settledFrom))
                 stepBefore = std::max (stepBefore, step);
-            else if (i >= firstChange)
+            if (i >= firstChange)
+            {
                 stepNear = std::max (stepNear, step);
+                stepBefore = std::max (stepBefore, std::abs ((double) ref[i] - (double) ref[i - 1]));
+            }
             if (settled != nullptr && i >= firstChange && c < settled->getNumChannels() && i < settled->getNumSamples())
                 stepBefore = std::max (stepBefore, (double) std::abs (settled->getSample (c, i) - settled->getSample (c, i - 1)));
         }
     }
     result.tickDb = peak > 0.0 ? 20.0 * std::log10 (peak) : -200.0;
     result.stepRatio = stepBefore > 0.0 ? stepNear / stepBefore : 0.0;
+    result.largestStepDb = stepNear > 0.0 ? 20.0 * std::log10 (stepNear) : -200.0;
     return result;
 }
 }

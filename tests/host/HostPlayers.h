@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -43,7 +44,12 @@ class Vst3Player : public Player
 {
 public:
     /** offline: the host renders faster than real time (linear phase then waits for its kernels). */
-    explicit Vst3Player (bool offline = false) : plugin (vst3loading::loadPlugin()), nonRealtime (offline) {}
+    explicit Vst3Player (bool offline = false) : plugin (vst3loading::loadPlugin()), nonRealtime (offline)
+    {
+        if (plugin != nullptr)
+            for (auto* p : vst3loading::ownParameters (*plugin))
+                byName[p->getName (64)] = p;
+    }
     ~Vst3Player() override
     {
         if (plugin != nullptr)
@@ -52,12 +58,18 @@ public:
 
     void set (const char* name, const char* text) override
     {
-        for (auto* p : vst3loading::ownParameters (*plugin))
-            if (p->getName (64) == name)
-                p->setValue (p->getValueForText (text));
+        const auto found = byName.find (name);
+        ASSERT_NE (found, byName.end()) << name;
+        found->second->setValue (found->second->getValueForText (text));
+        valuesOnTheWay() = true;
     }
 
-    void settle() override { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    void settle() override
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        valuesOnTheWay() = false;
+    }
+
     void idle (int ms) override { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     bool selectProgram (const juce::String& name) override
@@ -73,8 +85,10 @@ public:
 
     void start (double rate) override
     {
-        // The values reach the plug-in before it prepares, so that it starts in them.
-        settle();
+        // The values reach the plug-in before it prepares, so that it starts in them (one message
+        // thread serves every instance: once settled, values set before are there).
+        if (valuesOnTheWay())
+            settle();
         plugin->setNonRealtime (nonRealtime);
         plugin->prepareToPlay (rate, blockSize);
         sampleRate = rate;
@@ -110,7 +124,14 @@ public:
         plugin->processBlock (buffer, midi);
     }
 
+    static bool& valuesOnTheWay()
+    {
+        static bool onTheWay = false;
+        return onTheWay;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
     const bool nonRealtime;
     double sampleRate = 48000.0;
     int startedLatency = 0;

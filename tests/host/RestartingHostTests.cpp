@@ -1,15 +1,12 @@
-#include "HostPlayers.h"
-#include "../TickMeasure.h"
+#include "SideBySide.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 // The built VST3 and CLAP in a host that restarts the plug-in to take a new latency, as every CLAP host
@@ -22,50 +19,37 @@
 namespace
 {
 using hostplayers::blockSize;
-
-constexpr int never = -1;
-
-struct Setting
-{
-    const char* name;
-    const char* text;
-};
-
-struct Step
-{
-    double atSeconds;
-    std::vector<Setting> settings;
-    int restartMs; // how long after the plug-in asks the host restarts it, or never
-    const char* program = nullptr; // a host program selected by name (VST3) instead of settings
-};
+using sidebyside::blockAt;
+using sidebyside::never;
+using sidebyside::Setting;
+using sidebyside::Step;
 
 struct Row
 {
     std::string change;
-    double rate;
-    std::vector<Setting> start;
-    std::vector<Step> steps;
-    bool riding = false; // the host automates A Low Gain all along
+    sidebyside::Play play;
     size_t judgedFrom = 0; // the step from which no tick is allowed: a late first restart may cut
 
     int restartsExpected() const
     {
-        return (int) std::count_if (steps.begin(), steps.end(), [] (const Step& s) { return s.restartMs != never; });
+        return (int) std::count_if (play.steps.begin(), play.steps.end(), [] (const Step& s) { return s.restartMs != never; });
     }
-    double seconds() const { return steps.back().atSeconds + 1.5; }
 };
 
-struct Run
+Row with (std::string change, double rate, std::vector<Setting> start, std::vector<Step> steps, bool riding = false, size_t judgedFrom = 0)
 {
-    juce::AudioBuffer<float> reference, output;
-    std::vector<int> changeAt;
-    int restarts = 0;
-    double silentMs = 0.0;
-};
+    sidebyside::Play play;
+    play.rate = rate;
+    play.start = std::move (start);
+    play.steps = std::move (steps);
+    play.riding = riding;
+    play.seconds = play.steps.back().atSeconds + 1.5;
+    return { std::move (change), std::move (play), judgedFrom };
+}
 
 Row once (std::string change, double rate, std::vector<Setting> start, std::vector<Setting> step, int restartMs, bool riding = false)
 {
-    return { std::move (change), rate, std::move (start), { { 0.3, std::move (step), restartMs } }, riding };
+    return { std::move (change), sidebyside::once (rate, std::move (start), std::move (step), restartMs, riding) };
 }
 
 // A first switch whose restart comes late, then, a second after that restart, a switch back whose restart comes promptly.
@@ -73,8 +57,8 @@ Row lateThenPrompt (std::string change, double rate, std::vector<Setting> start,
                     std::vector<Setting> back, int lateMs, int promptMs, bool riding = false)
 {
     const double backAt = 0.3 + lateMs / 1000.0 + 1.0;
-    return { std::move (change), rate, std::move (start), { { 0.3, std::move (there), lateMs }, { backAt, std::move (back), promptMs } },
-             riding, 1 };
+    return with (std::move (change), rate, std::move (start), { { 0.3, std::move (there), lateMs }, { backAt, std::move (back), promptMs } },
+                 riding, 1);
 }
 
 const std::vector<Row>& rows()
@@ -110,106 +94,21 @@ const std::vector<Row>& rows()
     return table;
 }
 
-std::unique_ptr<hostplayers::Player> started (const Row& row, bool clap, bool offline)
-{
-    auto player = hostplayers::makePlayer (clap, offline);
-    if (player == nullptr)
-        return nullptr;
-    for (const auto& s : row.start)
-    {
-        player->set (s.name, s.text);
-        if (std::string (s.name) == "Channel Mode")
-            player->settle(); // leaving Link copies channel A to B on the message thread
-    }
-    player->start (row.rate);
-    return player;
-}
-
-int blockAt (double seconds, double rate)
-{
-    return (int) (seconds * rate) / blockSize * blockSize;
-}
-
 /** Plays the rows side by side (each beside an instance left alone), at the host's pace unless offline. */
-std::vector<Run> play (const std::vector<Row>& table, bool clap, bool offline)
+std::vector<sidebyside::Run> play (const std::vector<Row>& table, bool clap, bool offline)
 {
-    std::vector<Run> runs (table.size());
-    std::vector<std::unique_ptr<hostplayers::Player>> changed, still;
-    std::vector<int> restartAt (table.size(), -1), restartMs (table.size(), never), length (table.size());
-    for (size_t k = 0; k < table.size(); ++k)
-    {
-        changed.push_back (started (table[k], clap, offline));
-        still.push_back (started (table[k], clap, offline));
-        if (changed.back() == nullptr || still.back() == nullptr)
-        {
-            ADD_FAILURE() << "the plug-in did not load";
-            return {};
-        }
-        length[k] = blockAt (table[k].seconds(), table[k].rate);
-        for (const auto& step : table[k].steps)
-            runs[k].changeAt.push_back (blockAt (step.atSeconds, table[k].rate));
-        runs[k].reference = tickmeasure::testSignal (table[k].rate, length[k]);
-        runs[k].output = runs[k].reference;
-    }
-
-    auto playBlock = [&] (size_t k, int start) {
-        auto& run = runs[k];
-        const auto& row = table[k];
-        if (row.riding)
-        {
-            const auto gain = juce::String (-4.0 + 4.0 * std::sin (start / row.rate * 5.0), 1);
-            changed[k]->set ("A Low Gain", gain.toRawUTF8());
-            still[k]->set ("A Low Gain", gain.toRawUTF8());
-        }
-        for (size_t s = 0; s < row.steps.size(); ++s)
-            if (start == run.changeAt[s])
-            {
-                for (const auto& setting : row.steps[s].settings)
-                    changed[k]->set (setting.name, setting.text);
-                if (row.steps[s].program != nullptr)
-                    EXPECT_TRUE (changed[k]->selectProgram (row.steps[s].program)) << row.steps[s].program;
-                restartMs[k] = row.steps[s].restartMs;
-            }
-        if (restartAt[k] >= 0 && start >= restartAt[k])
-        {
-            changed[k]->restart();
-            ++run.restarts;
-            restartAt[k] = -1;
-            restartMs[k] = never;
-        }
-        changed[k]->play (run.output.getWritePointer (0, start), run.output.getWritePointer (1, start), blockSize);
-        still[k]->play (run.reference.getWritePointer (0, start), run.reference.getWritePointer (1, start), blockSize);
-        if (restartMs[k] != never && restartAt[k] < 0 && changed[k]->asksForRestart())
-            restartAt[k] = start + blockSize + (int) (restartMs[k] * row.rate / 1000.0);
-    };
-
-    // Each instance gets its blocks at its own rate's pace (offline, as fast as they come).
-    std::vector<int> played (table.size(), 0);
-    const auto begin = std::chrono::steady_clock::now();
-    for (bool more = true; more;)
-    {
-        more = false;
-        const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
-        for (size_t k = 0; k < table.size(); ++k)
-        {
-            for (; played[k] < length[k] && (offline || played[k] <= elapsed * table[k].rate); played[k] += blockSize)
-                playBlock (k, played[k]);
-            more = more || played[k] < length[k];
-        }
-        if (more)
-            changed.front()->idle (1);
-    }
-    for (size_t k = 0; k < table.size(); ++k)
-        runs[k].silentMs = tickmeasure::longestSilenceMs (runs[k].output, runs[k].changeAt[table[k].judgedFrom], table[k].rate);
-    return runs;
+    std::vector<sidebyside::Play> plays;
+    for (const auto& row : table)
+        plays.push_back (row.play);
+    return sidebyside::play (plays, clap, offline);
 }
 
 std::string nameOf (const Row& row)
 {
     std::string restarts;
-    for (const auto& step : row.steps)
+    for (const auto& step : row.play.steps)
         restarts += step.restartMs == never ? std::string() : (restarts.empty() ? ", restart " : " then ") + std::to_string (step.restartMs) + " ms after";
-    return row.change + " at " + juce::String (row.rate / 1000.0, 1).toStdString() + " kHz" + (row.riding ? ", riding" : "") + restarts;
+    return row.change + " at " + juce::String (row.play.rate / 1000.0, 1).toStdString() + " kHz" + (row.play.riding ? ", riding" : "") + restarts;
 }
 
 class RestartingHost : public testing::TestWithParam<bool>
@@ -230,15 +129,16 @@ TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRe
             const auto& row = rows()[k];
             const auto& run = runs[k];
             const auto name = nameOf (row);
+            const double rate = row.play.rate;
             const int judged = run.changeAt[row.judgedFrom];
-            const int window = (int) (tickmeasure::windowSeconds * row.rate);
+            const int window = (int) (tickmeasure::windowSeconds * rate);
             const int end = run.output.getNumSamples() - window;
-            const auto r = tickmeasure::measure (run.reference, run.output, judged, end, row.rate);
+            const auto r = tickmeasure::measure (run.reference, run.output, judged, end, rate);
             const auto cut = row.judgedFrom > 0
-                                 ? tickmeasure::measure (run.reference, run.output, run.changeAt[0], judged - window, row.rate).tickDb
+                                 ? tickmeasure::measure (run.reference, run.output, run.changeAt[0], judged - window, rate).tickDb
                                  : 0.0;
-            std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio, run.silentMs,
-                         row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
+            std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio,
+                         tickmeasure::longestSilenceMs (run.output, judged, rate), row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
             EXPECT_EQ (run.restarts, row.restartsExpected()) << name;
             EXPECT_LE (r.tickDb, -50.0) << name << (offline ? ", offline" : ", real time");
             EXPECT_LE (r.stepRatio, 1.1) << name << (offline ? ", offline" : ", real time");
@@ -305,17 +205,18 @@ TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOth
 TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeverTicks)
 {
     const std::vector<Row> table {
-        { "program \"Master Linear Air\" (LINEAR), then \"Init\" (NATURAL)", 48000.0, {},
-          { { 0.3, {}, 0, "Mastering - Master Linear Air" }, { 1.5, {}, 0, "Init" } } },
+        with ("program \"Master Linear Air\" (LINEAR), then \"Init\" (NATURAL)", 48000.0, {},
+              { { 0.3, {}, 0, "Mastering - Master Linear Air" }, { 1.5, {}, 0, "Init" } }),
     };
     const auto runs = play (table, false, false);
     ASSERT_EQ (runs.size(), 1u);
     const auto& run = runs[0];
     const auto& row = table[0];
-    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * row.rate);
-    const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, row.rate);
-    const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], row.rate, run.changeAt[1]);
-    const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], row.rate);
+    const double rate = row.play.rate;
+    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * rate);
+    const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
+    const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], rate, run.changeAt[1]);
+    const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], rate);
     std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms | into NATURAL %.0f ms |\n", row.change.c_str(),
                  tick.tickDb, intoLinear, intoNatural);
     EXPECT_EQ (run.restarts, 2);

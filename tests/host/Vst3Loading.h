@@ -26,14 +26,19 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 4800
     static void* const pinned = dlopen (testpaths::vst3Binary(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     juce::ignoreUnused (pinned);
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath());
-    if (found.isEmpty())
+    // Scanned once per process, as a host scans once and then creates instances from what it found.
+    static const auto description = []() -> std::unique_ptr<juce::PluginDescription> {
+        juce::VST3PluginFormat scanner;
+        juce::OwnedArray<juce::PluginDescription> found;
+        scanner.findAllTypesForFile (found, bundlePath());
+        return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
+    }();
+    if (description == nullptr)
         return nullptr;
 
+    juce::VST3PluginFormat format;
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
+    auto instance = format.createInstanceFromDescription (*description, rate, block, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "HostPlayers.h"
+#include "../TickMeasure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Switches played side by side in one process through the built VST3 or CLAP: per case an instance that
+// switches beside one left alone (one for all the cases that start alike), at the host's pace or as an
+// offline export, in a host that restarts the plug-in when it asks for a new latency (some milliseconds
+// later) or in one that never does.
+namespace sidebyside
+{
+using hostplayers::blockSize;
+
+constexpr int never = -1;
+
+struct Setting
+{
+    const char* name;
+    const char* text;
+};
+
+struct Step
+{
+    double atSeconds = 0.3;
+    std::vector<Setting> settings;
+    int restartMs = never;         // how long after the plug-in asks the host restarts it, or never
+    const char* program = nullptr; // a host program selected by name (VST3) instead of settings
+};
+
+struct Play
+{
+    double rate = 48000.0;
+    std::vector<Setting> start; // every instance starts in these
+    std::vector<Step> steps;    // what the changed instance is switched to, and when
+    bool riding = false;        // the host automates A Low Gain all along, in every instance
+    double seconds = 1.8;
+    // The final settings' own sound, which a switch may step as sharply as: when above 0, the changed
+    // instance plays it this long after the first step; with settledInstance, one started in them plays beside.
+    double settledAfter = 0.0;
+    bool settledInstance = false;
+};
+
+/** A play of one switch 0.3 s in, 1.5 s before the end. */
+inline Play once (double rate, std::vector<Setting> start, std::vector<Setting> step, int restartMs, bool riding = false)
+{
+    Play play;
+    play.rate = rate;
+    play.start = std::move (start);
+    play.steps = { { 0.3, std::move (step), restartMs } };
+    play.riding = riding;
+    return play;
+}
+
+struct Run
+{
+    juce::AudioBuffer<float> reference, output, settled;
+    std::vector<int> changeAt; // the first sample of each step
+    int restarts = 0;
+};
+
+inline int blockAt (double seconds, double rate) { return (int) (seconds * rate) / blockSize * blockSize; }
+
+/** The tick of a run: everything after the first step counts, up to one measuring window before the end. */
+inline tickmeasure::Result measure (const Play& play, const Run& run)
+{
+    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * play.rate);
+    const int settledFrom = play.settledAfter > 0.0 ? run.changeAt.front() + (int) (play.settledAfter * play.rate) : -1;
+    return tickmeasure::measure (run.reference, run.output, run.changeAt.front(), end, play.rate,
+                                 play.settledInstance ? &run.settled : nullptr, settledFrom);
+}
+
+namespace detail
+{
+    struct Instances
+    {
+        std::unique_ptr<hostplayers::Player> changed, still, settled;
+        int length = 0, played = 0;
+        int restartAt = -1, restartMs = never;
+        int sameReferenceAs = -1; // a case before it that starts alike plays the reference for both
+    };
+
+    inline bool isChannelMode (const Setting& s) { return std::string (s.name) == "Channel Mode"; }
+
+    inline bool startAlike (const Play& a, const Play& b)
+    {
+        const auto same = [] (const Setting& x, const Setting& y) { return std::string (x.name) == y.name && std::string (x.text) == y.text; };
+        return a.rate == b.rate && a.riding == b.riding && a.seconds == b.seconds
+               && std::equal (a.start.begin(), a.start.end(), b.start.begin(), b.start.end(), same);
+    }
+
+    /** The start settings (and for an instance started in the final settings, the steps') of the channel mode, or the others. */
+    inline void applyStart (hostplayers::Player& player, const Play& play, bool channelMode, bool final)
+    {
+        const auto apply = [&] (const std::vector<Setting>& settings) {
+            for (const auto& s : settings)
+                if (isChannelMode (s) == channelMode)
+                    player.set (s.name, s.text);
+        };
+        apply (play.start);
+        if (final)
+            for (const auto& step : play.steps)
+                apply (step.settings);
+    }
+
+    inline bool setsChannelMode (const Play& play, bool final)
+    {
+        const auto inList = [] (const std::vector<Setting>& list) { return std::any_of (list.begin(), list.end(), isChannelMode); };
+        return inList (play.start) || (final && std::any_of (play.steps.begin(), play.steps.end(), [&] (const Step& s) { return inList (s.settings); }));
+    }
+
+    inline void playBlock (const Play& play, Run& run, Instances& in, int start)
+    {
+        if (play.riding)
+        {
+            const auto gain = juce::String (-4.0 + 4.0 * std::sin (start / play.rate * 5.0), 1);
+            for (auto* p : { in.changed.get(), in.still.get(), in.settled.get() })
+                if (p != nullptr)
+                    p->set ("A Low Gain", gain.toRawUTF8());
+        }
+        for (size_t s = 0; s < play.steps.size(); ++s)
+            if (start == run.changeAt[s])
+            {
+                for (const auto& setting : play.steps[s].settings)
+                    in.changed->set (setting.name, setting.text);
+                if (play.steps[s].program != nullptr)
+                    EXPECT_TRUE (in.changed->selectProgram (play.steps[s].program)) << play.steps[s].program;
+                in.restartMs = play.steps[s].restartMs;
+            }
+        if (in.restartAt >= 0 && start >= in.restartAt)
+        {
+            in.changed->restart();
+            ++run.restarts;
+            in.restartAt = -1;
+            in.restartMs = never;
+        }
+        in.changed->play (run.output.getWritePointer (0, start), run.output.getWritePointer (1, start), blockSize);
+        if (in.still != nullptr)
+            in.still->play (run.reference.getWritePointer (0, start), run.reference.getWritePointer (1, start), blockSize);
+        if (in.settled != nullptr)
+            in.settled->play (run.settled.getWritePointer (0, start), run.settled.getWritePointer (1, start), blockSize);
+        if (in.restartMs != never && in.restartAt < 0 && in.changed->asksForRestart())
+            in.restartAt = start + blockSize + (int) (in.restartMs * play.rate / 1000.0);
+    }
+
+    /** Loads the instances of cases first..last; false when the plug-in did not load. */
+    inline bool load (const std::vector<Play>& plays, size_t first, size_t last, bool clap, bool offline, std::vector<Instances>& instances,
+                      std::vector<Run>& runs)
+    {
+        for (size_t k = first; k < last; ++k)
+        {
+            const auto& play = plays[k];
+            auto& in = instances[k - first];
+            for (size_t j = first; j < k && in.sameReferenceAs < 0; ++j)
+                if (startAlike (plays[j], play) && instances[j - first].still != nullptr)
+                    in.sameReferenceAs = (int) j;
+            in.changed = hostplayers::makePlayer (clap, offline);
+            if (in.sameReferenceAs < 0)
+                in.still = hostplayers::makePlayer (clap, offline);
+            if (play.settledInstance)
+                in.settled = hostplayers::makePlayer (clap, offline);
+            if (in.changed == nullptr || (in.sameReferenceAs < 0 && in.still == nullptr) || (play.settledInstance && in.settled == nullptr))
+                return false;
+            in.length = blockAt (play.seconds, play.rate);
+            auto& run = runs[k];
+            for (const auto& step : play.steps)
+                run.changeAt.push_back (blockAt (step.atSeconds, play.rate));
+            run.reference = tickmeasure::testSignal (play.rate, in.length);
+            run.output = run.reference;
+            if (play.settledInstance)
+                run.settled = run.reference;
+        }
+
+        // Leaving Link copies channel A to B on the message thread: the channel mode goes first, then the other
+        // settings once the copy is made, and then the instances start. One message thread serves every VST3 instance.
+        const auto each = [&] (auto&& action) {
+            for (size_t k = first; k < last; ++k)
+            {
+                auto& in = instances[k - first];
+                for (auto* p : { in.changed.get(), in.still.get(), in.settled.get() })
+                    if (p != nullptr)
+                        action (*p, plays[k], p == in.settled.get());
+            }
+        };
+        each ([] (hostplayers::Player& p, const Play& play, bool final) { applyStart (p, play, true, final); });
+        if (clap)
+            each ([] (hostplayers::Player& p, const Play& play, bool final) {
+                if (setsChannelMode (play, final))
+                    p.settle();
+            });
+        else
+            instances.front().changed->settle();
+        each ([] (hostplayers::Player& p, const Play& play, bool final) { applyStart (p, play, false, final); });
+        each ([] (hostplayers::Player& p, const Play& play, bool) { p.start (play.rate); });
+        return true;
+    }
+
+    /** Plays cases first..last together, each at its own rate's pace (offline, as fast as they come). */
+    inline bool playTogether (const std::vector<Play>& plays, size_t first, size_t last, bool clap, bool offline, std::vector<Run>& runs)
+    {
+        std::vector<Instances> instances (last - first);
+        if (! load (plays, first, last, clap, offline, instances, runs))
+            return false;
+
+        const auto begin = std::chrono::steady_clock::now();
+        for (bool more = true; more;)
+        {
+            more = false;
+            const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
+            for (size_t k = first; k < last; ++k)
+            {
+                auto& in = instances[k - first];
+                for (; in.played < in.length && (offline || in.played <= elapsed * plays[k].rate); in.played += blockSize)
+                    playBlock (plays[k], runs[k], in, in.played);
+                more = more || in.played < in.length;
+            }
+            if (more)
+                instances.front().changed->idle (1);
+        }
+        for (size_t k = first; k < last; ++k)
+            if (instances[k - first].sameReferenceAs >= 0)
+                runs[k].reference = runs[(size_t) instances[k - first].sameReferenceAs].reference;
+        return true;
+    }
+}
+
+/**
+    Plays the cases, in real time as many side by side as a host would hold in one session, offline a few
+    at a time (the instances waiting idle cost too); empty when the plug-in did not load.
+*/
+inline std::vector<Run> play (const std::vector<Play>& plays, bool clap, bool offline)
+{
+    const size_t together = offline ? 4 : 32;
+    std::vector<Run> runs (plays.size());
+    for (size_t first = 0; first < plays.size(); first += together)
+        if (! detail::playTogether (plays, first, std::min (plays.size(), first + together), clap, offline, runs))
+        {
+            ADD_FAILURE() << "the plug-in did not load";
+            return {};
+        }
+    return runs;
+}
+}
