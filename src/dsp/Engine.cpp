@@ -84,6 +84,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     bypassFade.setCurrentAndTargetValue (1.0f);
 
     soloFilter.prepare (designRate);
+    soloReshapeSerial = noReshapeWaiting;
     listen.prepare (hostRate);
     autoGain.prepare (hostRate);
 
@@ -491,23 +492,28 @@ void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputCha
 
 void Engine::updateBands (const EngineSettings& settings, int n)
 {
-    if (! network.update (settings, n, ! primed))
-        return;
-
-    mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
-    eqInTarget = settings.eqIn ? 1.0 : 0.0;
-    delta = settings.delta;
-    if (! primed)
+    const bool first = ! primed;
+    if (network.update (settings, n, first))
     {
-        // The first sub-block after prepare starts in the settings' MIX, EQ IN and DELTA.
+        mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
+        eqInTarget = settings.eqIn ? 1.0 : 0.0;
+        delta = settings.delta;
+        midSide = settings.mode == 2;
+        primed = true;
+        requestKernel (settings);
+    }
+    // Also while a change of Link waits: the lanes may have changed their routing already.
+    updateSoloFilter (juce::jlimit (0, 4, (int) settings.solo), n);
+    if (first)
+    {
+        // The first sub-block after prepare (a host's restart too) plays the settings' MIX, EQ IN,
+        // DELTA, SOLO and LISTEN as they are: faded in from silence, not from the sound without them.
         mixCurrent = mixTarget;
         eqInCurrent = eqInTarget;
         dryCurrent = delta ? 0.0 : 1.0;
+        soloFilter.jumpToTarget();
+        listen.jumpTo ({ settings.listen, midSide });
     }
-    midSide = settings.mode == 2;
-    primed = true;
-    updateSoloFilter (juce::jlimit (0, 4, (int) settings.solo), settings.mode == 0);
-    requestKernel (settings);
 }
 
 void Engine::requestKernel (const EngineSettings& settings)
@@ -521,9 +527,13 @@ void Engine::requestKernel (const EngineSettings& settings)
     linearPath.beginSubBlock (&request, subBlockStart);
 }
 
-void Engine::updateSoloFilter (int band, bool linked) noexcept
+void Engine::updateSoloFilter (int band, int n) noexcept
 {
-    soloFilter.select (band);
+    // The lanes as the solo filter hears them: from the band network, or as the linear path hands them over.
+    const SoloFilter::Routing routing { linearPath.isActive() ? midSide && n == 2 : network.isMidSide(), network.isLinked() };
+    SoloFilter::Tuning tunings[2];
+    soloTunings (band, routing.linked, tunings);
+    soloFilter.select (band, routing, tunings, ! soloWaitsForKernel (soloFilter.wouldReshape (band, routing, tunings)));
 
     // Each filter, the one playing and one fading out, follows its band's smoothed state on each lane's channel.
     for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
@@ -531,11 +541,34 @@ void Engine::updateSoloFilter (int band, bool linked) noexcept
         const int soloed = soloFilter.getBand (voice);
         if (soloed == 0)
             continue;
+        soloTunings (soloed, soloFilter.getRouting (voice).linked, tunings);
         for (int lane = 0; lane < 2; ++lane)
-        {
-            const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, soloed - 1);
-            soloFilter.tune (voice, lane, { std::exp (s.logFreq), s.gain, s.bw, s.type });
-        }
+            soloFilter.tune (voice, lane, tunings[lane]);
+    }
+}
+
+bool Engine::soloWaitsForKernel (bool reshape) noexcept
+{
+    // In linear phase a shelf key or the channel mode reaches the EQ with a kernel built for it: the solo
+    // filter takes its new shape or routing then, as in natural phase it follows the band at once.
+    if (! reshape || ! linearPath.isActive())
+    {
+        soloReshapeSerial = noReshapeWaiting;
+        return false;
+    }
+    if (soloReshapeSerial == noReshapeWaiting)
+        soloReshapeSerial = linearPath.getRequestSerial();
+    return ! linearPath.soundsRequest (soloReshapeSerial);
+}
+
+void Engine::soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2]) const noexcept
+{
+    if (band < 1)
+        return;
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, band - 1);
+        tunings[lane] = { std::exp (s.logFreq), s.gain, s.bw, s.type };
     }
 }
 

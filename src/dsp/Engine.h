@@ -124,7 +124,9 @@ private:
 
     // Per-sub-block settings of the band network and of the frame's own ramps.
     void updateBands (const EngineSettings& settings, int n);
-    void updateSoloFilter (int band, bool linked) noexcept;
+    void updateSoloFilter (int band, int n) noexcept;
+    void soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2]) const noexcept;
+    bool soloWaitsForKernel (bool reshape) noexcept;
 
     // Drive and iron around the EQ, and the oversampling and phase-mode switch behind a fade.
     void updateDrive (const EngineSettings& settings, bool first);
@@ -178,6 +180,9 @@ private:
     ListenStage::Settings listenSettings;
     SoloFilter soloFilter;
     bool soloOn = false;  // the solo filter runs in this sub-block
+    // In linear phase, the request whose kernel a new shape or routing of the solo filter waits for.
+    static constexpr int noReshapeWaiting = -1;
+    int soloReshapeSerial = noReshapeWaiting;
 
     // The sub-block in progress: how far into it the host timeline is, and what its start decided.
     int subBlockPosition = 0;

@@ -103,6 +103,14 @@ public:
     */
     void process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept;
 
+    /** The serial of the newest request; a kernel built for it or a later one carries one as high. */
+    int getRequestSerial() const noexcept { return requestSerial; }
+    /** Whether a kernel built for the request of this serial, or a later one, plays or fades in now. */
+    bool soundsRequest (int serial) const noexcept
+    {
+        return ! holding && (playingSerial >= serial || (crossfading && incomingSerial >= serial));
+    }
+
     /** Whether switching to linear phase now would play a warm kernel on current history. */
     bool canEngage() const noexcept;
     void setActive (bool shouldBeActive) noexcept;

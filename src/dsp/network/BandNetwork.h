@@ -50,6 +50,8 @@ public:
     bool hasWork() const noexcept { return chain.hasWork() || routingFading; }
     bool isCrossfading() const noexcept { return chain.isBankFading() || routingFading; }
     bool isMidSide() const noexcept { return midSide; }
+    /** Whether lane 1 runs channel A's design: Link, as the network last took it. */
+    bool isLinked() const noexcept { return prevMode == 0; }
     const BandState& bandState (int channel, int band) const noexcept { return channels[channel].bands[band]; }
 
     /** Runs the chain over one piece of a sub-block. in1 is null for a mono block. Fills the

@@ -11,18 +11,28 @@ namespace
         float left, right;
     };
 
-    Pair view (int which, float left, float right, bool midSide) noexcept
+    Pair view (ListenStage::View which, float l, float r) noexcept
     {
-        if (which == ListenStage::both)
-            return { left, right };
-        if (midSide)
+        switch (which)
         {
-            const float v = which == ListenStage::channelA ? (left + right) * 0.5f : (left - right) * 0.5f;
-            return { v, v };
+            case ListenStage::leftView: return { l, l };
+            case ListenStage::rightView: return { r, r };
+            case ListenStage::midView: return { (l + r) * 0.5f, (l + r) * 0.5f };
+            case ListenStage::sideView: return { (l - r) * 0.5f, (l - r) * 0.5f };
+            case ListenStage::wholePair: break;
         }
-        const float v = which == ListenStage::channelA ? left : right;
-        return { v, v };
+        return { l, r };
     }
+}
+
+ListenStage::View ListenStage::viewOf (const Settings& settings) noexcept
+{
+    const int choice = std::clamp (settings.listen, 0, 2);
+    if (choice == both)
+        return wholePair;
+    if (settings.midSide)
+        return choice == channelA ? midView : sideView;
+    return choice == channelA ? leftView : rightView;
 }
 
 void ListenStage::prepare (double hostRate) noexcept
@@ -33,18 +43,24 @@ void ListenStage::prepare (double hostRate) noexcept
 
 void ListenStage::reset() noexcept
 {
-    listenFrom = both;
-    listenTo = both;
+    listenFrom = wholePair;
+    listenTo = wholePair;
     listenPosition = 1.0;
 }
 
-void ListenStage::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
+void ListenStage::jumpTo (const Settings& settings) noexcept
 {
-    const int choice = std::clamp (settings.listen, 0, 2);
-    if (choice != listenTo && listenPosition >= 1.0)
+    listenFrom = listenTo = viewOf (settings);
+    listenPosition = 1.0;
+}
+
+void ListenStage::process (float* l, float* r, int numSamples, const Settings& settings) noexcept
+{
+    const View target = viewOf (settings);
+    if (target != listenTo && listenPosition >= 1.0)
     {
         listenFrom = listenTo;
-        listenTo = choice;
+        listenTo = target;
         listenPosition = 0.0;
     }
     if (isAtRest())
@@ -52,11 +68,11 @@ void ListenStage::process (float* left, float* right, int numSamples, const Sett
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto a = view (listenFrom, left[i], right[i], settings.midSide);
-        const auto b = view (listenTo, left[i], right[i], settings.midSide);
+        const auto a = view (listenFrom, l[i], r[i]);
+        const auto b = view (listenTo, l[i], r[i]);
         const auto p = (float) listenPosition;
-        left[i] = a.left + (b.left - a.left) * p;
-        right[i] = a.right + (b.right - a.right) * p;
+        l[i] = a.left + (b.left - a.left) * p;
+        r[i] = a.right + (b.right - a.right) * p;
         listenPosition = std::min (listenPosition + listenStep, 1.0);
     }
 }

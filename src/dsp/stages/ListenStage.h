@@ -4,32 +4,39 @@ namespace quarel
 {
 /**
     Puts one side of the channel pair on both outputs: channel A (left, or mid in M/S) or
-    channel B (right, or side), with a 10 ms crossfade between views. A new choice made during a
-    crossfade waits for it to finish.
+    channel B (right, or side), with a 10 ms crossfade between views. A change of channel mode
+    while listening changes what a side is (left or mid): it crossfades as a new choice does.
+    A new choice made during a crossfade waits for it to finish.
 */
 class ListenStage
 {
 public:
-    enum View { both = 0, channelA = 1, channelB = 2 };
+    enum Choice { both = 0, channelA = 1, channelB = 2 };
+    // A choice and the channel mode together: what the outputs carry.
+    enum View { wholePair = 0, leftView, rightView, midView, sideView };
 
     struct Settings
     {
-        int listen = both;     // View, clamped
+        int listen = both;     // Choice, clamped
         bool midSide = false;  // channel mode M/S
     };
 
     void prepare (double hostRate) noexcept;
     void reset() noexcept;
+    /** Takes the settings' view at once, with no crossfade (the first block after prepare). */
+    void jumpTo (const Settings& settings) noexcept;
 
     /** Processes a stereo output pair in place. */
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
-    bool isAtRest() const noexcept { return listenTo == both && listenPosition >= 1.0; }
+    bool isAtRest() const noexcept { return listenTo == wholePair && listenPosition >= 1.0; }
 
 private:
+    static View viewOf (const Settings& settings) noexcept;
+
     double listenStep = 1.0 / 480.0;
-    int listenFrom = both;
-    int listenTo = both;
+    View listenFrom = wholePair;
+    View listenTo = wholePair;
     double listenPosition = 1.0;
 };
 }

@@ -17,8 +17,9 @@ void SoloFilter::prepare (double rate) noexcept
 void SoloFilter::reset() noexcept
 {
     for (auto& v : voices)
-        v.restart (0);
+        v.restart (0, {});
     playingIndex = 0;
+    lanes = {};
 }
 
 void SoloFilter::clearStates() noexcept
@@ -27,15 +28,17 @@ void SoloFilter::clearStates() noexcept
         v.ic1 = v.ic2 = Lanes();
 }
 
-void SoloFilter::State::restart (int newBand) noexcept
+void SoloFilter::State::restart (int newBand, Routing newRouting) noexcept
 {
     band = newBand;
+    routing = newRouting;
     target = mix = mixBefore = 0.0;
     running = false;
     for (int lane = 0; lane < 2; ++lane)
     {
         load (lane, Coefs {});
         cache[lane] = Tuning {};
+        shapes[lane] = noShape;
     }
     ic1 = ic2 = Lanes();
 }
@@ -55,8 +58,32 @@ SoloFilter::Coefs SoloFilter::State::getCoefs (int lane) const noexcept
     return { a1.get (lane), a2.get (lane), a3.get (lane), m0.get (lane), m1.get (lane), m2.get (lane) };
 }
 
-void SoloFilter::select (int band) noexcept
+bool SoloFilter::State::plays (int newBand, Routing newRouting, const Tuning (&tunings)[2]) const noexcept
 {
+    if (newBand != band || newRouting != routing)
+        return false;
+    for (int lane = 0; lane < 2; ++lane)
+        if (shapes[lane] != noShape && shapes[lane] != shapeOf (tunings[lane].type))
+            return false;
+    return true;
+}
+
+SoloFilter::Shape SoloFilter::shapeOf (int type) noexcept
+{
+    if (type == bellBand)
+        return bandPass;
+    return isLowShelf (type) ? lowPass : highPass;
+}
+
+bool SoloFilter::wouldReshape (int band, Routing routing, const Tuning (&tunings)[2]) const noexcept
+{
+    const auto& current = voiceAt (playing);
+    return band >= 1 && std::min (band, 4) == current.band && current.mix > 0.0 && ! current.plays (current.band, routing, tunings);
+}
+
+void SoloFilter::select (int band, Routing routing, const Tuning (&tunings)[2], bool mayReshape) noexcept
+{
+    lanes = routing;
     auto& current = voiceAt (playing);
     if (band < 1)
     {
@@ -64,22 +91,33 @@ void SoloFilter::select (int band) noexcept
         return;
     }
     band = std::min (band, 4);
-    // Silent, the filter may take the new band at once; its states start from rest.
-    if (band == current.band || current.mix <= 0.0)
+    if (current.plays (band, routing, tunings) || (! mayReshape && wouldReshape (band, routing, tunings)))
     {
-        if (band != current.band)
-            current.restart (band);
+        current.target = 1.0;
+        return;
+    }
+    // Silent, the filter may become the new one at once; its states start from rest.
+    if (current.mix <= 0.0)
+    {
+        current.restart (band, routing);
         current.target = 1.0;
         return;
     }
     auto& spare = voiceAt (leaving);
     if (spare.mix > 0.0)
-        return; // a crossfade runs: the new band follows once it has ended
+        return; // a crossfade runs: the change follows once it has ended
 
     current.target = 0.0;
     playingIndex = 1 - playingIndex;
-    spare.restart (band);
+    spare.restart (band, routing);
     spare.target = 1.0;
+    if (band == current.band)
+    {
+        // The same band in another shape or routing goes on from where the band's filter stands.
+        const bool convert = routing.midSide != current.routing.midSide;
+        spare.ic1 = convert ? reroute (current.ic1, current.routing.midSide) : current.ic1;
+        spare.ic2 = convert ? reroute (current.ic2, current.routing.midSide) : current.ic2;
+    }
 }
 
 void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
@@ -87,6 +125,10 @@ void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
     auto& v = voiceAt (voice);
     if (v.band == 0)
         return;
+    const Shape shape = shapeOf (tuning.type);
+    if (v.shapes[lane] != noShape && v.shapes[lane] != shape)
+        return; // another shape is another filter, crossfaded to by select
+    v.shapes[lane] = shape;
     auto& last = v.cache[lane];
     if (tuning.freqHz == last.freqHz && tuning.bw == last.bw && tuning.type == last.type)
         return;
@@ -139,5 +181,11 @@ bool SoloFilter::advance (double mixStep) noexcept
     for (auto& v : voices)
         v.advance (mixStep);
     return voices[0].running || voices[1].running;
+}
+
+void SoloFilter::jumpToTarget() noexcept
+{
+    auto& v = voiceAt (playing);
+    v.mix = v.mixBefore = v.target;
 }
 }

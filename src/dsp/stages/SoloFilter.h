@@ -11,9 +11,12 @@ namespace quarel
     on a bell, a low-pass below a low shelf, a high-pass above a high shelf), faded in and out
     once per sub-block with a per-sample ramp.
 
-    Moving the solo from one band to another while it plays crossfades from the old band's filter
-    to a new one instead of retuning the filter that plays: retuned at once, the filter's states
-    belong to another band and the output jumps. A further move waits for that crossfade to end.
+    A filter that plays is retuned only while its band glides. Anything that would change what it
+    is at once crossfades to a new filter instead, over the same 20 ms: the solo moved to another
+    band, a band's shelf key (a band-pass becomes a low- or high-pass), or the channel mode (the lanes
+    become mid and side, or lane 1 follows another channel). Retuned at once, the filter's states
+    would belong to another filter and the output would jump. The filter leaving runs on in its own
+    routing; a further change waits for the crossfade to end.
 */
 class SoloFilter
 {
@@ -32,23 +35,42 @@ public:
         double a1 = 0.0, a2 = 0.0, a3 = 0.0, m0 = 1.0, m1 = 0.0, m2 = 0.0;
     };
 
-    /** The filter playing and the one fading out after a move to another band. */
+    /** What the lanes carry, and whose band lane 1 follows. */
+    struct Routing
+    {
+        bool midSide = false; // the lanes are mid and side halves, else left and right
+        bool linked = true;   // lane 1 follows channel A's band, else channel B's
+
+        bool operator== (const Routing& other) const noexcept { return midSide == other.midSide && linked == other.linked; }
+        bool operator!= (const Routing& other) const noexcept { return ! (*this == other); }
+    };
+
+    /** The filter playing and the one fading out after a change. */
     enum Voice { playing = 0, leaving = 1 };
     static constexpr int numVoices = 2;
 
     void prepare (double designRate) noexcept;
     void reset() noexcept;
 
-    /** Band 1..4 solos it; 0 fades out while the filter keeps following the last band. */
-    void select (int band) noexcept;
+    /**
+        Band 1..4 solos it; 0 fades it out while the filter keeps following the last band. routing is
+        what the lanes carry from now on; tunings are the band's state on each lane in that routing.
+        Unless mayReshape, a filter playing the band keeps its shape and routing for now.
+    */
+    void select (int band, Routing routing, const Tuning (&tunings)[2], bool mayReshape = true) noexcept;
+    /** Whether select would crossfade the filter playing the band to another shape or routing. */
+    bool wouldReshape (int band, Routing routing, const Tuning (&tunings)[2]) const noexcept;
     /** The band a voice follows, 1..4, or 0 when it has none. */
     int getBand (int voice = playing) const noexcept { return voiceAt (voice).band; }
-    /** Retunes a voice's lane (0 or 1) when the band's frequency, bandwidth or type moved. */
+    Routing getRouting (int voice = playing) const noexcept { return voiceAt (voice).routing; }
+    /** Retunes a voice's lane (0 or 1) when the band's frequency or bandwidth moved; a new shape waits for select. */
     void tune (int voice, int lane, const Tuning& tuning) noexcept;
     void tune (int lane, const Tuning& tuning) noexcept { tune (playing, lane, tuning); }
 
     /** Moves the mixes one sub-block step; returns whether the filter runs in this sub-block. */
     bool advance (double mixStep) noexcept;
+    /** The first sub-block after prepare plays the solo as it is set, with no fade. */
+    void jumpToTarget() noexcept;
     /** The playing filter's mix at a fraction (0..1] of the sub-block. */
     double rampAt (double fraction) const noexcept { return voiceAt (playing).rampAt (fraction); }
     bool isIdle() const noexcept { return voices[0].isIdle() && voices[1].isIdle(); }
@@ -63,8 +85,15 @@ public:
     {
         Lanes out = x;
         for (auto& v : voices)
-            if (v.running)
-                out += (v.filter (x) - x) * Lanes::both (v.rampAt (fraction));
+        {
+            if (! v.running)
+                continue;
+            // A filter leaving in the other routing hears and answers in its own.
+            const bool convert = v.routing.midSide != lanes.midSide;
+            const Lanes in = convert ? reroute (x, lanes.midSide) : x;
+            const Lanes change = (v.filter (in) - in) * Lanes::both (v.rampAt (fraction));
+            out += convert ? reroute (change, v.routing.midSide) : change;
+        }
         return out;
     }
 
@@ -72,9 +101,15 @@ public:
     static Coefs design (int band, const Tuning& tuning, double designRate) noexcept;
 
 private:
+    // What a tuning makes of the filter: a band-pass, a low-pass or a high-pass.
+    enum Shape { noShape = -1, bandPass, lowPass, highPass };
+    static Shape shapeOf (int type) noexcept;
+
     struct State
     {
         int band = 0;
+        Routing routing;
+        Shape shapes[2] = { noShape, noShape };
         double target = 0.0;
         double mix = 0.0;
         double mixBefore = 0.0;
@@ -83,12 +118,13 @@ private:
         Lanes ic1, ic2;
         Tuning cache[2];
 
-        void restart (int newBand) noexcept;
+        void restart (int newBand, Routing newRouting) noexcept;
         void load (int lane, const Coefs& c) noexcept;
         Coefs getCoefs (int lane) const noexcept;
         void advance (double mixStep) noexcept;
         bool isIdle() const noexcept { return mix <= 0.0 && target <= 0.0; }
         double rampAt (double fraction) const noexcept { return mixBefore + (mix - mixBefore) * fraction; }
+        bool plays (int newBand, Routing newRouting, const Tuning (&tunings)[2]) const noexcept;
 
         Lanes filter (Lanes x) noexcept
         {
@@ -101,11 +137,19 @@ private:
         }
     };
 
+    /** Lanes in one routing as the other: left and right as mid and side halves, or back. */
+    static Lanes reroute (Lanes x, bool fromMidSide) noexcept
+    {
+        const double a = x.get (0), b = x.get (1);
+        return fromMidSide ? Lanes (a + b, a - b) : Lanes (0.5 * (a + b), 0.5 * (a - b));
+    }
+
     const State& voiceAt (int voice) const noexcept { return voices[(size_t) (voice == playing ? playingIndex : 1 - playingIndex)]; }
     State& voiceAt (int voice) noexcept { return voices[(size_t) (voice == playing ? playingIndex : 1 - playingIndex)]; }
 
     double designRate = 96000.0;
     std::array<State, numVoices> voices;
     int playingIndex = 0;
+    Routing lanes; // what the lanes carry now
 };
 }

@@ -50,7 +50,8 @@ TEST (SoloFilter, AuditionsTheBandAroundItsCentreOrCorner)
         SCOPED_TRACE (c.name);
         quarel::SoloFilter filter;
         filter.prepare (c.rate);
-        filter.select (c.band);
+        const quarel::SoloFilter::Tuning tunings[2] = { c.tuning, c.tuning };
+        filter.select (c.band, {}, tunings);
         filter.tune (0, c.tuning);
         filter.advance (1.0); // fully in
         const double f0 = c.centreOrCornerHz;
@@ -81,20 +82,67 @@ TEST (SoloFilter, FadesPerSubBlockAndKeepsFollowingTheLastBandWhileFadingOut)
     EXPECT_FALSE (filter.advance (step)) << "idle before any solo";
     EXPECT_EQ (filter.getCoefs (0).m0, 1.0) << "identity until a band is soloed";
 
-    filter.select (2);
-    filter.tune (0, { 500.0, 0.0, 5.0, 0 });
-    filter.tune (1, { 800.0, 0.0, 5.0, 0 });
+    const quarel::SoloFilter::Tuning bells[2] = { { 500.0, 0.0, 5.0, 0 }, { 800.0, 0.0, 5.0, 0 } };
+    filter.select (2, { false, false }, bells);
+    filter.tune (0, bells[0]);
+    filter.tune (1, bells[1]);
     EXPECT_NE (filter.getCoefs (0).a2, filter.getCoefs (1).a2) << "each lane follows its own channel";
     EXPECT_TRUE (filter.advance (step));
     EXPECT_DOUBLE_EQ (filter.rampAt (0.25), 0.0625);
     EXPECT_DOUBLE_EQ (filter.rampAt (1.0), 0.25);
 
-    filter.select (0);
+    filter.select (0, { false, false }, bells);
     EXPECT_EQ (filter.getBand(), 2);
     filter.tune (0, { 600.0, 0.0, 5.0, 0 });
     EXPECT_TRUE (filter.advance (step)) << "fading out still runs";
     EXPECT_EQ (filter.getMix(), 0.0);
     EXPECT_FALSE (filter.advance (step));
+}
+
+// Both lanes tuned alike, the band's filter in mid and side is the one in left and right: the crossfade to
+// it in the new routing, going on from the states of the filter playing, is not heard at all.
+TEST (SoloFilter, AChangeOfRoutingGoesOnFromTheFilterPlaying)
+{
+    using quarel::SoloFilter;
+    const SoloFilter::Tuning bell { 1000.0, 0.0, 5.0, 0 };
+    const SoloFilter::Tuning tunings[2] = { bell, bell };
+    SoloFilter plain, rerouted;
+    for (auto* f : { &plain, &rerouted })
+    {
+        f->prepare (96000.0);
+        f->select (2, { false, true }, tunings);
+        f->tune (0, bell);
+        f->tune (1, bell);
+        f->advance (1.0); // fully in
+    }
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> noise (-0.5, 0.5);
+    const auto midSide = [] (quarel::Lanes x) { return quarel::Lanes (0.5 * (x.get (0) + x.get (1)), 0.5 * (x.get (0) - x.get (1))); };
+    const auto leftRight = [] (quarel::Lanes x) { return quarel::Lanes (x.get (0) + x.get (1), x.get (0) - x.get (1)); };
+    double worst = 0.0;
+    for (int block = 0; block < 40; ++block)
+    {
+        const bool inMidSide = block >= 10;
+        if (block == 10)
+        {
+            rerouted.select (2, { true, true }, tunings);
+            EXPECT_EQ (rerouted.getRouting (SoloFilter::leaving).midSide, false) << "the filter leaving keeps its routing";
+            rerouted.tune (0, bell);
+            rerouted.tune (1, bell);
+        }
+        plain.advance (0.25);
+        rerouted.advance (0.25);
+        for (int i = 0; i < 64; ++i)
+        {
+            const quarel::Lanes x (noise (rng), noise (rng));
+            const auto expected = plain.process (x, (i + 1) / 64.0);
+            const auto heard = inMidSide ? leftRight (rerouted.process (midSide (x), (i + 1) / 64.0)) : rerouted.process (x, (i + 1) / 64.0);
+            for (int lane = 0; lane < 2; ++lane)
+                worst = std::max (worst, std::abs (heard.get (lane) - expected.get (lane)));
+        }
+    }
+    EXPECT_LT (worst, 1.0e-12);
+    EXPECT_TRUE (rerouted.getRouting().midSide);
 }
 
 struct AutoGainRun
@@ -200,6 +248,27 @@ TEST (ListenStage, RoutesOneSideToBothOutputs)
         EXPECT_FLOAT_EQ (left[959], c.left);
         EXPECT_FLOAT_EQ (right[959], c.right);
     }
+}
+
+// Listening to A, L/R to M/S changes what A is (left, then mid): the outputs crossfade from one to the other.
+TEST (ListenStage, AChannelModeChangeWhileListeningCrossfades)
+{
+    quarel::ListenStage listen;
+    listen.prepare (48000.0);
+    listen.jumpTo ({ 1, false });
+    const float l = 0.6f, r = 0.2f, mid = 0.4f;
+    std::vector<float> heard;
+    for (int i = 0; i < 1000; ++i)
+    {
+        float left = l, right = r;
+        listen.process (&left, &right, 1, { 1, i >= 100 });
+        EXPECT_EQ (left, right);
+        heard.push_back (left);
+    }
+    EXPECT_FLOAT_EQ (heard[99], l) << "left on both until the change";
+    EXPECT_NEAR (heard[100], l, 0.001f) << "no jump";
+    EXPECT_NEAR (heard[100 + 240], 0.5f * (l + mid), 0.001f);
+    EXPECT_FLOAT_EQ (heard[999], mid) << "then the mid on both";
 }
 
 TEST (ListenStage, ChoiceMadeDuringACrossfadeWaitsForIt)
