@@ -92,6 +92,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     dryBuffer.clear();
     delayedDry.setSize (2, maxBlock);
     delayedDry.clear();
+    fadedDry.setSize (2, maxBlock);
 
     network.prepare (designRate, hostRate);
 
@@ -257,6 +258,7 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
 
     juce::dsp::AudioBlock<float> work (workBuffer.getArrayOfWritePointers(), (size_t) workBuffer.getNumChannels(), (size_t) numSamples);
     linearPath.feed (work, n);
+    fadeDryCopy (numSamples, n, ramp);
     if (linearPath.isActive())
     {
         keepNaturalPathCurrent (numSamples, n, ramp);
@@ -319,7 +321,28 @@ void Engine::fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept
     {
         float* w = workBuffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            w[i] = (float) ((double) w[i] * ramp.at (pathFadeAtStart, pathFade, i));
+            w[i] = (float) ((double) w[i] * pathGain (ramp, i));
+    }
+}
+
+double Engine::pathGain (SubBlockRamp ramp, int i) const noexcept
+{
+    // Smooth at both ends: a filter after the fade (a soloed band's high-pass) turns a corner into a tick.
+    const double x = ramp.at (pathFadeAtStart, pathFade, i);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+// The dry side of MIX and DELTA fades with the EQ's output: alone, the EQ's output would fade to the dry
+// signal, and DELTA (the EQ's output less the dry signal) would play the dry signal across the switch.
+void Engine::fadeDryCopy (int numSamples, int n, SubBlockRamp ramp) noexcept
+{
+    if (! pathFading())
+        return;
+    for (int c = 2; c < 2 + n; ++c)
+    {
+        float* w = workBuffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            w[i] = (float) ((double) w[i] * pathGain (ramp, i));
     }
 }
 
@@ -329,7 +352,7 @@ void Engine::fadeLanes (int numSamples, SubBlockRamp ramp) noexcept
         return;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto g = Lanes::both (ramp.at (pathFadeAtStart, pathFade, i));
+        const auto g = Lanes::both (pathGain (ramp, i));
         laneOutputs[(size_t) i] = laneOutputs[(size_t) i] * g;
         laneInputs[(size_t) i] = laneInputs[(size_t) i] * g;
     }
@@ -422,10 +445,20 @@ void Engine::mixAtHostRate (juce::AudioBuffer<float>& buffer, int start, int len
     // not the dry copy that went through the oversamplers.
     if (mixIsPlainCopy())
         return;
+    const SubBlockRamp ramp { subBlockPosition, subBlockSize };
     for (int c = 0; c < n; ++c)
     {
         float* out = buffer.getWritePointer (c, start);
-        mix (out, out, delayedDry.getReadPointer (c, start), length, { subBlockPosition, subBlockSize });
+        const float* dry = delayedDry.getReadPointer (c, start);
+        if (pathFading())
+        {
+            // The dry side fades with the EQ's output, as the dry copy does in natural phase.
+            float* faded = fadedDry.getWritePointer (c);
+            for (int i = 0; i < length; ++i)
+                faded[i] = (float) ((double) dry[i] * pathGain (ramp, i));
+            dry = faded;
+        }
+        mix (out, out, dry, length, ramp);
     }
 }
 
@@ -614,16 +647,17 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
         if (linear)
             linearPath.holdForNewChain();
     }
-    switchFade.setTargetValue (holdsSilence() ? 0.0f : 1.0f);
     // A phase switch alone leaves drive and iron running: restarted, their oversamplers' transient
     // would reach a linear-phase kernel's input and play half a kernel later, after the fade.
     if (os != saturation.getOversamplingIndex())
         saturation.switchOversampling (os);
     const int previousLatency = latency;
     latency = latencyFor (os);
-    dryDelay.setLatency (latency);
+    dryDelay.setLatency (latency, ! first);
     if (latency != previousLatency && ! first)
         noteLatencyChange();
+    // Only now: the dry side's way to the new latency keeps the output silent too.
+    switchFade.setTargetValue (holdsSilence() ? 0.0f : 1.0f);
 }
 
 void Engine::noteLatencyChange() noexcept

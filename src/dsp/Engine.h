@@ -115,7 +115,9 @@ private:
     void keepNaturalPathCurrent (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void fadeEqPath (int numSamples, int n, SubBlockRamp ramp) noexcept;
     void fadeLanes (int numSamples, SubBlockRamp ramp) noexcept;
+    void fadeDryCopy (int numSamples, int n, SubBlockRamp ramp) noexcept;
     bool pathFading() const noexcept { return pathFade < 1.0 || pathFadeAtStart < 1.0; }
+    double pathGain (SubBlockRamp ramp, int i) const noexcept;
     bool eqInSteady() const noexcept;
     bool mustProcessSubBlock() const noexcept;
     bool canSkipSubBlock() const noexcept;
@@ -147,6 +149,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> delayedDry;  // dryBuffer delayed by the latency
+    juce::AudioBuffer<float> fadedDry;    // a piece of it, faded with the EQ's output across a phase switch
     juce::AudioBuffer<float> workBuffer;
     DryDelay dryDelay;
     std::unique_ptr<HalfBandOversampler> eqOversampler;
@@ -190,8 +193,12 @@ private:
     bool settingsInForce = true;
     std::int64_t newChainFilledAt = 0; // an oversampling switch stays silent until here (host samples)
     bool newChainFilling() const noexcept { return subBlockStart < newChainFilledAt; }
-    /** The output stays silent: linear phase or a new chain not yet playing, or a restart awaited. */
-    bool holdsSilence() const noexcept { return linearPath.isHolding() || newChainFilling() || isAwaitingRestart(); }
+    /** The output stays silent: linear phase or a new chain not yet playing, a restart awaited, or the dry
+        side (of MIX and DELTA) still on its way to the new latency. */
+    bool holdsSilence() const noexcept
+    {
+        return linearPath.isHolding() || newChainFilling() || isAwaitingRestart() || dryDelay.isCrossfading();
+    }
     void noteLatencyChange() noexcept;
     void endRestartWaitWhenDue() noexcept;
     bool holdForRestart = false;

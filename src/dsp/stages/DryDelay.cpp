@@ -20,15 +20,15 @@ void DryDelay::reset() noexcept
     fadeRemaining = 0;
 }
 
-void DryDelay::setLatency (int newLatency) noexcept
+void DryDelay::setLatency (int newLatency, bool crossfade) noexcept
 {
     newLatency = juce::jlimit (0, capacity - 1, newLatency);
     if (newLatency == latency)
         return;
     // A change during a crossfade starts the next one from where the last one was heading.
-    previousLatency = latency;
+    previousLatency = crossfade ? latency : newLatency;
     latency = newLatency;
-    fadeRemaining = fadeLength;
+    fadeRemaining = crossfade ? fadeLength : 0;
 }
 
 void DryDelay::process (const float* const* input, float* const* output, int n, int numSamples) noexcept

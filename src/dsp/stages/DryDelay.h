@@ -16,8 +16,11 @@ public:
     void prepare (int maxLatency, int crossfadeSamples, int initialLatency);
     void reset() noexcept;
 
-    void setLatency (int newLatency) noexcept;
+    /** Crossfades to the new latency, or takes it at once (before the first block after prepare). */
+    void setLatency (int newLatency, bool crossfade = true) noexcept;
     int getLatency() const noexcept { return latency; }
+    /** Still on its way from the old latency to the new one. */
+    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
 
     /** Writes channels 0..n-1 (at most 2) into the ring and replaces them by their delayed values. */
     void process (float* const* channels, int n, int numSamples) noexcept { process (channels, channels, n, numSamples); }
