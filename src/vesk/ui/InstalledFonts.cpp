@@ -12,13 +12,6 @@ namespace vesk
 {
 namespace
 {
-struct Candidate
-{
-    std::string file;
-    int index = 0;
-    FcCharSet* characters = nullptr; // owned by the font set
-};
-
 struct Word
 {
     const char* word;
@@ -47,6 +40,13 @@ bool isOutlineFont (FcPattern* font)
 
 struct InstalledFonts::State
 {
+    struct Candidate
+    {
+        std::string file;
+        int index = 0;
+        FcCharSet* characters = nullptr; // owned by the font set
+    };
+
     struct Sorted
     {
         FcFontSet* set = nullptr;
