@@ -201,32 +201,38 @@ TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOth
 }
 
 // A host program that changes PHASE brings the state change's own fade (out, a hold, in) to the restart's gap: in
-// real time, the host restarting at once.
+// real time, the host restarting at once, at each rate (the hold takes LINEAR's latency, which the rate sets).
 TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeverTicks)
 {
-    const std::vector<Row> table {
-        with ("program \"Master Linear Air\" (LINEAR), then \"Init\" (NATURAL)", 48000.0, {},
-              { { 0.3, {}, 0, "Mastering - Master Linear Air" }, { 1.5, {}, 0, "Init" } }),
+    const auto programs = [] (double rate, std::vector<Setting> start)
+    {
+        return with ("program \"Master Linear Air\" (LINEAR), then \"Init\" (NATURAL)", rate, std::move (start),
+                     { { 0.3, {}, 0, "Mastering - Master Linear Air" }, { 1.5, {}, 0, "Init" } });
     };
+    const std::vector<Row> table { programs (44100.0, {}), programs (48000.0, {}), programs (96000.0, { { "Oversampling", "4x" } }) };
     const auto runs = play (table, false, false);
-    ASSERT_EQ (runs.size(), 1u);
-    const auto& run = runs[0];
-    const auto& row = table[0];
-    const double rate = row.play.rate;
-    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * rate);
-    const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
-    const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], rate, run.changeAt[1]);
-    const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], rate);
-    std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms | into NATURAL %.0f ms |\n", row.change.c_str(),
-                 tick.tickDb, intoLinear, intoNatural);
-    EXPECT_EQ (run.restarts, 2);
-    EXPECT_LE (tick.tickDb, -50.0);
-    EXPECT_LE (tick.stepRatio, 1.1);
-    // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap.
-    EXPECT_GT (intoLinear, 30.0);
-    EXPECT_LT (intoLinear, 600.0);
-    EXPECT_GT (intoNatural, 30.0);
-    EXPECT_LT (intoNatural, 300.0);
+    ASSERT_EQ (runs.size(), table.size());
+    for (size_t k = 0; k < table.size(); ++k)
+    {
+        const auto& run = runs[k];
+        const auto& row = table[k];
+        const auto name = nameOf (row);
+        const double rate = row.play.rate;
+        const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * rate);
+        const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
+        const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], rate, run.changeAt[1]);
+        const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], rate);
+        std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms | into NATURAL %.0f ms |\n", name.c_str(), tick.tickDb,
+                     intoLinear, intoNatural);
+        EXPECT_EQ (run.restarts, 2) << name;
+        EXPECT_LE (tick.tickDb, -50.0) << name;
+        EXPECT_LE (tick.stepRatio, 1.1) << name;
+        // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap.
+        EXPECT_GT (intoLinear, 30.0) << name;
+        EXPECT_LT (intoLinear, 600.0) << name;
+        EXPECT_GT (intoNatural, 30.0) << name;
+        EXPECT_LT (intoNatural, 300.0) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, RestartingHost, testing::Values (false, true),
