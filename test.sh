@@ -28,6 +28,7 @@ if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
         -DQUAREL_BUILD_TESTS=ON -DQUAREL_BUILD_BENCH=OFF -DQUAREL_BUILD_MANUAL=OFF ${QUAREL_CMAKE_ARGS:-}
     cmake --build "$sanitize_dir" --parallel "$jobs"
     (
+        export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp"
         cd "$sanitize_dir"
         export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
