@@ -55,6 +55,12 @@ namespace refusal
     {
         return quoted (fileName) + " holds only silence.";
     }
+
+    juce::String silentAtItsStart (const juce::String& fileName)
+    {
+        return quoted (fileName) + " holds only silence in its first " + juce::String ((int) (maxReferenceSeconds / 60.0))
+               + " minutes, all that is read of a longer file.";
+    }
 }
 
 ReferenceAudio readReferenceAudio (const juce::File& file)

@@ -34,6 +34,8 @@ namespace refusal
     /** It holds less than one analysis frame at its sample rate. */
     juce::String tooShort (const juce::String& fileName, double sampleRate);
     juce::String silent (const juce::String& fileName);
+    /** A file longer than what is read of it, silent in that part. */
+    juce::String silentAtItsStart (const juce::String& fileName);
 }
 
 /** Reads at most maxReferenceSeconds of a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file. */

@@ -105,7 +105,9 @@ void ReferenceAudioReader::open (std::unique_ptr<juce::InputStream> stream, cons
         return;
     }
 
-    length = juce::jmin (opened->lengthInSamples, (juce::int64) (maxReferenceSeconds * rate), mostSamplesIn (*opened));
+    const auto mostRead = (juce::int64) (maxReferenceSeconds * rate);
+    onlyTheStart = opened->lengthInSamples > mostRead && mostSamplesIn (*opened) > mostRead;
+    length = juce::jmin (opened->lengthInSamples, mostRead, mostSamplesIn (*opened));
     if (length <= 0)
     {
         length = 0;

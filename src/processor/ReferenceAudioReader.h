@@ -25,6 +25,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     /** The samples that will be read in all. */
     juce::int64 getLength() const noexcept { return length; }
+    /** The file holds more than maxReferenceSeconds: only its start is read. */
+    bool readsOnlyTheStart() const noexcept { return onlyTheStart; }
     juce::int64 getPosition() const noexcept { return position; }
 
     /** Reads the next samples into dest, at most n; returns how many (0 once all are read). */
@@ -40,5 +42,6 @@ private:
     juce::int64 length = 0;
     juce::int64 position = 0;
     bool mixTwo = false;
+    bool onlyTheStart = false;
 };
 }

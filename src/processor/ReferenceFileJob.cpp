@@ -1,6 +1,7 @@
 #include "ReferenceFileJob.h"
 
 #include "dsp/match/MatchAnalyser.h"
+#include "MatchReferenceFile.h"
 #include "ReferenceAudioReader.h"
 
 #include <algorithm>
@@ -70,6 +71,9 @@ ReferenceFileJob::Outcome ReferenceFileJob::analyse (const juce::File& source, c
     if (outcome.frames >= 2)
         for (auto& v : sum)
             v /= outcome.frames;
+    // Only the start of a long file is read: where that is silent, saying the file is would be untrue.
+    if (reader.readsOnlyTheStart() && std::none_of (sum.begin(), sum.end(), [] (double p) { return p > 0.0; }))
+        outcome.error = quarel::refusal::silentAtItsStart (source.getFileName());
     outcome.spectrum = std::move (sum);
     return outcome;
 }

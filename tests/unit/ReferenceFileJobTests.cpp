@@ -97,6 +97,45 @@ TEST (ReferenceFileJob, FifteenMinutesAreReadInPiecesUpToTenMinutes)
     file.deleteFile();
 }
 
+// Only the first ten minutes of a longer file are read: where they are silent, the refusal says so of them, not
+// of the whole file, which may play later; a file silent to its end within them is refused as silent.
+TEST (ReferenceFileJob, AFileSilentInTheTenMinutesReadIsNotCalledSilentWhole)
+{
+    constexpr double rate = 1000.0; // the lowest rate taken: ten minutes in a small file
+    const auto write = [] (double seconds, bool endsInNoise) {
+        const auto file = juce::File::createTempFile (".wav");
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            file.createOutputStream().release(), rate, 1, 16, {}, 0));
+        juce::AudioBuffer<float> silence (1, (int) (seconds * rate));
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+        if (endsInNoise)
+        {
+            const auto tail = noise (1, (int) (10.0 * rate));
+            writer->writeFromAudioSampleBuffer (tail, 0, tail.getNumSamples());
+        }
+        return file;
+    };
+    const struct
+    {
+        double silentSeconds;
+        bool endsInNoise;
+        const char* refusal;
+    } table[] = {
+        { 700.0, true, " holds only silence in its first 10 minutes, all that is read of a longer file." },
+        { 590.0, false, "" }, // refused as silent where the spectrum is installed, as any silent file
+        { 590.0, true, "" },  // learnt
+    };
+    for (const auto& row : table)
+    {
+        const auto file = write (row.silentSeconds, row.endsInNoise);
+        const auto outcome = ReferenceFileJob::analyse (file, [] { return false; });
+        const auto expected = juce::String (row.refusal).isEmpty() ? juce::String() : "\"" + file.getFileName() + "\"" + row.refusal;
+        EXPECT_EQ (outcome.error, expected) << row.silentSeconds << " s";
+        file.deleteFile();
+    }
+}
+
 TEST (ReferenceFileJob, TheMp3FixtureIsLearnt)
 {
     // 1 kHz at 44.1 kHz peaks near bin 1000 / 44100 x 8192 = 185.8.
