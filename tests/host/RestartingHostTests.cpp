@@ -44,12 +44,15 @@ Row with (std::string change, double rate, std::vector<Setting> start, std::vect
     play.steps = std::move (steps);
     play.riding = riding;
     play.seconds = play.steps.back().atSeconds + 1.5;
+    play.waitsForLatency = true;
     return { std::move (change), std::move (play), judgedFrom };
 }
 
 Row once (std::string change, double rate, std::vector<Setting> start, std::vector<Setting> step, int restartMs, bool riding = false)
 {
-    return { std::move (change), sidebyside::once (rate, std::move (start), std::move (step), restartMs, riding) };
+    auto play = sidebyside::once (rate, std::move (start), std::move (step), restartMs, riding);
+    play.waitsForLatency = true;
+    return { std::move (change), std::move (play) };
 }
 
 // A first switch whose restart comes late, then, a second after that restart, a switch back whose restart comes promptly.
@@ -222,14 +225,17 @@ TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeve
         const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
         const double intoLinear = tickmeasure::longestSilenceMs (run.output, run.changeAt[0], rate, run.changeAt[1]);
         const double intoNatural = tickmeasure::longestSilenceMs (run.output, run.changeAt[1], rate);
-        std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms | into NATURAL %.0f ms |\n", name.c_str(), tick.tickDb,
-                     intoLinear, intoNatural);
+        // The wait for LINEAR's kernel, which a busy machine makes longer, is silent too.
+        const double kernelMs = 1000.0 * (run.askedAt[0] - run.changeAt[0]) / rate;
+        std::printf ("| %s | tick %.1f dBFS | silence into LINEAR %.0f ms (%.0f ms of it the kernel's) | into NATURAL %.0f ms |\n",
+                     name.c_str(), tick.tickDb, intoLinear, kernelMs, intoNatural);
+        ASSERT_GE (run.askedAt[0], run.changeAt[0]) << name;
         EXPECT_EQ (run.restarts, 2) << name;
         EXPECT_LE (tick.tickDb, -50.0) << name;
         EXPECT_LE (tick.stepRatio, 1.1) << name;
         // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap.
         EXPECT_GT (intoLinear, 30.0) << name;
-        EXPECT_LT (intoLinear, 600.0) << name;
+        EXPECT_LT (intoLinear - kernelMs, 600.0) << name;
         EXPECT_GT (intoNatural, 30.0) << name;
         EXPECT_LT (intoNatural, 300.0) << name;
     }

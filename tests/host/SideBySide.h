@@ -45,6 +45,10 @@ struct Play
     // instance plays it this long after the first step; with settledInstance, one started in them plays beside.
     double settledAfter = 0.0;
     bool settledInstance = false;
+    // Every step changes the latency. In real time the host's timeline then waits for the plug-in: until it
+    // asks for the new latency (a switch into LINEAR waits for its kernel, which a loaded machine builds
+    // late), the later steps and the end move on by the blocks played meanwhile.
+    bool waitsForLatency = false;
 };
 
 /** A play of one switch 0.3 s in, 1.5 s before the end. */
@@ -62,6 +66,7 @@ struct Run
 {
     juce::AudioBuffer<float> reference, output, settled;
     std::vector<int> changeAt; // the first sample of each step
+    std::vector<int> askedAt;  // plays that wait for latency: the block in which the plug-in asked for each step's, or -1
     int restarts = 0;
 };
 
@@ -84,7 +89,50 @@ namespace detail
         int length = 0, played = 0;
         int restartAt = -1, restartMs = never;
         int sameReferenceAs = -1; // a case before it that starts alike plays the reference for both
+        bool awaitsLatency = false;
+        size_t step = 0;
+        int waitedBlocks = 0;
     };
+
+    /** A reference shared by cases whose length may still grow could end before theirs. */
+    inline bool sharesReference (const Play& play, bool offline) { return offline || ! play.waitsForLatency; }
+
+    /** Moves the steps still to come and the end of a case on by a block; the buffers grow by a second at a time. */
+    inline void postponeByABlock (const Play& play, Run& run, Instances& in, int start)
+    {
+        for (auto& at : run.changeAt)
+            if (at > start)
+                at += blockSize;
+        in.length += blockSize;
+        if (in.length <= run.output.getNumSamples())
+            return;
+        const int grown = in.length + (int) play.rate;
+        for (auto* b : { &run.reference, &run.output, &run.settled })
+            if (b->getNumSamples() > 0)
+            {
+                auto longer = tickmeasure::testSignal (play.rate, grown);
+                for (int c = 0; c < 2; ++c)
+                    longer.copyFrom (c, 0, *b, c, 0, b->getNumSamples());
+                *b = std::move (longer);
+            }
+    }
+
+    /** A play that waits for latency notes when the plug-in asks for the step's new latency; in real time the
+        schedule holds until then, for at most 20 s (then the missing request fails the case). */
+    inline void waitForLatency (const Play& play, Run& run, Instances& in, int start, bool offline)
+    {
+        if (! in.awaitsLatency)
+            return;
+        if (in.changed->asksForRestart())
+            run.askedAt[in.step] = start;
+        if (in.changed->asksForRestart() || ++in.waitedBlocks * blockSize > (int) (20.0 * play.rate))
+        {
+            in.awaitsLatency = false;
+            return;
+        }
+        if (! offline)
+            postponeByABlock (play, run, in, start);
+    }
 
     inline bool isChannelMode (const Setting& s) { return std::string (s.name) == "Channel Mode"; }
 
@@ -115,7 +163,7 @@ namespace detail
         return inList (play.start) || (final && std::any_of (play.steps.begin(), play.steps.end(), [&] (const Step& s) { return inList (s.settings); }));
     }
 
-    inline void playBlock (const Play& play, Run& run, Instances& in, int start)
+    inline void playBlock (const Play& play, Run& run, Instances& in, int start, bool offline)
     {
         if (play.riding)
         {
@@ -132,6 +180,9 @@ namespace detail
                 if (play.steps[s].program != nullptr)
                     EXPECT_TRUE (in.changed->selectProgram (play.steps[s].program)) << play.steps[s].program;
                 in.restartMs = play.steps[s].restartMs;
+                in.awaitsLatency = play.waitsForLatency;
+                in.step = s;
+                in.waitedBlocks = 0;
             }
         if (in.restartAt >= 0 && start >= in.restartAt)
         {
@@ -147,6 +198,7 @@ namespace detail
             in.settled->play (run.settled.getWritePointer (0, start), run.settled.getWritePointer (1, start), blockSize);
         if (in.restartMs != never && in.restartAt < 0 && in.changed->asksForRestart())
             in.restartAt = start + blockSize + (int) (in.restartMs * play.rate / 1000.0);
+        waitForLatency (play, run, in, start, offline);
     }
 
     /** Loads the instances of cases first..last; false when the plug-in did not load. */
@@ -158,7 +210,8 @@ namespace detail
             const auto& play = plays[k];
             auto& in = instances[k - first];
             for (size_t j = first; j < k && in.sameReferenceAs < 0; ++j)
-                if (startAlike (plays[j], play) && instances[j - first].still != nullptr)
+                if (sharesReference (play, offline) && sharesReference (plays[j], offline) && startAlike (plays[j], play)
+                    && instances[j - first].still != nullptr)
                     in.sameReferenceAs = (int) j;
             in.changed = hostplayers::makePlayer (clap, offline);
             if (in.sameReferenceAs < 0)
@@ -171,6 +224,7 @@ namespace detail
             auto& run = runs[k];
             for (const auto& step : play.steps)
                 run.changeAt.push_back (blockAt (step.atSeconds, play.rate));
+            run.askedAt.assign (play.steps.size(), -1);
             run.reference = tickmeasure::testSignal (play.rate, in.length);
             run.output = run.reference;
             if (play.settledInstance)
@@ -217,12 +271,17 @@ namespace detail
             {
                 auto& in = instances[k - first];
                 for (; in.played < in.length && (offline || in.played <= elapsed * plays[k].rate); in.played += blockSize)
-                    playBlock (plays[k], runs[k], in, in.played);
+                    playBlock (plays[k], runs[k], in, in.played, offline);
                 more = more || in.played < in.length;
             }
             if (more)
                 instances.front().changed->idle (1);
         }
+        // A case the wait made longer played less than its buffers grew to.
+        for (size_t k = first; k < last; ++k)
+            for (auto* b : { &runs[k].reference, &runs[k].output, &runs[k].settled })
+                if (b->getNumSamples() > instances[k - first].length)
+                    b->setSize (2, instances[k - first].length, true);
         for (size_t k = first; k < last; ++k)
             if (instances[k - first].sameReferenceAs >= 0)
                 runs[k].reference = runs[(size_t) instances[k - first].sameReferenceAs].reference;
