@@ -99,7 +99,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const EngineSetti
     subBlockPosition = 0;
     subBlockStart = -subBlockSize;
     newChainFilledAt = 0;
-    if (restartForLatency || restartAwaitedUntil != noRestartAwaited)
+    if (restartForLatency)
     {
         // Start silent, as a new chain does, and fade in once it plays.
         newChainFilledAt = latency + subBlockSize;

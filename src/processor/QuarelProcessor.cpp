@@ -114,10 +114,11 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // is the latency of the audio that follows: a host that prepares again on every latency change
     // settles.
     const auto settings = snapshotSettings();
-    // A restart for a new latency keeps the rate, the block size and the render mode (an export's prepare does not).
+    // A restart for a new latency keeps the rate, the block size and the render mode; an export's prepare does not,
+    // and starts as any export does, even while a restart is awaited.
     const PreparedFor now { sampleRate, maximumBlockSize, isNonRealtime() };
-    const bool restartForLatency = engine.isAwaitingRestart()
-                                   || (now == preparedFor && engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
+    const bool restartForLatency = now == preparedFor
+                                   && (engine.isAwaitingRestart() || engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
     hostRestarts.notePrepare (restartForLatency);
     preparedFor = now;
     engine.prepare (sampleRate, maximumBlockSize, &settings, restartForLatency);

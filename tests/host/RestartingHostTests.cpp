@@ -168,13 +168,16 @@ TEST_P (RestartingHost, ExportsWithRestartsAreBitIdentical)
 }
 
 // An export the host starts a moment after a PHASE or OVERSAMPLING change, without a restart for it: its prepare is
-// no restart, so the export starts as one from an instance opened in those settings, not with a fade-in.
+// no restart, so the export starts as one from an instance opened in those settings, not with a fade-in. Also while
+// the plug-in still waits for the host's restart (a change 50 ms before the export).
 TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOther)
 {
     constexpr double rate = 48000.0;
     const int length = blockAt (1.0, rate);
     const auto input = tickmeasure::testSignal (rate, length);
-    for (const auto& change : std::vector<Setting> { { "Oversampling", "2x" }, { "Phase", "Linear" } })
+    const std::vector<std::pair<double, Setting>> changes { { 0.2, { "Oversampling", "2x" } }, { 0.2, { "Phase", "Linear" } },
+                                                            { 0.95, { "Oversampling", "2x" } }, { 0.95, { "Phase", "Linear" } } };
+    for (const auto& [changeAt, change] : changes)
     {
         auto played = hostplayers::makePlayer (GetParam(), false), fresh = hostplayers::makePlayer (GetParam(), true);
         ASSERT_NE (played, nullptr);
@@ -185,7 +188,7 @@ TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOth
         auto scratch = input;
         for (int start = 0; start < length; start += blockSize)
         {
-            if (start == blockAt (0.2, rate))
+            if (start == blockAt (changeAt, rate))
                 played->set (change.name, change.text);
             played->play (scratch.getWritePointer (0, start), scratch.getWritePointer (1, start), blockSize);
         }
@@ -198,8 +201,13 @@ TEST_P (RestartingHost, AnExportStartedRightAfterALatencyChangeIsTheSameAsAnyOth
             fresh->play (reference.getWritePointer (0, start), reference.getWritePointer (1, start), blockSize);
         }
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (exported.getReadPointer (c), reference.getReadPointer (c), sizeof (float) * (size_t) length), 0)
-                << change.name << ", channel " << c;
+        {
+            const auto* e = exported.getReadPointer (c);
+            const auto* r = reference.getReadPointer (c);
+            EXPECT_EQ (std::mismatch (e, e + length, r).first, e + length)
+                << change.name << " at " << juce::String (changeAt, 2) << " s, channel " << c << ": the first sample that differs is "
+                << std::mismatch (e, e + length, r).first - e;
+        }
     }
 }
 

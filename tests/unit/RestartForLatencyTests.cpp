@@ -46,14 +46,15 @@ struct Played
 Played play (const RestartCase& c, bool changed, bool mayRestart = true, double seconds = 1.6)
 {
     const auto& s = c.setup;
+    // A host renders offline from the prepare on: its restarts keep the render mode.
     auto rig = rigFor (s, [&] (ProcessorRig& r) {
         if (mayRestart)
             r.processor.hostRestartsForLatency();
+        r.processor.setNonRealtime (c.offline);
         r.set ("mode", (float) c.mode);
         for (const auto& [id, value] : c.start)
             r.set (id, value);
     }, block);
-    rig->processor.setNonRealtime (c.offline);
 
     Played played;
     played.changeAt = (int) (0.2 * s.rate) / block * block;
