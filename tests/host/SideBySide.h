@@ -123,9 +123,10 @@ namespace detail
     {
         if (! in.awaitsLatency)
             return;
-        if (in.changed->asksForRestart())
+        const bool asked = in.changed->asksForRestart();
+        if (asked)
             run.askedAt[in.step] = start;
-        if (in.changed->asksForRestart() || ++in.waitedBlocks * blockSize > (int) (20.0 * play.rate))
+        if (asked || ++in.waitedBlocks * blockSize > (int) (20.0 * play.rate))
         {
             in.awaitsLatency = false;
             return;
