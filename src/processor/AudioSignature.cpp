@@ -1,5 +1,6 @@
 #include "AudioSignature.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quarel
@@ -120,7 +121,7 @@ AudioSignature::Format AudioSignature::of (juce::InputStream& stream)
     return format;
 }
 
-bool AudioSignature::endsBeforeItsAudio (juce::InputStream& stream, Format format)
+bool AudioSignature::misstatesItsAudio (juce::InputStream& stream, Format format)
 {
     const auto total = stream.getTotalLength();
     if ((format != Format::wav && format != Format::aiff) || total < 0)
@@ -130,10 +131,24 @@ bool AudioSignature::endsBeforeItsAudio (juce::InputStream& stream, Format forma
     // is the "data" chunk, or "SSND" with 8 bytes of its own before the samples.
     const auto start = stream.getPosition();
     const bool aiff = format == Format::aiff;
-    const bool bigEndian = aiff || hasAt (readAt (stream, 0, 4), 0, "RIFX");
+    const auto head = readAt (stream, 0, 4);
+    const bool bigEndian = aiff || hasAt (head, 0, "RIFX");
+    const bool sizeInHeader = hasAt (head, 0, "RF64");   // its audio chunk's own size field is a placeholder
+    const auto sizeOf = [bigEndian] (const juce::MemoryBlock& chunk)
+    {
+        const auto* b = static_cast<const juce::uint8*> (chunk.getData()) + 4;
+        return bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
+    };
+    // Four printable characters and a size that fits the file: the bytes start another chunk, not audio.
+    const auto isChunk = [&] (const juce::MemoryBlock& chunk, juce::int64 at)
+    {
+        const auto* b = static_cast<const juce::uint8*> (chunk.getData());
+        return chunk.getSize() == 8 && std::all_of (b, b + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; })
+               && at + 8 + (juce::int64) sizeOf (chunk) <= total;
+    };
     const auto* audioChunk = aiff ? "SSND" : "data";
     const int audioHeader = aiff ? 16 : 8;
-    bool cut = true;
+    bool misstated = true;
     for (juce::int64 at = 12; at + 8 <= total;)
     {
         const auto chunk = readAt (stream, at, 8);
@@ -141,15 +156,18 @@ bool AudioSignature::endsBeforeItsAudio (juce::InputStream& stream, Format forma
             break;
         if (hasAt (chunk, 0, audioChunk))
         {
-            cut = at + audioHeader > total;
+            // A size of no audio with more bytes behind it is a header never finished, as a recorder that
+            // stopped before it wrote the size leaves it, which the readers take for an empty file.
+            const auto audioStart = at + audioHeader;
+            const bool claimsNone = ! sizeInHeader && sizeOf (chunk) <= (juce::uint32) (audioHeader - 8);
+            misstated = audioStart > total
+                        || (claimsNone && audioStart < total && ! isChunk (readAt (stream, audioStart, 8), audioStart));
             break;
         }
-        const auto* b = static_cast<const juce::uint8*> (chunk.getData()) + 4;
-        const juce::uint32 size = bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
-        at += 8 + (juce::int64) size + (size & 1);
+        at += 8 + (juce::int64) sizeOf (chunk) + (sizeOf (chunk) & 1);
     }
     stream.setPosition (start);
-    return cut;
+    return misstated;
 }
 
 juce::String AudioSignature::nameOf (Format format)

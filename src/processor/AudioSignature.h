@@ -20,9 +20,11 @@ public:
     /** Reads the first bytes of the stream (from its start) and sets it back where it was. */
     static Format of (juce::InputStream& stream);
 
-    /** True for a WAV or AIFF stream that ends before its audio chunk begins: its header was cut short, which
-        the readers may take for a file of a few garbled samples. Reads from the start and sets it back. */
-    static bool endsBeforeItsAudio (juce::InputStream& stream, Format format);
+    /** True for a WAV or AIFF stream whose header does not say where its audio is: it ends before its audio
+        chunk begins (the header was cut short, which the readers may take for a few garbled samples), or its
+        audio chunk gives no audio while bytes that start no chunk follow it (the readers take it as empty).
+        Reads from the start and sets it back. */
+    static bool misstatesItsAudio (juce::InputStream& stream, Format format);
 
     /** "WAV", "AIFF", "FLAC", "Ogg" or "MP3"; empty for none. */
     static juce::String nameOf (Format format);

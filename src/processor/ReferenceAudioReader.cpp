@@ -80,7 +80,7 @@ void ReferenceAudioReader::open (std::unique_ptr<juce::InputStream> stream, cons
         return;
     }
     const auto formatName = AudioSignature::nameOf (kind);
-    if (AudioSignature::endsBeforeItsAudio (*stream, kind))
+    if (AudioSignature::misstatesItsAudio (*stream, kind))
     {
         error = refusal::damaged (name, formatName);
         return;

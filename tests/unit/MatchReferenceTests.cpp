@@ -206,6 +206,22 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
     const auto fmt = std::search (header, header + 200, "fmt ", "fmt " + 4) - header;
     ASSERT_LT (fmt, 200);
     std::memset (static_cast<char*> (zeroHz.getData()) + fmt + 12, 0, 4);
+    // An audio chunk whose size reads as no audio, with the audio behind it (a recording never finished);
+    // with a chunk behind it instead, the file really holds no audio.
+    const auto sizeAt = [] (const juce::MemoryBlock& bytes, const char* chunk)
+    {
+        const auto* b = static_cast<const char*> (bytes.getData());
+        return (size_t) (std::search (b, b + 200, chunk, chunk + 4) - b + 4);
+    };
+    const auto withAudioSize = [&] (juce::MemoryBlock bytes, const char* chunk, juce::uint32 size, bool bigEndian)
+    {
+        const auto stored = bigEndian ? juce::ByteOrder::swapIfLittleEndian (size) : juce::ByteOrder::swapIfBigEndian (size);
+        std::memcpy (static_cast<char*> (bytes.getData()) + sizeAt (bytes, chunk), &stored, 4);
+        return bytes;
+    };
+    const auto aiff = bytesOf (juce::AiffAudioFormat(), 16);
+    auto emptyThenList = withAudioSize (cut (wav, sizeAt (wav, "data") + 4), "data", 0, false);
+    emptyThenList.append ("LIST\4\0\0\0INFO", 12);
     juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
     tagOnly.append ("a tag and then text, no frames", 30);
     juce::MemoryBlock randomBytes (4096);
@@ -216,7 +232,10 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
     const struct { const char* name; juce::MemoryBlock bytes; juce::String says; } table[] = {
         { "cut header.wav", cut (wav, 30), " could not be read: its WAV" + damaged },
         { "0 Hz.wav", zeroHz, " could not be read: its WAV" + damaged },
-        { "cut header.aiff", cut (bytesOf (juce::AiffAudioFormat(), 16), 30), " could not be read: its AIFF" + damaged },
+        { "no size.wav", withAudioSize (wav, "data", 0, false), " could not be read: its WAV" + damaged },
+        { "cut header.aiff", cut (aiff, 30), " could not be read: its AIFF" + damaged },
+        { "no size.aiff", withAudioSize (aiff, "SSND", 8, true), " could not be read: its AIFF" + damaged },
+        { "empty then a chunk.wav", emptyThenList, " is too short for a reference: it needs at least 0.17 s of audio." },
         { "cut flac.wav", cut (bytesOf (juce::FlacAudioFormat(), 16), 20), " could not be read: its FLAC" + damaged },
         { "cut header.ogg", cut (bytesOf (juce::OggVorbisAudioFormat(), 16), 40), " could not be read: its Ogg" + damaged },
         { "tag only.mp3", tagOnly, " could not be read: its MP3" + damaged },
