@@ -3,10 +3,11 @@
 // folder that cannot be locked (a folder it may write but not read, a file system without locks). With
 // "unlockable" it logs as a host does, into a folder the caller made writable but not readable (0333), and with
 // "unwritable" into one the caller made readable but not writable (0555): this process gives up the right
-// to pass over file modes first, so that the modes stop even root. With "unloaded" it logs as a host does and
+// to pass over file modes first, so that the modes stop even root; with "readonly" likewise into a writable
+// folder whose quarel.log the caller made read-only (0444). With "unloaded" it logs as a host does and
 // exits as soon as its lines are appended, as a host unloading the plug-in: the log's own unload decides what
 // becomes of lines still waiting.
-//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked|unlockable|unwritable|unloaded]
+//   quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [unlocked|unlockable|unwritable|readonly|unloaded]
 #include "../unit/FileModeOverride.h"
 
 #include "vesk/log/LogFile.h"
@@ -18,6 +19,12 @@
 
 namespace
 {
+    bool isReadOnly (const juce::File& file)
+    {
+        const auto path = file.getFullPathName().toRawUTF8();
+        return ::access (path, F_OK) == 0 && ::access (path, W_OK) != 0;
+    }
+
     // The folder's modes stop this process as they stop an ordinary user.
     bool theModesHold (const juce::String& mode, const juce::File& folder)
     {
@@ -25,6 +32,8 @@ namespace
             return giveUpPassingOverFileModes() && ! vesk::log::LogFolderLock (folder).isOpen();
         if (mode == "unwritable")
             return giveUpPassingOverFileModes() && ::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0;
+        if (mode == "readonly")   // the read-only log, or where another writer has already set it aside
+            return giveUpPassingOverFileModes() && (isReadOnly (folder.getChildFile ("quarel.log")) || isReadOnly (folder.getChildFile ("quarel.1.log")));
         return true;
     }
 }
@@ -32,7 +41,7 @@ namespace
 int main (int argc, char** argv)
 {
     const juce::String mode (argc == 7 ? argv[6] : "");
-    const juce::StringArray modes { "unlocked", "unlockable", "unwritable", "unloaded" };
+    const juce::StringArray modes { "unlocked", "unlockable", "unwritable", "readonly", "unloaded" };
     if (argc != 6 && ! (argc == 7 && modes.contains (mode)))
     {
         std::fprintf (stderr, "usage: quarel_log_writer <log folder> <start file> <writer name> <lines> <padding bytes> [%s]\n",

@@ -515,6 +515,50 @@ TEST_F (LogFolder, TheNoteOnLostLinesNamesEachCauseWithItsCount)
     }
 }
 
+// A log made read-only (by hand, by a backup tool) in a folder that may be written is set aside as a full one
+// is, whatever its size: the lines go on into a new file and none is lost; the read-only log is kept as it was.
+TEST_F (LogFolder, AReadOnlyLogInAWritableFolderIsSetAsideAndNoLineIsLost)
+{
+    for (const juce::int64 size : { 100, 1048000 })
+    {
+        SCOPED_TRACE (size);
+        logFile().getParentDirectory().deleteRecursively();
+        fill (logFile(), size);
+        ASSERT_EQ (::chmod (logFile().getFullPathName().toRawUTF8(), 0444), 0);
+        asAnOrdinaryUser ([] { for (int i = 0; i < 101; ++i) vlog::append ("line " + juce::String (i)); });
+
+        juce::StringArray expected;
+        for (int i = 0; i < 101; ++i)
+            expected.add ("line " + juce::String (i));
+        EXPECT_EQ (messages().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+        EXPECT_EQ (logFile (vlog::rotatedName (1)).getSize(), size);
+    }
+}
+
+// Two hosts finding the log read-only: the first to write sets it aside, once, and the lines of both go on
+// whole and in order into the new file.
+TEST_F (LogFolder, TwoProcessesFindingTheLogReadOnlySetItAsideOnceAndLoseNothing)
+{
+    constexpr int perWriter = 1000, padding = 230;
+    fill (logFile(), 1048000);
+    ASSERT_EQ (::chmod (logFile().getFullPathName().toRawUTF8(), 0444), 0);
+
+    const juce::StringArray writers { "alpha", "beta" };
+    ASSERT_NO_FATAL_FAILURE (runWriters (writers, perWriter, padding, "readonly"));
+    EXPECT_EQ (logFile (vlog::rotatedName (1)).getSize(), 1048000);
+    EXPECT_FALSE (logFile (vlog::rotatedName (2)).exists());
+
+    WriterLines order (writers, padding);
+    for (const auto& line : linesOf (logFile()))
+    {
+        const auto writer = order.writerOf (line);
+        ASSERT_GE (writer, 0) << line;
+        ASSERT_TRUE (order.isNextOf (writer, line)) << line;
+    }
+    for (int w = 0; w < writers.size(); ++w)
+        EXPECT_EQ (order.linesOf (w), perWriter) << writers[w];
+}
+
 // Two hosts logging past the size limit into a folder where the log cannot be rotated, because the folder cannot
 // be locked or cannot be written: the lines that fit stay whole and in their order, the file stays within the
 // limit, and each process leaves its own note, in the room kept for notes, counting what it left out.

@@ -22,9 +22,9 @@ namespace vesk::log
     juce::String rotatedName (int n);
 
     /** Appends "YYYY-MM-DD HH:MM:SS message\n" (local time; CR and LF in the message become spaces) from any
-        thread but the audio thread. Rotates when the line would take the file past the limit for lines; in a
-        folder that cannot be locked, where rotating is not safe, or one where the rotation fails, drops the
-        line instead.
+        thread but the audio thread. Rotates when the line would take the file past the limit for lines, or
+        when the file may not be written (made read-only); in a folder that cannot be locked, where rotating
+        is not safe, or one where the rotation fails, drops the line instead.
         Never waits for another process: while one holds the log folder's lock, the line is written off the
         caller's thread once it lets go (at unload, after a short wait, without the lock). A line that cannot
         be written is dropped, and the next line written (or, when none comes, the note that flush writes) says

@@ -72,6 +72,17 @@ namespace
             current.moveFileTo (previous);
     }
 
+    // A log that may not be written (made read-only) in a folder that may is set aside as a full one is, so
+    // that the lines go on into a new file instead of being lost with every later one.
+    int openOrSetAside (const juce::File& dir, const juce::File& target, bool mayRotate)
+    {
+        const int fd = openForAppending (target);
+        if (fd >= 0 || ! mayRotate || (errno != EACCES && errno != EPERM) || ! target.existsAsFile())
+            return fd;
+        rotate (dir);
+        return openForAppending (target);
+    }
+
     enum class LineOutcome { written, pastTheLimit, notRotated, failed };
 
     // Lines stop short of the limit in every folder: only a note that no line follows may use the room kept
@@ -107,7 +118,7 @@ namespace
         const auto numBytes = (juce::int64) line.text.getNumBytesAsUTF8();
         const auto limit = limitFor (line);
 
-        int fd = openForAppending (target);
+        int fd = openOrSetAside (dir, target, mayRotate);
         if (fd < 0)
             return LineOutcome::failed;
 

@@ -37,7 +37,8 @@ namespace vesk::log
         that would take the file past maxFileBytes - noteRoomBytes (a closing note: past maxFileBytes) is
         written only after a rotation. With mayRotate (the caller holds the folder's lock) the file is rotated
         then; without it no rotation is safe. A line that the file cannot take, unrotated or where the rotation
-        failed, is not written: the log stops at the limit instead of growing.
+        failed, is not written: the log stops at the limit instead of growing. With mayRotate a file that may
+        not be written (made read-only) is rotated too, so that the lines go on into a new one.
         A line always starts a line of its own, even after one that a full disk cut short.
         The first line not written ends the run. */
     WrittenLines writeLines (const juce::File& folder, const std::vector<PendingLine>& lines, bool mayRotate);
