@@ -165,21 +165,31 @@ TEST_F (UpdateCheck, EachFailureLeavesOneLineSayingWhy)
 {
     serveRoutes ({ "tampered", "garbled", "lowercase" });
     const LogSandbox log;
-    const std::pair<const char*, const char*> failing[] = {
-        { "/status/404/ok", "no answer from the server (no connection, a time-out or an HTTP error)" },
-        { "/missing", "no answer from the server (no connection, a time-out or an HTTP error)" },
-        { "/tampered", "the answer is not a document signed by Vesk DSP" },
-        { "/garbled", "the answer is not a document signed by Vesk DSP" },
-        { "/lowercase", "the signed document does not describe a version of this product" },
+    // Addresses the address rule refuses, on the server's port: no request may reach it.
+    const auto elsewhere = server.url ("/ok").replace ("127.0.0.1", "localhost");
+    const auto otherLoopback = server.url ("/ok").replace ("127.0.0.1", "127.0.0.2");
+    const juce::String refused ("the address is refused, nothing was sent");
+    const std::pair<juce::String, juce::String> failing[] = {
+        { server.url ("/status/404/ok"), "no answer from the server (no connection, a time-out or an HTTP error)" },
+        { server.url ("/missing"), "no answer from the server (no connection, a time-out or an HTTP error)" },
+        { server.url ("/tampered"), "the answer is not a document signed by Vesk DSP" },
+        { server.url ("/garbled"), "the answer is not a document signed by Vesk DSP" },
+        { server.url ("/lowercase"), "the signed document does not describe a version of this product" },
+        { elsewhere, refused },
+        { otherLoopback, refused },
+        { server.url ("/redirect-to?" + elsewhere), "the server redirected to an address that is refused, " + elsewhere },
     };
 
-    for (const auto& [path, reason] : failing)
+    for (const auto& [address, reason] : failing)
     {
-        ASSERT_EQ (checkAt (path), UpdateState::failed) << path;
+        vesk::settings::write (keys::updateUrl, address);
+        checker->runCheck (true);
+        ASSERT_EQ (checker->state(), UpdateState::failed) << address;
         const auto lines = log.messages();
-        ASSERT_FALSE (lines.isEmpty()) << path;
-        EXPECT_EQ (lines[lines.size() - 1], "Update check failed: " + juce::String (reason) + " (" + server.url (path) + ")");
+        ASSERT_FALSE (lines.isEmpty()) << address;
+        EXPECT_EQ (lines[lines.size() - 1], "Update check failed: " + reason + " (" + address + ")");
     }
+    EXPECT_EQ (server.requests().size(), 6) << "the refused addresses were not asked";
 
     ASSERT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
     EXPECT_EQ (log.messages().size(), (int) std::size (failing)) << "one line per failed check, none for a good one";

@@ -78,6 +78,12 @@ juce::String userAgent()
 
 juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs)
 {
+    AddressRefusal refusal;
+    return httpRequest (address, body, timeoutMs, refusal);
+}
+
+juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs, AddressRefusal& refusal)
+{
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, 2 * timeoutMs);
     auto post = body.isNotEmpty();
     auto current = post ? withBody (address.toString (false), body) : address;
@@ -87,7 +93,10 @@ juce::String httpRequest (const juce::URL& address, const juce::String& body, in
     for (int redirects = 0;; ++redirects)
     {
         if (! isAllowedAddress (text, redirects == 0 || startIsLoopback))
+        {
+            refusal = { text, redirects > 0 };
             return {};
+        }
 
         auto headers = "User-Agent: " + userAgent();
 

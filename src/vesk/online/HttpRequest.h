@@ -16,4 +16,16 @@ namespace vesk::online
         within the time-out, or the whole request past twice the time-out. On a job's thread a stop of the
         job cancels it. */
     juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs);
+
+    /** Which address the address rule refused, when it refused one. */
+    struct AddressRefusal
+    {
+        juce::String address;     // empty when none was refused
+        bool redirected = false;  // a redirect named it
+
+        bool any() const noexcept { return address.isNotEmpty(); }
+    };
+
+    /** The same, and when the address rule refused the first address or a redirect's, which one. */
+    juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs, AddressRefusal& refusal);
 }

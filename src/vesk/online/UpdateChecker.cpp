@@ -1,6 +1,5 @@
 #include "UpdateChecker.h"
 
-#include "HttpRequest.h"
 #include "JobSlot.h"
 #include "ProductKey.h"
 #include "SignedJson.h"
@@ -30,8 +29,12 @@ namespace
         juce::WeakReference<UpdateChecker> checker;
     };
 
-    juce::String failureReason (const juce::String& answer, const juce::var& verified)
+    juce::String failureReason (const juce::String& answer, const AddressRefusal& refusal, const juce::var& verified)
     {
+        // The address rule refuses before anything is sent: no server was asked.
+        if (refusal.any())
+            return refusal.redirected ? "the server redirected to an address that is refused, " + refusal.address
+                                      : juce::String ("the address is refused, nothing was sent");
         if (answer.isEmpty())
             return "no answer from the server (no connection, a time-out or an HTTP error)";
         if (verified.isVoid())
@@ -46,7 +49,8 @@ UpdateChecker::UpdateChecker() : UpdateChecker (loadVerificationKey())
 }
 
 UpdateChecker::UpdateChecker (const juce::RSAKey& verificationKey)
-    : transport (httpRequest), key (verificationKey)
+    : transport (static_cast<juce::String (*) (const juce::URL&, const juce::String&, int, AddressRefusal&)> (httpRequest)),
+      key (verificationKey)
 {
 }
 
@@ -98,13 +102,14 @@ bool UpdateChecker::runCheck (bool forced)
     vesk::settings::write (keys::lastUpdateCheck, juce::String (now));
 
     const auto address = updateUrl();
-    const auto text = transport (juce::URL (address), {}, requestTimeoutMs);
+    AddressRefusal refusal;
+    const auto text = transport (juce::URL (address), {}, requestTimeoutMs, refusal);
     const auto doc = parseSignedJson (text, key);
     UpdateInfo found;
 
     if (! readUpdateDocument (doc, found))
     {
-        vesk::log::append ("Update check failed: " + failureReason (text, doc) + " (" + address + ")");
+        vesk::log::append ("Update check failed: " + failureReason (text, refusal, doc) + " (" + address + ")");
         finish (UpdateState::failed);
         return hasUpdate();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpRequest.h"
 #include "UpdateInfo.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -17,7 +18,7 @@ namespace vesk::online
     class UpdateChecker : public juce::ChangeBroadcaster
     {
     public:
-        using Transport = std::function<juce::String (const juce::URL&, const juce::String&, int)>;
+        using Transport = std::function<juce::String (const juce::URL&, const juce::String&, int, AddressRefusal&)>;
 
         static constexpr const char* builtInUpdateUrl = "https://veskdsp.example/updates/quarel.json";
         static constexpr int requestTimeoutMs = 5000;
