@@ -1,5 +1,7 @@
 #include "FactoryPresets.h"
 
+#include "vesk/text/Capitals.h"
+
 namespace ostival::presets
 {
 FactoryPreset makeFactoryPreset (const juce::String& category, const juce::String& name,
@@ -62,7 +64,7 @@ const std::vector<QuickStartTile>& quickStartTiles()
         std::vector<QuickStartTile> list;
         for (const auto& row : factoryTable())
             if (row.quickStart)
-                list.push_back ({ row.preset.name.toUpperCase(), row.preset.description, row.preset.name });
+                list.push_back ({ vesk::text::capitals (row.preset.name), row.preset.description, row.preset.name });
         return list;
     }();
     return tiles;

@@ -307,11 +307,12 @@ TEST_F (Screen, AReferenceFromAudioShowsItsNameInCapitalsOnOneLine)
 
     const struct { const char* file; const char* text; } table[] = {
         { "kick loop.wav", "REF KICK LOOP" }, { "", "REF FILE" }, { "kick\nloop\t2.flac", "REF KICK LOOP 2" },
+        { "mix 서울 москва αθήνα v2.wav", "REF MIX 서울 МОСКВА ΑΘΉΝΑ V2" },
     };
     for (const auto& row : table)
     {
-        learnFrom (row.file);
-        EXPECT_EQ (status(), row.text);
+        learnFrom (juce::String::fromUTF8 (row.file));
+        EXPECT_EQ (status(), juce::String::fromUTF8 (row.text));
     }
     ASSERT_GT (rig.processor.setReferenceFromAudio (reference, GuiRig::sampleRate), 0);
     EXPECT_EQ (status(), "REF FILE") << "audio given directly has no name";

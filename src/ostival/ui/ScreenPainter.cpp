@@ -6,6 +6,7 @@
 #include "SpectrumAnalyser.h"
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
+#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ juce::String singleLine (const juce::String& text)
 /** A file's name as the status shows it. */
 juce::String shownName (const juce::String& name)
 {
-    return name.isEmpty() ? juce::String ("FILE") : singleLine (name).toUpperCase();
+    return name.isEmpty() ? juce::String ("FILE") : vesk::text::capitals (singleLine (name));
 }
 
 /** name with all but kept of its characters replaced by an ellipsis, its start and end kept. */
@@ -391,7 +392,7 @@ juce::String ScreenPainter::readoutText (const QuarelPanel::Control& control)
         return "MIX " + value;
     if (control.partName == "matchamt")
         return "AMOUNT " + value;
-    return "GAIN STEP " + value.toUpperCase();
+    return "GAIN STEP " + vesk::text::capitals (value);
 }
 
 void ScreenPainter::drawReadouts (juce::Graphics& g)

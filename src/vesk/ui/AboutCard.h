@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vesk/text/Capitals.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -103,7 +105,7 @@ private:
     std::vector<Line> lines;
     Key checkKey { "CHECK FOR UPDATES" };
     Key manualKey { "MANUAL" };
-    Key webKey { juce::String (webDomain).toUpperCase() };
+    Key webKey { text::capitals (webDomain) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutCard)
 };

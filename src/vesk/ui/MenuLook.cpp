@@ -2,6 +2,7 @@
 
 #include "MenuItems.h"
 #include "Palette.h"
+#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -97,7 +98,7 @@ void MenuLook::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, b
         return;
     }
     idealHeight = 21;
-    idealWidth = juce::roundToInt (menuFont().getStringWidthFloat (text.toUpperCase())) + 90;
+    idealWidth = juce::roundToInt (menuFont().getStringWidthFloat (text::capitals (text))) + 90;
 }
 
 int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) { return 10; }

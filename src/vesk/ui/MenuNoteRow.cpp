@@ -2,6 +2,7 @@
 
 #include "MenuItems.h"
 #include "TextWrap.h"
+#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ MenuNoteRow::MenuNoteRow (const juce::String& text) : MenuRow (false), lines (wr
 
 juce::StringArray MenuNoteRow::wrap (const juce::String& text, float width)
 {
-    return wrapText (text.toUpperCase(), menuFont(), width);
+    return wrapText (text::capitals (text), menuFont(), width);
 }
 
 void MenuNoteRow::paint (juce::Graphics& g)
