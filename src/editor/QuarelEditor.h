@@ -7,6 +7,7 @@
 #include "vesk/ui/MenuLook.h"
 #include "vesk/ui/MenuTipWindow.h"
 #include "vesk/ui/PresetBrowser.h"
+#include "vesk/ui/ScaledInterface.h"
 #include "vesk/ui/TopBar.h"
 #include "vesk/ui/TooltipLook.h"
 #include "vesk/online/EditorLink.h"
@@ -25,6 +26,7 @@ class QuarelProcessor;
 */
 class QuarelEditor : public juce::AudioProcessorEditor,
                      public juce::FileDragAndDropTarget,
+                     public vesk::ScaledInterface,
                      private juce::ChangeListener,
                      private juce::Timer
 {
@@ -44,6 +46,7 @@ public:
     void refreshMidiLearn();
 
     float getUiScale() const noexcept { return scale; }
+    float interfaceScale() const override { return scale; }
     juce::Component& getView() noexcept { return view; }
     ostival::ui::QuarelPanel& getPanel() noexcept { return panel; }
     vesk::TopBar& getTopBar() noexcept { return topBar; }

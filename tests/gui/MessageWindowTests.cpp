@@ -195,9 +195,76 @@ TEST (MessagesFollowTheWindow, ALongFileNameWrapsInsideTheWindow)
         auto view = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         {
             juce::Graphics g (view);
-            g.drawImageAt (image, shown.getX() - window.getX(), shown.getY() - window.getY());
+            g.drawImageAt (alert.createComponentSnapshot (alert.getLocalBounds(), true, size), shown.getX() - window.getX(),
+                           shown.getY() - window.getY());
         }
         EXPECT_TRUE (GuiRig::saveScreenshot (view, "message-long-name-" + juce::String (juce::roundToInt (size * 100))).existsAsFile());
         answerAlert (alert, juce::KeyPress::returnKey);
+    }
+}
+
+// Messages and questions, the editor's and the preset browser's, are laid out alike at every interface size and
+// drawn at that size, within the window.
+TEST (MessagesFollowTheWindow, MessagesAndQuestionsAreDrawnAtTheInterfaceSize)
+{
+    const auto song = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Song.quarel");
+    const auto onlyANotice = [] { return alertsOnTheDesktop().size() == 1 && alertButtons (*modalAlert()) == juce::StringArray ("OK"); };
+    const struct { const char* name; std::function<bool (QuarelEditor&)> open; } table[] = {
+        { "notice", [] (QuarelEditor& e)
+          {
+              e.filesDropped ({ missing ("Reference mix, second master.wav").getFullPathName() }, 0, 0);
+              return waitForAlerts (1);
+          } },
+        { "question", [&] (QuarelEditor& e)
+          {
+              song.replaceWithText ("the user's own bytes");
+              e.saveChosenPresetFile (song.withFileExtension (""));
+              return waitForAlerts (1);
+          } },
+        { "browser-notice", [&] (QuarelEditor& e)
+          {
+              e.showPresetBrowser (true);
+              e.getBrowser()->rename (*userItem (*e.getBrowser(), "Mine"));
+              typeInto (*modalAlert(), "Taken");
+              answerAlert (*modalAlert(), juce::KeyPress::returnKey);
+              return GuiRig::pumpUntil (onlyANotice);
+          } },
+    };
+    for (const auto& row : table)
+    {
+        juce::Rectangle<int> laidOut;
+        for (const auto size : { 1.0f, 0.75f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (size));
+            GuiRig rig (size);
+            for (const auto* name : { "Mine", "Taken" })
+                ASSERT_EQ (rig.processor.getPlatform().saveUserPreset (name, {}, false), ostival::presets::SaveStatus::saved);
+            auto& editor = rig.openEditor();
+            ASSERT_TRUE (row.open (editor));
+            GuiRig::pump (100);
+            auto& alert = *modalAlert();
+            if (laidOut.isEmpty())
+                laidOut = alert.getLocalBounds();
+            // Laid out as at 100 %, but for the unit that the alert's pixel bounds may round away.
+            EXPECT_NEAR (alert.getWidth(), laidOut.getWidth(), 1);
+            EXPECT_NEAR (alert.getHeight(), laidOut.getHeight(), 1);
+
+            const auto shown = alert.getScreenBounds();
+            const auto window = rig.window().getScreenBounds();
+            std::printf ("%s at %.0f %%: %d x %d px\n", row.name, size * 100.0f, shown.getWidth(), shown.getHeight());
+            EXPECT_NEAR (shown.getWidth(), laidOut.getWidth() * size, 2.0);
+            EXPECT_NEAR (shown.getHeight(), laidOut.getHeight() * size, 2.0);
+            EXPECT_TRUE (shown.getX() >= window.getX() && shown.getRight() <= window.getRight());
+
+            // The window as the user sees it, with the alert over it, both at their size on the screen.
+            auto view = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            {
+                juce::Graphics g (view);
+                g.drawImageAt (alert.createComponentSnapshot (alert.getLocalBounds(), true, size), shown.getX() - window.getX(),
+                               shown.getY() - window.getY());
+            }
+            GuiRig::saveScreenshot (view, "message-" + juce::String (row.name) + "-" + juce::String (juce::roundToInt (size * 100)));
+            ostival::presets::presetsFolder().deleteRecursively();
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "KitAlert.h"
 
+#include "ScaledInterface.h"
 #include "TextWrap.h"
 
 #include <cmath>
@@ -20,13 +21,29 @@ constexpr int fieldGap = 10;
 constexpr int fieldSpace = 50;
 // As JUCE bounds an alert by the screen, this one is bounded by its window too.
 constexpr float windowShare = 0.7f;
+
+// JUCE draws an alert at the scale of the component it speaks for, which inside a shrunken overlay is smaller
+// than the interface and outside the scaled view is none of it: the interface around it decides instead.
+float scaleFor (juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (auto* scaled = dynamic_cast<ScaledInterface*> (c))
+            return juce::Component::getApproximateScaleFactorForComponent (c) * scaled->interfaceScale();
+    return component != nullptr ? juce::Component::getApproximateScaleFactorForComponent (component) : 1.0f;
+}
 }
 
 KitAlert::KitAlert (const juce::String& title, const juce::String& messageText, juce::Component* speaksForComponent)
     : juce::AlertWindow (title, messageText, juce::MessageBoxIconType::NoIcon, speaksForComponent),
       message (messageText),
-      parent (speaksForComponent)
+      parent (speaksForComponent),
+      scale (scaleFor (speaksForComponent))
 {
+}
+
+float KitAlert::getDesktopScaleFactor() const
+{
+    return scale * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 void KitAlert::show (std::function<void (int)> answer)
@@ -72,15 +89,17 @@ void KitAlert::lookAndFeelChanged()
     layOut();
 }
 
+juce::Rectangle<int> KitAlert::screenArea() const
+{
+    return (getParentMonitorArea().toFloat() / scale).toNearestInt();
+}
+
 float KitAlert::widthLimit() const
 {
-    auto limit = windowShare * (float) getParentWidth();
+    auto limit = windowShare * (float) screenArea().getWidth();
+    // The window's width on the screen, in this alert's units.
     if (auto* window = parent != nullptr ? parent->getTopLevelComponent() : nullptr; window != nullptr && window->isShowing())
-    {
-        // The window's width on the screen, in this alert's units (it may be drawn at the scale of what it speaks for).
-        const auto alertScale = getDesktopScaleFactor() / juce::Desktop::getInstance().getGlobalScaleFactor();
-        limit = juce::jmin (limit, windowShare * (float) window->getScreenBounds().getWidth() / alertScale);
-    }
+        limit = juce::jmin (limit, windowShare * (float) window->getScreenBounds().getWidth() / scale);
     // Never below JUCE's narrowest alert: a window that narrow is none the editor has.
     return juce::jmax (limit, (float) minimumWidth);
 }
@@ -102,7 +121,7 @@ void KitAlert::layOut()
     auto h = textBottom + (int) fields.size() * fieldSpace;
     if (! keys.empty())
         h += 20 + keys.front()->getHeight();
-    h = juce::jmin (h, getParentHeight() - 50);
+    h = juce::jmin (h, screenArea().getHeight() - 50);
 
     if (isVisible())
         setBounds (getBounds().withSizeKeepingCentre (w, h));

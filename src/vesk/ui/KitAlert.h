@@ -8,7 +8,8 @@
 namespace vesk
 {
 /**
-    The kit's alert window, without an icon, centred over the component it speaks for. Its text is laid out as
+    The kit's alert window, without an icon, centred over the component it speaks for and drawn at the size of
+    the interface that holds it (a ScaledInterface; JUCE's scale of the component where there is none). Its text is laid out as
     JUCE lays out an alert's, but no wider than that component's window allows (a share of its width) and with a
     word too long for a line broken across lines, so that a long file name never makes it wider than the window.
     Return presses only a button registered for it (never the lone button by default). Fields get no labels.
@@ -29,6 +30,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void paint (juce::Graphics& g) override;
     void lookAndFeelChanged() override;
+    float getDesktopScaleFactor() const override;
 
 private:
     bool hasButtonFor (const juce::KeyPress& key);
@@ -39,9 +41,12 @@ private:
     std::vector<juce::TextEditor*> fieldsInOrder() const;
     /** The widest the alert may be, in its own units. */
     float widthLimit() const;
+    /** The screen the alert is on, in its own units. */
+    juce::Rectangle<int> screenArea() const;
 
     const juce::String message;
     const juce::Component::SafePointer<juce::Component> parent;
+    const float scale;   // of the alert's units on the screen, before the desktop's own scale
     juce::TextLayout textLayout;
     juce::Rectangle<int> textArea;
 };
