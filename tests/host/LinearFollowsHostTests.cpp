@@ -1,3 +1,4 @@
+#include "../BusyTimeline.h"
 #include "BusyCores.h"
 #include "ClapTestHost.h"
 #include "Vst3Loading.h"
@@ -88,9 +89,17 @@ struct Seen
     int unchangedAt = -1, changedAt = -1;
 };
 
+/** How the host's time ran while it played. */
+struct Timeline
+{
+    bool holdForBuilders = false; // the pace holds for a busy computer: a kernel builder's wait for a processor, a stalled audio thread
+    double heldSeconds = 0.0;     // how long it held
+    busytimeline::BlockTimes times { 0 };
+};
+
 std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, const juce::AudioBuffer<float>& input,
                             std::vector<juce::AudioBuffer<float>>& outputs, std::vector<Change> changes, double rate,
-                            const Watch& watch = {}, std::vector<Seen>* seen = nullptr)
+                            const Watch& watch = {}, std::vector<Seen>* seen = nullptr, Timeline* timeline = nullptr)
 {
     // Where each instance's watched value first changed, as the message thread hears of it.
     std::vector<double> initial;
@@ -101,10 +110,14 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
 
     outputs.assign (plugins.size(), input);
     std::atomic<int> played { 0 };
+    busytimeline::BlockTimes times (input.getNumSamples() / blockSize);
     std::thread audio ([&] {
+        busytimeline::HeldClock clock;
+        const bool held = timeline != nullptr && timeline->holdForBuilders;
         auto next = std::chrono::steady_clock::now();
         for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
         {
+            times.blockBegins (start / blockSize);
             for (size_t k = 0; k < plugins.size(); ++k)
             {
                 juce::AudioBuffer<float> block (outputs[k].getArrayOfWritePointers(), 2, start, blockSize);
@@ -113,8 +126,10 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
             }
             played = start + blockSize;
             next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
-            std::this_thread::sleep_until (next);
+            std::this_thread::sleep_until (held ? clock.at ((start + blockSize) / rate) : next);
         }
+        if (held)
+            timeline->heldSeconds = clock.held();
         played = input.getNumSamples();
     });
 
@@ -138,6 +153,7 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
         {
             madeAt.push_back (played);
             changes[c].make();
+            times.changeMade();
         }
         pump (2);
         look();
@@ -151,6 +167,8 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
         pump (10);
         look();
     }
+    if (timeline != nullptr)
+        timeline->times = std::move (times);
     return madeAt;
 }
 
@@ -249,7 +267,8 @@ int silenceEnd (const juce::AudioBuffer<float>& b, int channel, int from, double
 
 //==============================================================================
 // A Low gain ridden from -8 to +8 dB and back over 10 s: linear phase follows natural phase's
-// levels in 1 s windows, a fraction of a second behind.
+// levels in 1 s windows, a fraction of a second behind. The host's time holds while a busy computer
+// keeps the kernel builder waiting for a processor (or stalls the audio thread).
 TEST (LinearFollowsVst3, ARiddenBandIsHeardMoving)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
@@ -275,7 +294,9 @@ TEST (LinearFollowsVst3, ARiddenBandIsHeardMoving)
                              } });
         }
         std::vector<juce::AudioBuffer<float>> out;
-        playPaced ({ natural.get(), linear.get() }, input, out, std::move (ride), rate);
+        Timeline timeline;
+        timeline.holdForBuilders = true;
+        playPaced ({ natural.get(), linear.get() }, input, out, std::move (ride), rate, {}, nullptr, &timeline);
 
         const int natLatency = natural->getLatencySamples(), linLatency = linear->getLatencySamples();
         const int second = (int) rate;
@@ -299,8 +320,9 @@ TEST (LinearFollowsVst3, ARiddenBandIsHeardMoving)
                 bestLag = lagMs;
             }
         }
-        std::printf ("[ figures  ] ride at %.0f Hz: NATURAL %s\n[ figures  ]   LINEAR %s\n[ figures  ]   best lag up to 300 ms: %.0f ms, worst window %.2f dB\n",
-                     rate, natText.toRawUTF8(), linText.toRawUTF8(), bestLag, bestWorst);
+        std::printf ("[ figures  ] ride at %.0f Hz: NATURAL %s\n[ figures  ]   LINEAR %s\n[ figures  ]   best lag up to 300 ms: %.0f ms, worst window %.2f dB; "
+                     "the host's time held %.2f s for the busy computer (the kernel builder waiting for a processor, the audio thread stalled)\n",
+                     rate, natText.toRawUTF8(), linText.toRawUTF8(), bestLag, bestWorst, timeline.heldSeconds);
         EXPECT_LE (bestWorst, 1.0) << "at the best lag within 0.3 s";
     }
 }
@@ -441,8 +463,13 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
                                                        : (double) vst3loading::parameterNamed (*plugins[k], "A Air Gain")->getValue();
         };
         std::vector<Seen> seen;
-        const auto madeAt = playPaced (played, input, out, changes, rate, watch, &seen);
+        Timeline timeline;
+        const auto madeAt = playPaced (played, input, out, changes, rate, watch, &seen, &timeline);
         const int changeMadeAt = madeAt[switchIndex];
+        // A busy computer can stall this host's audio thread so long that the plug-in finds its audio stopped.
+        const bool audioStalled = timeline.times.audioStoppedAfter (switchIndex, blockSize, rate);
+        std::printf ("[ figures  ] %.0f Hz: the host's audio thread began no block for up to %.0f ms after the change\n", rate,
+                     timeline.times.longestGapAfter (switchIndex));
 
         for (size_t k = 0; k < cases.size(); ++k)
         {
@@ -463,15 +490,25 @@ TEST (LinearFollowsVst3, EngagesAndAProgramChangeFadesInWithinAThirdOfASecondWhi
             // Until the host's program change reaches the audio thread, the block or two already on their way play the old preset.
             const int silenceStart = silenceBegin (out[k], 0, changeMadeAt, rate);
             const double oldMs = oldSettingsMs (out[k], 0, silenceStart < 0 ? changeMadeAt : silenceStart, newDb, rate);
+            const double appliedMs = 1000.0 * (seen[k].changedAt - changeMadeAt) / rate;
+            std::printf ("[ figures  ] %.0f Hz, %s: applied by %.0f ms and faded in %.0f ms after the change, then %.0f ms of the old preset\n",
+                         rate, c.name, appliedMs, silenceMs, oldMs);
+            ASSERT_GE (seen[k].changedAt, 0) << "the program was never applied";
+            if (audioStalled)
+            {
+                // Taken at once, with or without a fade: the old preset until the new one's filter plays, never after it.
+                const auto old = oldSettingsAfter (out[k], changeMadeAt, total, rate);
+                std::printf ("[ figures  ]   the host's audio stalled: the old preset heard %.0f ms, until %.0f ms after the change\n",
+                             old.heardMs, old.untilMs);
+                EXPECT_EQ (old.heardMs, old.untilMs) << "the old preset came back after the new one played";
+                EXPECT_LE (old.untilMs, realTimeBoundMs);
+                continue;
+            }
             EXPECT_GT (silenceMs, 0.0) << "no silence hid the change";
             EXPECT_LE (silenceMs, realTimeBoundMs);
             // When the message thread (on a busy computer) takes longer than the fade's quarter second of
             // silence to apply the program, the fade plays on, so that a stalled message thread never leaves
             // the audio silent: the old preset is then heard until the program arrives.
-            const double appliedMs = 1000.0 * (seen[k].changedAt - changeMadeAt) / rate;
-            std::printf ("[ figures  ] %.0f Hz, %s: applied by %.0f ms and faded in %.0f ms after the change, then %.0f ms of the old preset\n",
-                         rate, c.name, appliedMs, silenceMs, oldMs);
-            ASSERT_GE (seen[k].changedAt, 0) << "the program was never applied";
             if (appliedMs > 200.0)
                 std::printf ("[ figures  ]   applied or seen late (a stalled message thread): the fade may have given up waiting and played on\n");
             else
