@@ -68,7 +68,8 @@ juce::AudioBuffer<float> tones (double rate, int numSamples, std::vector<std::pa
     Plays instances on one input at the host's real-time pace on an audio thread of its own, while
     this (the message) thread runs the plug-ins' message loop and makes each change once the audio
     has reached its position, as a user or the host's automation would. Returns where each change
-    was made, in samples.
+    was made, in samples: the first block begun after it (on a busy computer the audio thread may play
+    on between this thread's look at the audio and its change).
 */
 struct Change
 {
@@ -109,7 +110,7 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
         seen->assign (plugins.size(), {});
 
     outputs.assign (plugins.size(), input);
-    std::atomic<int> played { 0 };
+    std::atomic<int> played { 0 }, begun { 0 };
     busytimeline::BlockTimes times (input.getNumSamples() / blockSize);
     std::thread audio ([&] {
         busytimeline::HeldClock clock;
@@ -117,6 +118,7 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
         auto next = std::chrono::steady_clock::now();
         for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
         {
+            begun = start;
             times.blockBegins (start / blockSize);
             for (size_t k = 0; k < plugins.size(); ++k)
             {
@@ -151,8 +153,8 @@ std::vector<int> playPaced (std::vector<juce::AudioPluginInstance*> plugins, con
     {
         for (; c < changes.size() && played >= changes[c].at; ++c)
         {
-            madeAt.push_back (played);
             changes[c].make();
+            madeAt.push_back (begun + blockSize);
             times.changeMade();
         }
         pump (2);
