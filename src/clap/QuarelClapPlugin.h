@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+class QuarelProcessor;
+
 namespace quarel::clap
 {
 /**
@@ -68,6 +70,7 @@ private:
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const clap_host_t* host;
     std::unique_ptr<juce::AudioProcessor> processor;
+    QuarelProcessor* quarelProcessor = nullptr; // the same processor, when it is ours (tests wrap others)
     clap_plugin_t plugin {};
 
     const clap_host_params_t* hostParams = nullptr;

@@ -249,7 +249,7 @@ quarel::BandSettings QuarelProcessor::bandSettings (int channel, int band)
 {
     const int ch = effectiveChannel (channel);
     const int b = juce::jlimit (0, 3, band);
-    const auto knobs = readBand (ch, b, displayKnobCache[ch][b]);
+    const auto knobs = readBand (bandRaw[ch][b], b, displayKnobCache[ch][b]);
     return quarel::designInput (knobs, b);
 }
 
@@ -284,10 +284,19 @@ void QuarelProcessor::passThroughUnprepared (juce::AudioBuffer<float>& buffer, j
     fillOutputChannels (buffer);
 }
 
+void QuarelProcessor::blockDone() noexcept
+{
+    if (! wrapperCountsHostCalls.load (std::memory_order_relaxed))
+        linkCopyMarks.hostCallDone();
+}
+
 void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! prepared.load (std::memory_order_acquire))
-        return passThroughUnprepared (buffer, midi);
+    {
+        passThroughUnprepared (buffer, midi);
+        return blockDone();
+    }
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -325,12 +334,16 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (displayEnabled.load (std::memory_order_relaxed))
         displayFeed.push (buffer, n);
+    blockDone();
 }
 
 void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! prepared.load (std::memory_order_acquire))
-        return passThroughUnprepared (buffer, midi);
+    {
+        passThroughUnprepared (buffer, midi);
+        return blockDone();
+    }
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -340,12 +353,12 @@ void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     const int n = activeChannelCount (buffer);
     scrubNonFinite (buffer, n);
     engine.processBypassed (buffer, n);
+    blockDone();
 }
 
-EngineSettings::Band QuarelProcessor::readBand (int channel, int b, BandKnobCache& knob) const
+EngineSettings::Band QuarelProcessor::readBand (BandValues values, int b, BandKnobCache& knob) const
 {
     EngineSettings::Band band;
-    const auto* values = bandRaw[channel][b];
     band.on = isOn (values[ParamIds::kindOn]);
     band.shelf = isOn (values[ParamIds::kindShelf]);
     band.bw = values[ParamIds::kindBw]->load (std::memory_order_relaxed);
@@ -378,16 +391,21 @@ EngineSettings QuarelProcessor::snapshotSettings()
     s.mode = rounded (modeRaw);
 
     // Leaving Link, channel B takes A's values a moment later on the message thread; until then it
-    // plays them already, so that the change of mode alone is heard, in either phase.
-    const bool bReadsA = s.mode != 0 && linkCopyPending.load();
+    // plays them already, so that the change of mode alone is heard, in either phase. The controls the
+    // host set for B with the switch or after it keep their own: the copy leaves them alone.
+    const bool copyPending = s.mode != 0 && linkCopyPending.load();
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const int source = bReadsA ? 0 : ch;
         for (int b = 0; b < 4; ++b)
-            s.bands[ch][b] = readBand (source, b, knobCache[ch][b]);
-        s.hpf[ch] = rounded (hpfRaw[source]);
-        s.lpf[ch] = rounded (lpfRaw[source]);
+        {
+            const std::atomic<float>* values[ParamIds::numBandKinds];
+            for (int k = 0; k < ParamIds::numBandKinds; ++k)
+                values[k] = bandRaw[sourceOf (ch, b * ParamIds::numBandKinds + k, copyPending)][b][k];
+            s.bands[ch][b] = readBand (values, b, knobCache[ch][b]);
+        }
+        s.hpf[ch] = rounded (hpfRaw[sourceOf (ch, LinkCopyMarks::hpfIndex, copyPending)]);
+        s.lpf[ch] = rounded (lpfRaw[sourceOf (ch, LinkCopyMarks::lpfIndex, copyPending)]);
     }
 
     s.eqIn = isOn (eqInRaw);
@@ -405,6 +423,11 @@ EngineSettings QuarelProcessor::snapshotSettings()
     return s;
 }
 
+int QuarelProcessor::sourceOf (int ch, int index, bool copyPending) const noexcept
+{
+    return ch == 1 && copyPending && ! linkCopyMarks.hostSet (index) ? 0 : ch;
+}
+
 void QuarelProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParamIds::mode)
@@ -413,6 +436,7 @@ void QuarelProcessor::parameterChanged (const juce::String& parameterID, float n
         const int old = modeValue.exchange (m);
         if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
         {
+            linkCopyMarks.noteSwitch();
             linkCopyRequest = linkCopyCancels.load();
             linkCopyPending = true;
             linkCopyTrigger.trigger();
@@ -445,17 +469,10 @@ void QuarelProcessor::handleAsyncUpdate()
     // message queue) or while it runs (a host restoring on another thread) stops it.
     linkCopyThread = juce::Thread::getCurrentThreadId();
     const auto requestedAt = linkCopyRequest.load();
-    auto copyUnlessCancelled = [&] (const juce::String& sourceId, const juce::String& destinationId) {
-        if (linkCopyCancels.load() == requestedAt && platform.applyingCount.load() <= 0)
-            copyParameter (sourceId, destinationId);
-    };
-
-    for (int b = 0; b < ParamIds::numBands; ++b)
-        for (int k = 0; k < ParamIds::numBandKinds; ++k)
-            copyUnlessCancelled (quarel::bandParamId (0, b, k), quarel::bandParamId (1, b, k));
-
-    copyUnlessCancelled (ParamIds::hpfA, ParamIds::hpfB);
-    copyUnlessCancelled (ParamIds::lpfA, ParamIds::lpfB);
+    // What the host set for channel B with the switch or after it stays.
+    for (int i = 0; i < LinkCopyMarks::count; ++i)
+        if (linkCopyCancels.load() == requestedAt && platform.applyingCount.load() <= 0 && ! linkCopyMarks.hostSet (i))
+            copyParameter (LinkCopyMarks::idOf (0, i), LinkCopyMarks::idOf (1, i));
     if (linkCopyCancels.load() == requestedAt)
         linkCopyPending = false;
     linkCopyThread = nullptr;

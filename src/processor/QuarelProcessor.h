@@ -4,6 +4,7 @@
 
 #include "DisplayFeed.h"
 #include "HostRestarts.h"
+#include "LinkCopyMarks.h"
 #include "dsp/EngineSettings.h"
 #include "ResponseCurves.h"
 #include "MatchControl.h"
@@ -123,6 +124,13 @@ public:
         change shows whether it does.
     */
     void hostRestartsForLatency() noexcept { hostRestarts.formatRestarts(); }
+    /**
+        The CLAP wrapper's call: it may split one host process call into several blocks, so it tells
+        the end of each call itself (hostCallDone) and the blocks stop counting.
+    */
+    void hostCallsCountedByWrapper() noexcept { wrapperCountsHostCalls.store (true); }
+    /** The end of one of the host's process calls; see LinkCopyMarks. */
+    void hostCallDone() noexcept { linkCopyMarks.hostCallDone(); }
     /** The VST3 wrapper hands over the host's context: a host known to play on in a new latency is told apart. */
     void setIHostApplication (Steinberg::FUnknown* hostContext) override;
 
@@ -150,8 +158,13 @@ private:
         float snappedFreqHz = 0.0f;
     };
 
+    using BandValues = const std::atomic<float>* const*; // a band's values, by kind
     /** A band's knob values as the engine uses them: frequency and gain steps applied, true gain solved through cache. */
-    EngineSettings::Band readBand (int channel, int band, BandKnobCache& cache) const;
+    EngineSettings::Band readBand (BandValues values, int band, BandKnobCache& cache) const;
+    /** The channel whose control index (see LinkCopyMarks) channel ch plays: B reads A's until the copy is made. */
+    int sourceOf (int ch, int index, bool copyPending) const noexcept;
+    /** Each processBlock is a host process call, unless the wrapper counts the calls itself. */
+    void blockDone() noexcept;
     int effectiveChannel (int channel) const;
     void handleAsyncUpdate() override;
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
@@ -184,8 +197,10 @@ private:
     std::atomic<unsigned> linkCopyCancels { 0 };
     std::atomic<unsigned> linkCopyRequest { 0 }; // linkCopyCancels when the copy was last asked for
     std::atomic<juce::Thread::ThreadID> linkCopyThread { nullptr }; // the thread running the copy, while it runs
-    // A copy asked for and not yet run: the settings snapshot reads channel A for B meanwhile.
+    // A copy asked for and not yet run: the settings snapshot reads channel A for B meanwhile, but for
+    // the controls the host set with the switch or after it.
     std::atomic<bool> linkCopyPending { false };
+    std::atomic<bool> wrapperCountsHostCalls { false };
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
     BandKnobCache knobCache[2][4];
@@ -221,6 +236,9 @@ private:
 
     vesk::online::InstanceToken onlineToken;
     ostival::Platform platform;
+    LinkCopyMarks linkCopyMarks { parameters, [this] {
+                                     return linkCopyThread.load() == juce::Thread::getCurrentThreadId() || platform.applyingCount.load() > 0;
+                                 } };
 
     // Starts the A-to-B copy from any thread without a lock; last, so that it stops polling first.
     PolledTrigger linkCopyTrigger { [this] { triggerAsyncUpdate(); } };

@@ -343,6 +343,22 @@ TEST_F (Panel, APressKeepsItsParameterUntilReleaseWhenLinkComesMidDrag)
     }
 }
 
+// The user's own switch out of Link copies all of channel A to B, even over values the host set for B just before
+// the click; what the host sends for B after the click stays.
+TEST_F (Panel, TheChannelKeysLeaveLinkWithAFullCopyOfChannelA)
+{
+    rig.set ("a1Gain", 5.0f);
+    rig.set ("a3Gain", -4.0f);
+    rig.set ("b1Gain", -7.0f); // the host, while the transport stands: nothing plays between these and the click
+    click (control ("chan2"));
+    ASSERT_EQ (plain ("mode"), 1.0f);
+    rig.set ("b3Gain", 9.0f); // the host, after the click, before the copy is made
+    GuiRig::pumpUntil ([&] { return plain ("b1Gain") == 5.0f; }, 5000);
+    GuiRig::pump();
+    EXPECT_EQ (plain ("b1Gain"), 5.0f) << "the host's value from before the click is replaced by channel A's";
+    EXPECT_EQ (plain ("b3Gain"), 9.0f) << "the host's value after the click stays";
+}
+
 TEST_F (Panel, GeometryAndLogo)
 {
     EXPECT_EQ (control ("b0_gain").getBounds(), juce::Rectangle<int> (284, 345, 69, 69));

@@ -58,6 +58,15 @@ void runMessageLoop (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+
+// One of the host's blocks: what the host set before it no longer goes with a change of mode that follows.
+void hostBlock (QuarelProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 16);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
 }
 
 TEST (StateRestore, WinsOverAnAToBCopyStillPending)
@@ -83,7 +92,9 @@ TEST (StateRestore, WinsOverAnAToBCopyStillPending)
     EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f) << "a late copy overwrote the restored channel B";
     EXPECT_EQ (plainOf (processor, "b3On"), 0.0f);
 
-    // Without a restore the same change copies A to B, once the message thread gets to it.
+    // Without a restore the same change copies A to B, once the message thread gets to it (channel B's values
+    // were set a host block before it, not with it).
+    hostBlock (processor);
     setPlain (processor, "mode", 0.0f);
     automation.perform ([&] { setPlain (processor, "mode", 2.0f); });
     EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f);
