@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // The built VST3 and CLAP behind one interface, for tests that play either the same way.
 namespace hostplayers
@@ -220,6 +221,20 @@ public:
     double sampleRate = 48000.0;
     int restartsAsked = 0;
 };
+
+/** Plays one block of noise, a quarter of full scale on each side, and appends what comes out, interleaved. */
+inline void playNoiseBlock (Player& player, juce::Random& random, std::vector<float>& output)
+{
+    float left[blockSize], right[blockSize];
+    for (int i = 0; i < blockSize; ++i)
+    {
+        left[i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+        right[i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+    }
+    player.play (left, right, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        output.insert (output.end(), { left[i], right[i] });
+}
 
 inline std::unique_ptr<Player> makePlayer (bool clap, bool offline = false)
 {

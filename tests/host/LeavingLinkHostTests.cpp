@@ -133,19 +133,12 @@ std::vector<float> render (bool clap, bool offline, const Case* c, juce::StringA
     player->start (rate);
 
     juce::Random random (71);
-    std::vector<float> left (blockSize), right (blockSize), output;
+    std::vector<float> output;
     for (int b = 0; b < renderBlocks; ++b)
     {
         if (c != nullptr)
             applyDue (*player, *c, b);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            left[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-            right[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-        }
-        player->play (left.data(), right.data(), blockSize);
-        for (int i = 0; i < blockSize; ++i)
-            output.insert (output.end(), { left[(size_t) i], right[(size_t) i] });
+        playNoiseBlock (*player, random, output);
         if (b % 8 == 7)
             player->idle (1);
     }

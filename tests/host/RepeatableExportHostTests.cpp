@@ -51,18 +51,9 @@ std::vector<float> renderExport (bool clap, const ExportCase& c)
     player->start (c.rate);
 
     juce::Random random (68);
-    std::vector<float> left (blockSize), right (blockSize), output;
+    std::vector<float> output;
     for (int b = 0; b < (int) (exportSeconds * c.rate) / blockSize; ++b)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            left[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-            right[(size_t) i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-        }
-        player->play (left.data(), right.data(), blockSize);
-        for (int i = 0; i < blockSize; ++i)
-            output.insert (output.end(), { left[(size_t) i], right[(size_t) i] });
-    }
+        hostplayers::playNoiseBlock (*player, random, output);
     return output;
 }
 
