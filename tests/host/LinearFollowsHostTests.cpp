@@ -683,19 +683,21 @@ TEST (LinearFollowsVst3, LeavingLinkWhileABandMovesLeavesChannelBWhereTheMessage
         plugin->prepareToPlay (rate, blockSize);
         auto* gainA = vst3loading::parameterNamed (*plugin, "A Low Gain");
         auto* mode = vst3loading::parameterNamed (*plugin, "Channel Mode");
+        auto* gainB = vst3loading::parameterNamed (*plugin, "B Low Gain");
         juce::AudioBuffer<float> block (2, blockSize);
         for (int b = 0; b < 40; ++b)
         {
             gainA->setValue (riddenA (b));
             if (b == leaveLinkBlock)
                 mode->setValue (mode->getValueForText ("L/R"));
-            if (b == messageThreadBlock)
-                pump (50);
+            // The host's message thread turns until the copy is made: on a busy machine one turn may not get there.
+            for (int waited = 0; b == messageThreadBlock && waited < 5000 && gainB->getValue() == 0.5f; waited += 10)
+                pump (10);
             block.clear();
             juce::MidiBuffer midi;
             plugin->processBlock (block, midi);
         }
-        return vst3loading::parameterNamed (*plugin, "B Low Gain")->getValue();
+        return gainB->getValue();
     };
 
     for (const int messageThreadBlock : { 12, 30 })
