@@ -565,25 +565,35 @@ void Engine::updateSoloFilter (int band, int n) noexcept
     // The lanes as the solo filter hears them: from the band network, or as the linear path hands them over.
     const SoloFilter::Routing routing { linearPath.isActive() ? midSide && n == 2 : network.isMidSide(), network.isLinked() };
     SoloFilter::Tuning tunings[2];
+    // A filter cannot follow its band through a jump (a change too large to glide): it keeps its tuning and
+    // crossfades to a new filter, in natural phase with the bank the band jumped in, in linear phase once
+    // the kernel built for the jump plays.
+    if (network.bandsJumped())
+        for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
+            if (soloVoiceTunings (voice, tunings))
+                soloFilter.holdOnJump (voice, tunings);
     soloTunings (band, routing.linked, tunings);
     soloFilter.select (band, routing, tunings, ! soloWaitsForKernel (soloFilter.wouldReshape (band, routing, tunings)));
 
     // Each filter, the one playing and one fading out, follows its band's smoothed state on each lane's channel.
     for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
-    {
-        const int soloed = soloFilter.getBand (voice);
-        if (soloed == 0)
-            continue;
-        soloTunings (soloed, soloFilter.getRouting (voice).linked, tunings);
-        for (int lane = 0; lane < 2; ++lane)
-            soloFilter.tune (voice, lane, tunings[lane]);
-    }
+        if (soloVoiceTunings (voice, tunings))
+            for (int lane = 0; lane < 2; ++lane)
+                soloFilter.tune (voice, lane, tunings[lane]);
+}
+
+bool Engine::soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2]) const noexcept
+{
+    const int soloed = soloFilter.getBand (voice);
+    soloTunings (soloed, soloFilter.getRouting (voice).linked, tunings);
+    return soloed != 0;
 }
 
 bool Engine::soloWaitsForKernel (bool reshape) noexcept
 {
-    // In linear phase a shelf key or the channel mode reaches the EQ with a kernel built for it: the solo
-    // filter takes its new shape or routing then, as in natural phase it follows the band at once.
+    // In linear phase a shelf key, the channel mode or a jump of the band reaches the EQ with a kernel built
+    // for it: the solo filter takes its new shape, routing or tuning then, as in natural phase it follows
+    // the band at once.
     if (! reshape || ! linearPath.isActive())
     {
         soloReshapeSerial = noReshapeWaiting;

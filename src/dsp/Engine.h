@@ -128,6 +128,8 @@ private:
     void updateBands (const EngineSettings& settings, int n);
     void updateSoloFilter (int band, int n) noexcept;
     void soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2]) const noexcept;
+    /** The tunings of the band a solo voice follows, in its routing; false when it follows none. */
+    bool soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2]) const noexcept;
     bool soloWaitsForKernel (bool reshape) noexcept;
 
     // Drive and iron around the EQ, and the oversampling and phase-mode switch behind a fade.

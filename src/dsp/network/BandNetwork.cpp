@@ -52,7 +52,7 @@ void BandNetwork::prepare (double rate, double hostRate)
     previousChain.reset();
     subBlockCounter = 0;
     prevMode = 0;
-    midSide = previousMidSide = routingFading = redesignFading = false;
+    midSide = previousMidSide = routingFading = redesignFading = jumped = false;
     routingPosition = routingPositionAtStart = 1.0;
 }
 
@@ -72,6 +72,7 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
 
     const bool startCrossfade = refitNeeded && ! chain.isBankFading();
     const bool duringCrossfade = refitNeeded && chain.isBankFading();
+    jumped = false;
     if (duringCrossfade && linkChange)
     {
         chain.advanceFilterFades (filterFadeStep);
@@ -87,6 +88,7 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
     redesignFading = false;
     if (startCrossfade)
     {
+        jumped = true;
         chain.startBankCrossfade();
     }
     else if (! first && (resultA.rebuild || resultB.rebuild) && ! chain.isBankFading())

@@ -53,6 +53,9 @@ public:
     /** Whether lane 1 runs channel A's design: Link, as the network last took it. */
     bool isLinked() const noexcept { return prevMode == 0; }
     const BandState& bandState (int channel, int band) const noexcept { return channels[channel].bands[band]; }
+    /** Whether the last update made the bands jump to their targets: a change too large to glide,
+        which the bank crossfade that started with it fades in. */
+    bool bandsJumped() const noexcept { return jumped; }
 
     /** Runs the chain over one piece of a sub-block. in1 is null for a mono block. Fills the
         lanes the chain saw (mid/side encoded when in use) and the chain's output lanes. */
@@ -130,6 +133,7 @@ private:
     int subBlockCounter = 0;
     int prevMode = 0;
     FilterChange pendingFilters[2]; // per lane, waiting for its filter fade to end
+    bool jumped = false;
     bool redesignFading = false;    // the bank fading in is a redesign: it fades in over one sub-block
 
     // Routing: the chain as it ran before a change of routing, faded out over 20 ms.

@@ -33,7 +33,7 @@ void SoloFilter::State::restart (int newBand, Routing newRouting) noexcept
     band = newBand;
     routing = newRouting;
     target = mix = mixBefore = 0.0;
-    running = false;
+    running = held = false;
     for (int lane = 0; lane < 2; ++lane)
     {
         load (lane, Coefs {});
@@ -60,7 +60,7 @@ SoloFilter::Coefs SoloFilter::State::getCoefs (int lane) const noexcept
 
 bool SoloFilter::State::plays (int newBand, Routing newRouting, const Tuning (&tunings)[2]) const noexcept
 {
-    if (newBand != band || newRouting != routing)
+    if (newBand != band || newRouting != routing || held)
         return false;
     for (int lane = 0; lane < 2; ++lane)
         if (shapes[lane] != noShape && shapes[lane] != shapeOf (tunings[lane].type))
@@ -120,10 +120,21 @@ void SoloFilter::select (int band, Routing routing, const Tuning (&tunings)[2], 
     }
 }
 
-void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
+void SoloFilter::holdOnJump (int voice, const Tuning (&tunings)[2]) noexcept
 {
     auto& v = voiceAt (voice);
     if (v.band == 0)
+        return;
+    // Only a jump that changes the filter counts: a shelf's bandwidth, say, leaves it as it is.
+    for (int lane = 0; lane < 2; ++lane)
+        if (v.shapes[lane] != noShape && design (v.band, tunings[lane], designRate) != v.getCoefs (lane))
+            v.held = true;
+}
+
+void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
+{
+    auto& v = voiceAt (voice);
+    if (v.band == 0 || v.held)
         return;
     const Shape shape = shapeOf (tuning.type);
     if (v.shapes[lane] != noShape && v.shapes[lane] != shape)

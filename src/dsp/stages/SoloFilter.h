@@ -13,10 +13,11 @@ namespace quarel
 
     A filter that plays is retuned only while its band glides. Anything that would change what it
     is at once crossfades to a new filter instead, over the same 20 ms: the solo moved to another
-    band, a band's shelf key (a band-pass becomes a low- or high-pass), or the channel mode (the lanes
-    become mid and side, or lane 1 follows another channel). Retuned at once, the filter's states
-    would belong to another filter and the output would jump. The filter leaving runs on in its own
-    routing; a further change waits for the crossfade to end.
+    band, a band's shelf key (a band-pass becomes a low- or high-pass), the channel mode (the lanes
+    become mid and side, or lane 1 follows another channel), or a jump of the band's frequency or
+    bandwidth too large to glide. Retuned at once, the filter's states would belong to another filter
+    and the output would jump. The filter leaving runs on in its own routing and tuning; a further
+    change waits for the crossfade to end.
 */
 class SoloFilter
 {
@@ -33,6 +34,9 @@ public:
     struct Coefs
     {
         double a1 = 0.0, a2 = 0.0, a3 = 0.0, m0 = 1.0, m1 = 0.0, m2 = 0.0;
+
+        bool operator== (const Coefs& o) const noexcept { return a1 == o.a1 && a2 == o.a2 && a3 == o.a3 && m0 == o.m0 && m1 == o.m1 && m2 == o.m2; }
+        bool operator!= (const Coefs& o) const noexcept { return ! (*this == o); }
     };
 
     /** What the lanes carry, and whose band lane 1 follows. */
@@ -63,7 +67,13 @@ public:
     /** The band a voice follows, 1..4, or 0 when it has none. */
     int getBand (int voice = playing) const noexcept { return voiceAt (voice).band; }
     Routing getRouting (int voice = playing) const noexcept { return voiceAt (voice).routing; }
-    /** Retunes a voice's lane (0 or 1) when the band's frequency or bandwidth moved; a new shape waits for select. */
+    /**
+        The band's state jumped (a change too large to glide, which the EQ crossfades to): a voice whose
+        tuning it changes keeps the tuning it has, and select crossfades to a new one on the new tuning.
+        tunings are the band's state on each lane in the voice's routing.
+    */
+    void holdOnJump (int voice, const Tuning (&tunings)[2]) noexcept;
+    /** Retunes a voice's lane (0 or 1) when the band's frequency or bandwidth moved; a new shape or a jump waits for select. */
     void tune (int voice, int lane, const Tuning& tuning) noexcept;
     void tune (int lane, const Tuning& tuning) noexcept { tune (playing, lane, tuning); }
 
@@ -114,6 +124,7 @@ private:
         double mix = 0.0;
         double mixBefore = 0.0;
         bool running = false;
+        bool held = false; // its band jumped: it keeps its tuning until it leaves
         Lanes a1, a2, a3, m0, m1, m2;
         Lanes ic1, ic2;
         Tuning cache[2];

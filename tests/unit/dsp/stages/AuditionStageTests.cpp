@@ -5,6 +5,7 @@
 #include "dsp/stages/ListenStage.h"
 #include "dsp/stages/SoloFilter.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <algorithm>
@@ -143,6 +144,55 @@ TEST (SoloFilter, AChangeOfRoutingGoesOnFromTheFilterPlaying)
     }
     EXPECT_LT (worst, 1.0e-12);
     EXPECT_TRUE (rerouted.getRouting().midSide);
+}
+
+// A band that jumps (a change too large to glide) is another filter: the one playing keeps its tuning and
+// leaves while one on the new tuning comes in; a further jump waits for that crossfade. A jump that leaves
+// the filter as it is (a shelf's bandwidth) changes nothing.
+TEST (SoloFilter, AJumpOfTheBandCrossfadesToAFilterOnTheNewTuning)
+{
+    using quarel::SoloFilter;
+    const double rate = 96000.0;
+    const auto both = [] (SoloFilter::Tuning t) { return std::array<SoloFilter::Tuning, 2> { t, t }; };
+    const auto jumpTo = [] (SoloFilter& f, const std::array<SoloFilter::Tuning, 2>& t) {
+        const SoloFilter::Tuning tunings[2] = { t[0], t[1] };
+        for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
+            if (f.getBand (voice) != 0)
+                f.holdOnJump (voice, tunings);
+        f.select (3, {}, tunings);
+        for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
+            for (int lane = 0; lane < 2; ++lane)
+                f.tune (voice, lane, t[(size_t) lane]);
+    };
+    const SoloFilter::Tuning low { 220.0, 6.0, 5.0, 0 }, high { 10000.0, 6.0, 5.0, 0 }, narrow { 10000.0, 6.0, 0.0, 0 };
+
+    SoloFilter filter;
+    filter.prepare (rate);
+    jumpTo (filter, both (low));
+    filter.jumpToTarget();
+    filter.advance (0.25);
+    jumpTo (filter, both (high));
+    EXPECT_EQ (filter.getCoefs (0), SoloFilter::design (3, high, rate)) << "the new filter plays the new tuning";
+    EXPECT_EQ (filter.getBand (SoloFilter::leaving), 3) << "the old one leaves";
+    filter.advance (0.25);
+    EXPECT_DOUBLE_EQ (filter.getMix(), 0.25);
+
+    jumpTo (filter, both (narrow));
+    EXPECT_EQ (filter.getCoefs (0), SoloFilter::design (3, high, rate)) << "a further jump waits for the crossfade";
+    for (int k = 0; k < 3; ++k)
+        filter.advance (0.25);
+    jumpTo (filter, both (narrow));
+    EXPECT_EQ (filter.getCoefs (0), SoloFilter::design (3, narrow, rate));
+    EXPECT_DOUBLE_EQ (filter.getMix(), 0.0) << "and then crossfades";
+
+    SoloFilter shelf;
+    shelf.prepare (rate);
+    jumpTo (shelf, both ({ 8200.0, 6.0, 5.0, 2 }));
+    shelf.jumpToTarget();
+    shelf.advance (0.25);
+    jumpTo (shelf, both ({ 8200.0, 6.0, 0.0, 2 }));
+    EXPECT_EQ (shelf.getBand (SoloFilter::leaving), 0) << "a shelf's bandwidth leaves its filter as it is";
+    EXPECT_DOUBLE_EQ (shelf.getMix(), 1.0);
 }
 
 struct AutoGainRun
