@@ -18,6 +18,8 @@
 // the new sound once settled.
 namespace
 {
+using sidebyside::Case;
+using sidebyside::kept;
 using sidebyside::Play;
 using sidebyside::Setting;
 using Settings = std::vector<Setting>;
@@ -55,28 +57,11 @@ struct Setup
     bool riding;
 };
 
-struct Case
-{
-    std::string name;
-    Play play;
-};
-
 const char* const bandNames[] = { "Low", "Warmth", "Presence", "Air" };
 
 std::string bandParameter (const char* channel, int band, const char* kind)
 {
     return std::string (channel) + " " + bandNames[band] + " " + kind;
-}
-
-// Texts that live as long as the table: a Setting holds pointers.
-const char* kept (const std::string& text)
-{
-    static std::vector<std::unique_ptr<std::string>> texts;
-    for (const auto& t : texts)
-        if (*t == text)
-            return t->c_str();
-    texts.push_back (std::make_unique<std::string> (text));
-    return texts.back()->c_str();
 }
 
 // Channel A and B each with an EQ that every band key is heard on, unlike each other.
@@ -208,37 +193,16 @@ class SwitchWhileEngaged : public testing::TestWithParam<std::tuple<bool, size_t
 {
 };
 
-std::vector<sidebyside::Run> play (const std::vector<Case>& list, bool clap, bool offline)
-{
-    std::vector<Play> plays;
-    for (const auto& c : list)
-        plays.push_back (c.play);
-    return sidebyside::play (plays, clap, offline);
-}
-
 TEST_P (SwitchWhileEngaged, EverySteppedControlSwitchesWithoutATick)
 {
     const auto [clap, engaged] = GetParam();
     std::printf ("| %s, %s engaged | tick (dBFS) / step ratio (largest step, dBFS) |\n|---|---|\n", clap ? "CLAP" : "VST3",
                  engagedControls()[engaged].name);
+    // A step below the tick limit could not tick above it: such steps pass whatever their ratio (a soloed
+    // high band plays so little of the programme that the faintest ripple looks sharp).
     for (const bool offline : { false, true })
-    {
-        const auto list = cases (engaged, offline);
-        const auto runs = play (list, clap, offline);
-        ASSERT_EQ (runs.size(), list.size());
-        for (size_t k = 0; k < list.size(); ++k)
-        {
-            const auto& c = list[k];
-            const auto r = sidebyside::measure (c.play, runs[k]);
-            const auto how = offline ? "offline, no restart" : "real time, restarting host";
-            std::printf ("| %s, %s | %.1f / %.2f (%.1f) |\n", c.name.c_str(), how, r.tickDb, r.stepRatio, r.largestStepDb);
-            EXPECT_LE (r.tickDb, tickLimitDb) << c.name << ", " << how;
-            // A step below the tick limit could not tick above it: such steps pass whatever their ratio
-            // (a soloed high band plays so little of the programme that the faintest ripple looks sharp).
-            if (r.largestStepDb > tickLimitDb)
-                EXPECT_LE (r.stepRatio, 1.1) << c.name << ", " << how;
-        }
-    }
+        sidebyside::playAndCheck (cases (engaged, offline), clap, offline, offline ? "offline, no restart" : "real time, restarting host",
+                                  tickLimitDb, tickLimitDb);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SwitchWhileEngaged,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,17 @@ struct Run
     std::vector<int> askedAt;  // plays that wait for latency: the block in which the plug-in asked for each step's, or -1
     int restarts = 0;
 };
+
+/** A text that lives as long as the process, for settings made up while a table is built: a Setting holds pointers. */
+inline const char* kept (const std::string& text)
+{
+    static std::vector<std::unique_ptr<std::string>> texts;
+    for (const auto& t : texts)
+        if (*t == text)
+            return t->c_str();
+    texts.push_back (std::make_unique<std::string> (text));
+    return texts.back()->c_str();
+}
 
 inline int blockAt (double seconds, double rate) { return (int) (seconds * rate) / blockSize * blockSize; }
 
@@ -305,5 +317,35 @@ inline std::vector<Run> play (const std::vector<Play>& plays, bool clap, bool of
             return {};
         }
     return runs;
+}
+
+/** A play named as a table row. */
+struct Case
+{
+    std::string name;
+    Play play;
+};
+
+/**
+    Plays a table of cases and checks each, printing a row of its figures: the tick at or below tickLimitDb,
+    and the sharpest step, where louder than stepLimitDb, at most 1.1 times the sharpest of the sound before
+    the change or of the new sound once settled. how names the way the cases play.
+*/
+inline void playAndCheck (const std::vector<Case>& list, bool clap, bool offline, const char* how, double tickLimitDb, double stepLimitDb)
+{
+    std::vector<Play> plays;
+    for (const auto& c : list)
+        plays.push_back (c.play);
+    const auto runs = play (plays, clap, offline);
+    ASSERT_EQ (runs.size(), list.size());
+    for (size_t k = 0; k < list.size(); ++k)
+    {
+        const auto& c = list[k];
+        const auto r = measure (c.play, runs[k]);
+        std::printf ("| %s, %s | %.1f / %.2f (%.1f) |\n", c.name.c_str(), how, r.tickDb, r.stepRatio, r.largestStepDb);
+        EXPECT_LE (r.tickDb, tickLimitDb) << c.name << ", " << how;
+        if (r.largestStepDb > stepLimitDb)
+            EXPECT_LE (r.stepRatio, 1.1) << c.name << ", " << how;
+    }
 }
 }

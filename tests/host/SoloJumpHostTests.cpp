@@ -15,6 +15,8 @@
 // the jump or of the new sound once settled.
 namespace
 {
+using sidebyside::Case;
+using sidebyside::kept;
 using sidebyside::Play;
 using sidebyside::Setting;
 using Settings = std::vector<Setting>;
@@ -27,17 +29,6 @@ const char* const bandNames[] = { "Low", "Warmth", "Presence", "Air" };
 const char* const frequencies[4][3] = {
     { "22 Hz", "1 kHz", "100 Hz" }, { "82 Hz", "3.9 kHz", "560 Hz" }, { "220 Hz", "10 kHz", "2.2 kHz" }, { "560 Hz", "27 kHz", "8.2 kHz" }
 };
-
-// Texts that live as long as the table: a Setting holds pointers.
-const char* kept (const std::string& text)
-{
-    static std::vector<std::unique_ptr<std::string>> texts;
-    for (const auto& t : texts)
-        if (*t == text)
-            return t->c_str();
-    texts.push_back (std::make_unique<std::string> (text));
-    return texts.back()->c_str();
-}
 
 enum Kind { freq, bandwidth, gain };
 
@@ -75,12 +66,6 @@ Setup setupFor (int group, bool linear)
     const int shift = linear ? 1 : 0;
     return { rates[(group + shift) % 3], (group / 3 + shift) % 2 == 1, group != 0 && (group + shift) % 2 == 1 };
 }
-
-struct Case
-{
-    std::string name;
-    Play play;
-};
 
 Settings startOf (const Jump& jump, bool linear, const Setup& setup)
 {
@@ -146,29 +131,12 @@ TEST_P (SoloJump, ASoloedBandFollowsAJumpOfItsFrequencyBandwidthOrGainWithoutATi
     std::printf ("| %s jump | tick (dBFS) / step ratio (largest step, dBFS) |\n|---|---|\n", clap ? "CLAP" : "VST3");
     for (const bool offline : { false, true })
     {
-        std::vector<Case> list;
-        for (const bool linear : { false, true })
-        {
-            const auto some = cases (linear);
-            list.insert (list.end(), some.begin(), some.end());
-        }
-        std::vector<Play> plays;
-        for (const auto& c : list)
-            plays.push_back (c.play);
-        const auto runs = sidebyside::play (plays, clap, offline);
-        ASSERT_EQ (runs.size(), list.size());
-        for (size_t k = 0; k < list.size(); ++k)
-        {
-            const auto& c = list[k];
-            const auto r = sidebyside::measure (c.play, runs[k]);
-            const auto how = offline ? "offline" : "real time";
-            std::printf ("| %s, %s | %.1f / %.2f (%.1f) |\n", c.name.c_str(), how, r.tickDb, r.stepRatio, r.largestStepDb);
-            EXPECT_LE (r.tickDb, tickLimitDb) << c.name << ", " << how;
-            // A step below the switch tables' tick limit could not tick above it: such steps pass whatever their
-            // ratio (a band jumped from -20 to +20 dB under a soloed high band starts with a faint ripple).
-            if (r.largestStepDb > stepLimitDb)
-                EXPECT_LE (r.stepRatio, 1.1) << c.name << ", " << how;
-        }
+        auto list = cases (false);
+        const auto linear = cases (true);
+        list.insert (list.end(), linear.begin(), linear.end());
+        // A step below the switch tables' tick limit could not tick above it: such steps pass whatever their
+        // ratio (a band jumped from -20 to +20 dB under a soloed high band starts with a faint ripple).
+        sidebyside::playAndCheck (list, clap, offline, offline ? "offline" : "real time", tickLimitDb, stepLimitDb);
     }
 }
 
