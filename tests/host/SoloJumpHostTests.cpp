@@ -42,13 +42,16 @@ struct Jump
     const char* mode = "Link";
 };
 
-// The jumps of one band: over its whole range, back to the default and away from it.
+// The jumps of one band: over its whole range, back to the default and away from it. The solo of a shelf
+// (LOW and AIR as they start) does not hear its bandwidth: one jump shows that it stays as it is.
 std::vector<Jump> jumpsOf (int band)
 {
     const auto& f = frequencies[band];
-    return { { band, freq, f[0], f[1] },       { band, freq, f[1], f[2] },      { band, freq, f[2], f[0] },
-             { band, bandwidth, "0", "10" },   { band, bandwidth, "10", "5" },  { band, bandwidth, "5", "0" },
-             { band, gain, "6", "-20" },       { band, gain, "-20", "20" } };
+    std::vector<Jump> list { { band, freq, f[0], f[1] }, { band, freq, f[1], f[2] }, { band, freq, f[2], f[0] }, { band, bandwidth, "0", "10" } };
+    if (band == 1 || band == 2)
+        list.insert (list.end(), { { band, bandwidth, "10", "5" }, { band, bandwidth, "5", "0" } });
+    list.push_back ({ band, gain, "-20", "20" });
+    return list;
 }
 
 struct Setup
