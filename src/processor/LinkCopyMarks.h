@@ -46,6 +46,9 @@ public:
     /** A change away from Link that asks for the copy: from here on, marks count from its moment. */
     void noteSwitch() noexcept;
 
+    /** Whether the host has finished the process call after the switch's own, which may carry channel B's values too. */
+    bool nextHostCallDone() const noexcept { return moment.load() >= switchAt.load() + 2; }
+
     /** Whether the host set channel B's control index with the last switch or after it. */
     bool hostSet (int index) const noexcept { return setAt[(size_t) index].load() >= switchAt.load(); }
 

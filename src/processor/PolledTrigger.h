@@ -22,6 +22,8 @@ public:
 
     /** Lock-free and allocation-free on every thread other than the message thread. */
     void trigger();
+    /** Asks for the work at the next poll, even on the message thread (work that must wait a little). */
+    void triggerLater() noexcept { pending.store (true, std::memory_order_release); }
 
     /** Drops work asked for from another thread that has not run yet. Lock-free, any thread. */
     void cancel() noexcept { pending.store (false, std::memory_order_release); }

@@ -465,6 +465,15 @@ void QuarelProcessor::cancelPendingLinkCopy() noexcept
 
 void QuarelProcessor::handleAsyncUpdate()
 {
+    // While blocks arrive, the copy waits for the host's block after the switch: what the host sends for channel B
+    // with it reaches channel B first, and no edit of the copy's reaches a host still sending those values (a host
+    // may let it replace one it has not yet passed on).
+    if (platform.blocksArriving() && ! linkCopyMarks.nextHostCallDone())
+    {
+        linkCopyTrigger.triggerLater();
+        return;
+    }
+
     // A whole state applied since the copy was asked for (it may still be on its way through the
     // message queue) or while it runs (a host restoring on another thread) stops it.
     linkCopyThread = juce::Thread::getCurrentThreadId();

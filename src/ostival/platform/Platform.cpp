@@ -220,6 +220,11 @@ bool Platform::audioRunning() const
         return false;
     if (bypassRaw != nullptr && bypassRaw->load (std::memory_order_relaxed) >= 0.5f)
         return false;
+    return blocksArriving();
+}
+
+bool Platform::blocksArriving() const
+{
     const double block = blockMs.load (std::memory_order_relaxed);
     return nowMs() - lastBlockMs.load (std::memory_order_relaxed) < std::max (4.0 * block, 100.0);
 }

@@ -93,6 +93,8 @@ public:
     void runPending();
     /** Whether the audio thread is delivering processed blocks now. */
     bool audioRunning() const;
+    /** Whether the host is passing blocks now, offline, bypassed or not. */
+    bool blocksArriving() const;
     bool isFadePending() const noexcept { return fadePending; }
 
     //==============================================================================
