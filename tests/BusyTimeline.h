@@ -96,8 +96,13 @@ class BlockTimes
 public:
     explicit BlockTimes (int numBlocks) : begun ((size_t) numBlocks, 0.0) {}
 
-    /** Audio thread, as it begins a block. */
-    void blockBegins (int block) { begun[(size_t) block] = now(); }
+    /** Audio thread, as it begins a block (a host whose timeline grows adds blocks). */
+    void blockBegins (int block)
+    {
+        if ((size_t) block >= begun.size())
+            begun.resize ((size_t) block + 1, 0.0);
+        begun[(size_t) block] = now();
+    }
     /** Message thread, once it has made a change. */
     void changeMade() { made.push_back (now()); }
 

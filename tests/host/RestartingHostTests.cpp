@@ -241,10 +241,19 @@ TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeve
         EXPECT_EQ (run.restarts, 2) << name;
         EXPECT_LE (tick.tickDb, -50.0) << name;
         EXPECT_LE (tick.stepRatio, 1.1) << name;
-        // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap.
-        EXPECT_GT (intoLinear, 30.0) << name;
+        // The program's fade (5 ms out, 30 ms and the latency held, 10 ms in) around the restart's gap. A busy
+        // computer can stall this host's audio (whose thread also loads the three rows' programs one after
+        // another) so long that the plug-in finds its audio stopped and takes the program at once, as with
+        // no audio running: then only the restart's own gap is heard.
+        for (size_t step = 0; step < 2; ++step)
+            if (run.times.audioStoppedAfter (step, blockSize, rate))
+                std::printf ("[ figures  ] %s: the host began no block for %.0f ms around program %zu, which the plug-in may have taken without its fade\n",
+                             name.c_str(), run.times.longestGapAfter (step), step + 1);
+        if (! run.times.audioStoppedAfter (0, blockSize, rate))
+            EXPECT_GT (intoLinear, 30.0) << name;
         EXPECT_LT (intoLinear - kernelMs, 600.0) << name;
-        EXPECT_GT (intoNatural, 30.0) << name;
+        if (! run.times.audioStoppedAfter (1, blockSize, rate))
+            EXPECT_GT (intoNatural, 30.0) << name;
         EXPECT_LT (intoNatural, 300.0) << name;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostPlayers.h"
+#include "../BusyTimeline.h"
 #include "../TickMeasure.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ struct Run
     std::vector<int> changeAt; // the first sample of each step
     std::vector<int> askedAt;  // plays that wait for latency: the block in which the plug-in asked for each step's, or -1
     int restarts = 0;
+    busytimeline::BlockTimes times { 0 }; // when each block began and each step was made, on the steady clock
 };
 
 /** A text that lives as long as the process, for settings made up while a table is built: a Setting holds pointers. */
@@ -178,6 +180,7 @@ namespace detail
 
     inline void playBlock (const Play& play, Run& run, Instances& in, int start, bool offline)
     {
+        run.times.blockBegins (start / blockSize);
         if (play.riding)
         {
             const auto gain = juce::String (-4.0 + 4.0 * std::sin (start / play.rate * 5.0), 1);
@@ -196,6 +199,7 @@ namespace detail
                 in.awaitsLatency = play.waitsForLatency;
                 in.step = s;
                 in.waitedBlocks = 0;
+                run.times.changeMade();
             }
         if (in.restartAt >= 0 && start >= in.restartAt)
         {
