@@ -7,6 +7,7 @@
 #include "editor/SkinLayout.h"
 #include "processor/QuarelProcessor.h"
 #include "vesk/text/Capitals.h"
+#include "vesk/ui/Fonts.h"
 
 #include <cmath>
 
@@ -30,10 +31,10 @@ juce::String singleLine (const juce::String& text)
     return line;
 }
 
-/** A file's name as the status shows it. */
-juce::String shownName (const juce::String& name)
+/** A file's name as the status shows it, in font. */
+juce::String shownName (const juce::String& name, const juce::Font& font)
 {
-    return name.isEmpty() ? juce::String ("FILE") : vesk::text::capitals (singleLine (name));
+    return name.isEmpty() ? juce::String ("FILE") : vesk::capitalsIn (font, singleLine (name));
 }
 
 /** name with all but kept of its characters replaced by an ellipsis, its start and end kept. */
@@ -179,12 +180,12 @@ ScreenPainter::MatchStatus ScreenPainter::matchStatus() const
     if (reading)
     {
         status.before = "READING ";
-        status.name = shownName (match.getReadingName());
+        status.name = shownName (match.getReadingName(), statusFont());
     }
     else if (match.hasLoadedReference())
     {
         status.before = "REF ";
-        status.name = shownName (match.getReferenceName());
+        status.name = shownName (match.getReferenceName(), statusFont());
     }
     else if (analyser.displaySpectrum (quarel::MatchAnalyser::reference) > 0)
         rest.add ("REF LEARNED");
@@ -200,13 +201,18 @@ ScreenPainter::MatchStatus ScreenPainter::matchStatus() const
     return status;
 }
 
+juce::Font ScreenPainter::statusFont()
+{
+    return panelFont (statusSize, statusTracking, statusFace);
+}
+
 juce::String ScreenPainter::matchStatusLine() const
 {
     const auto status = matchStatus();
     if (status.text().isEmpty())
         return {};
     const auto line = [&status] (const juce::String& name) { return "MATCH  " + status.before + name + status.after; };
-    const auto fits = [] (const juce::String& text) { return fitsAnchoredBox (text, statusSize, statusTracking, 2); };
+    const auto fits = [] (const juce::String& text) { return fitsAnchoredBox (text, statusSize, statusTracking, statusFace); };
     if (status.name.isEmpty() || fits (line (status.name)))
         return line (status.name);
 
@@ -353,7 +359,7 @@ void ScreenPainter::drawHeader (juce::Graphics& g, float b, int ch)
     const auto centre = (geo.p0 + geo.p1) / 2.0f;
     if (const auto status = matchStatusLine(); status.isNotEmpty())
         drawAnchoredText (g, status, centre, top, statusSize, matchYellow.withAlpha (b), statusTracking,
-                          juce::Justification::centred, 2);
+                          juce::Justification::centred, statusFace);
     else if (const auto selected = panel.getSelectedBand(); selected >= 0)
         drawAnchoredText (g, bandReadoutText (selected), centre, top, 8.5f, channelColour (ch).withAlpha (0.9f * b), 0.1f,
                           juce::Justification::centred, 2);

@@ -55,6 +55,9 @@ public:
         middle to an ellipsis, so that the status words always show whole; empty without a status. */
     juce::String matchStatusLine() const;
     static constexpr float statusSize = 8.5f, statusTracking = 0.18f;
+    static constexpr int statusFace = 2;
+    /** The font the status line is drawn in. */
+    static juce::Font statusFont();
 
     juce::String bandReadoutText (int band) const;
     juce::String phaseAndLatencyText() const;

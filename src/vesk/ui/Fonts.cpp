@@ -1,7 +1,9 @@
 #include "Fonts.h"
 
 #include "FallbackTypeface.h"
+#include "SymbolText.h"
 #include "editor/EmbeddedResources.h"
+#include "vesk/text/Capitals.h"
 
 #include <array>
 #include <cstring>
@@ -64,6 +66,11 @@ juce::Font uiFont (int face, float size, float tracking)
     if (tracking != 0.0f)
         font = font.withExtraKerningFactor (size * tracking / font.getHeight());
     return font;
+}
+
+juce::String capitalsIn (const juce::Font& font, const juce::String& text)
+{
+    return text::capitals (text, [&font] (juce::juce_wchar c) { return ! lacksGlyph (font, c); });
 }
 
 juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face)

@@ -19,6 +19,10 @@ juce::Typeface::Ptr uiTypeface (int face);
 /** A face at size points (em size) with tracking ems of extra space after each character. */
 juce::Font uiFont (int face, float size, float tracking);
 
+/** text in capitals (text::capitals) as font draws it: a letter whose capital font would draw as a box, with no
+    installed font that has it, stays as typed. */
+juce::String capitalsIn (const juce::Font& font, const juce::String& text);
+
 /** face (a system face, say) drawing the letters it lacks from an installed font that has them: one shared
     wrapper per face name and style. */
 juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face);

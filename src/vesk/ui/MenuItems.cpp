@@ -5,7 +5,6 @@
 #include "MenuNoteRow.h"
 #include "Palette.h"
 #include "TipRow.h"
-#include "vesk/text/Capitals.h"
 
 #include <vector>
 
@@ -17,7 +16,7 @@ void drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
                    juce::Colour colour, float size)
 {
     const auto font = uiFont (2, size, 0.12f);
-    const auto capitals = text::capitals (text);
+    const auto capitals = capitalsIn (font, text);
     g.setFont (font);
     g.setColour (juce::Colours::black.withAlpha (colour.getFloatAlpha() * 0.55f));
     g.drawText (capitals, area.translated (0.0f, -1.0f), justification, true);

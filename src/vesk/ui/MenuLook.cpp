@@ -1,8 +1,8 @@
 #include "MenuLook.h"
 
+#include "Fonts.h"
 #include "MenuItems.h"
 #include "Palette.h"
-#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -98,7 +98,7 @@ void MenuLook::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, b
         return;
     }
     idealHeight = 21;
-    idealWidth = juce::roundToInt (menuFont().getStringWidthFloat (text::capitals (text))) + 90;
+    idealWidth = juce::roundToInt (menuFont().getStringWidthFloat (capitalsIn (menuFont(), text))) + 90;
 }
 
 int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) { return 10; }

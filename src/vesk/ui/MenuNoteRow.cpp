@@ -1,8 +1,8 @@
 #include "MenuNoteRow.h"
 
+#include "Fonts.h"
 #include "MenuItems.h"
 #include "TextWrap.h"
-#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -22,7 +22,7 @@ MenuNoteRow::MenuNoteRow (const juce::String& text) : MenuRow (false), lines (wr
 
 juce::StringArray MenuNoteRow::wrap (const juce::String& text, float width)
 {
-    return wrapText (text::capitals (text), menuFont(), width);
+    return wrapText (capitalsIn (menuFont(), text), menuFont(), width);
 }
 
 void MenuNoteRow::paint (juce::Graphics& g)

@@ -4,7 +4,6 @@
 #include "KitDrawing.h"
 #include "Palette.h"
 #include "SymbolText.h"
-#include "vesk/text/Capitals.h"
 
 #include <cmath>
 
@@ -364,7 +363,7 @@ std::vector<juce::Rectangle<float>> PresetMetaPlate::chipBounds (int& visibleChi
     visibleChips = 0;
     for (int i = 0; i < tags.size(); ++i)
     {
-        const auto w = std::ceil (textWidth (font, text::capitals (tags[i]))) + 26.0f;
+        const auto w = std::ceil (textWidth (font, chipText (i))) + 26.0f;
         const auto reserve = i == tags.size() - 1 ? 0.0f : overflowAdvance;
         if (x + w + chipGap + lastWidth + reserve > limit)
             break;
@@ -604,7 +603,7 @@ void PresetMetaPlate::drawCard (juce::Graphics& g, const juce::Path& card, juce:
 
     g.setFont (titleFont());
     g.setColour (palette::warmPaper);
-    g.drawText (text::capitals (title), onCard (34.0f, 24.0f, 412.0f, 18.0f), juce::Justification::centredLeft, false);
+    g.drawText (capitalsIn (titleFont(), title), onCard (34.0f, 24.0f, 412.0f, 18.0f), juce::Justification::centredLeft, false);
 
     const auto divider = onCard (34.0f, 50.0f, 412.0f, 1.0f);
     juce::ColourGradient fade (alpha (palette::cream, 0), divider.getX(), 0.0f, alpha (palette::cream, 0), divider.getRight(), 0.0f, false);
@@ -635,6 +634,11 @@ void PresetMetaPlate::drawFieldContent (juce::Graphics& g)
                 "\xe2\x96\xbe", 13.0f);
 }
 
+juce::String PresetMetaPlate::chipText (int index) const
+{
+    return capitalsIn (chipFont(), tags[index]);
+}
+
 void PresetMetaPlate::drawChips (juce::Graphics& g)
 {
     const auto font = chipFont();
@@ -651,7 +655,7 @@ void PresetMetaPlate::drawChips (juce::Graphics& g)
         g.drawRoundedRectangle (chip.reduced (0.5f), 4.0f, 1.0f);
         g.setFont (font);
         g.setColour (palette::warmSlate9);
-        g.drawText (text::capitals (tags[i]), chip.withTrimmedLeft (8.0f).withTrimmedRight (18.0f), juce::Justification::centredLeft, true);
+        g.drawText (chipText (i), chip.withTrimmedLeft (8.0f).withTrimmedRight (18.0f), juce::Justification::centredLeft, true);
         g.setFont (crossFont());
         g.setColour (hot ? palette::straw : palette::warmSlate8);
         g.drawText (juce::String::fromUTF8 ("\xc3\x97"), juce::Rectangle<float> (chip.getRight() - 18.0f, chip.getY(), 18.0f, chip.getHeight()),
@@ -676,7 +680,7 @@ void PresetMetaPlate::drawChips (juce::Graphics& g)
         const auto suggestion = tagSuggestion();
         if (suggestion.isNotEmpty())
         {
-            const auto text = juce::String::fromUTF8 ("\xe2\x87\xa5 ") + text::capitals (suggestion);
+            const auto text = juce::String::fromUTF8 ("\xe2\x87\xa5 ") + capitalsIn (font, suggestion);
             // Kept on the card: a long suggestion beside a full row ends in an ellipsis at the card's edge.
             const auto x = last.getRight() + 8.0f;
             const auto room = cardBounds().getRight() - 8.0f - x;

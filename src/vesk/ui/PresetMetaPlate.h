@@ -92,6 +92,8 @@ public:
 
     // What the form shows, for the editor and for tests.
     const juce::StringArray& getTags() const noexcept { return tags; }
+    /** Tag index as its chip shows it: in capitals where the chip font draws them. */
+    juce::String chipText (int index) const;
     int getCategoryIndex() const noexcept { return categoryIndex; }
     bool isTagEntryOpen() const noexcept { return tagEntryOpen; }
     bool isClosing() const noexcept { return closing; }
