@@ -91,6 +91,50 @@ namespace
         return false;
     }
 
+    // A chunk's header: four characters naming it, then the size of its body.
+    using ChunkHeader = juce::uint8[8];
+
+    juce::uint32 sizeIn (const ChunkHeader& header, bool bigEndian)
+    {
+        return bigEndian ? juce::ByteOrder::bigEndianInt (header + 4) : juce::ByteOrder::littleEndianInt (header + 4);
+    }
+
+    bool namesAChunk (const ChunkHeader& header)
+    {
+        return std::all_of (header, header + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; });
+    }
+
+    bool readHeader (juce::InputStream& stream, juce::int64 at, ChunkHeader& header)
+    {
+        return stream.setPosition (at) && stream.read (header, 8) == 8;
+    }
+
+    // Four printable characters and a size that fits the stream: the bytes at `at` start a chunk, not audio.
+    bool startsAChunk (juce::InputStream& stream, juce::int64 at, bool bigEndian)
+    {
+        ChunkHeader header;
+        return readHeader (stream, at, header) && namesAChunk (header)
+               && at + 8 + (juce::int64) sizeIn (header, bigEndian) <= stream.getTotalLength();
+    }
+
+    // An RF64 file gives its audio's size in the "ds64" chunk that comes first, 8 bytes into it; the audio
+    // chunk's own size field is a placeholder. -1 without that chunk; a size past the end counts as the end.
+    juce::int64 rf64AudioSize (juce::InputStream& stream, juce::int64 total)
+    {
+        const auto ds64 = readAt (stream, 12, 24);
+        if (ds64.getSize() < 24 || ! hasAt (ds64, 0, "ds64"))
+            return -1;
+        const auto size = juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (ds64.getData()) + 16);
+        return (juce::int64) juce::jmin (size, (juce::uint64) total);
+    }
+
+    // An AIFF's frame count, 2 bytes into its "COMM" chunk; -1 when there is none to read.
+    juce::int64 aiffFrameCount (juce::InputStream& stream, juce::int64 formatAt)
+    {
+        const auto count = formatAt >= 0 ? readAt (stream, formatAt + 2, 4) : juce::MemoryBlock();
+        return count.getSize() == 4 ? (juce::int64) juce::ByteOrder::bigEndianInt (count.getData()) : -1;
+    }
+
     AudioSignature::Format formatAtStart (juce::InputStream& stream)
     {
         using Format = AudioSignature::Format;
@@ -121,50 +165,67 @@ AudioSignature::Format AudioSignature::of (juce::InputStream& stream)
     return format;
 }
 
+AudioSignature::Chunks AudioSignature::chunksOf (juce::InputStream& stream, Format format)
+{
+    Chunks chunks;
+    const auto total = stream.getTotalLength();
+    if ((format != Format::wav && format != Format::aiff) || total < 0)
+        return chunks;
+
+    // After the 12-byte file header come chunks: a name, a size, a body padded to an even length.
+    const auto start = stream.getPosition();
+    const bool aiff = format == Format::aiff;
+    const auto head = readAt (stream, 0, 4);
+    chunks.bigEndian = aiff || hasAt (head, 0, "RIFX");
+    const auto rf64Size = hasAt (head, 0, "RF64") ? rf64AudioSize (stream, total) : -1;
+    const auto* formatChunk = aiff ? "COMM" : "fmt ";
+    const auto* audioChunk = aiff ? "SSND" : "data";
+    // A walk over many small chunks reads 8 bytes at a time: from a buffer, not a call into the file each.
+    juce::BufferedInputStream chunkList (&stream, 1 << 14, false);
+    ChunkHeader header;
+    for (juce::int64 at = 12; at + 8 <= total && (chunks.formatAt < 0 || chunks.audioAt < 0);)
+    {
+        // Past the audio chunk, bytes that name no chunk are audio its size left out: there is no more to find.
+        if (! readHeader (chunkList, at, header) || (chunks.audioAt >= 0 && ! namesAChunk (header)))
+            break;
+        juce::int64 size = sizeIn (header, chunks.bigEndian);
+        if (chunks.audioAt < 0 && std::memcmp (header, audioChunk, 4) == 0)
+        {
+            size = rf64Size >= 0 ? rf64Size : size;
+            chunks.audioAt = at + 8;
+            chunks.audioSize = size;
+        }
+        else if (chunks.formatAt < 0 && std::memcmp (header, formatChunk, 4) == 0)
+        {
+            chunks.formatAt = at + 8;
+            chunks.formatSize = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    stream.setPosition (start);
+    return chunks;
+}
+
 bool AudioSignature::misstatesItsAudio (juce::InputStream& stream, Format format)
 {
     const auto total = stream.getTotalLength();
     if ((format != Format::wav && format != Format::aiff) || total < 0)
         return false;
 
-    // After the 12-byte file header come chunks: a name, a size, a body padded to an even length. The audio
-    // is the "data" chunk, or "SSND" with 8 bytes of its own before the samples.
     const auto start = stream.getPosition();
+    const auto chunks = chunksOf (stream, format);
     const bool aiff = format == Format::aiff;
-    const auto head = readAt (stream, 0, 4);
-    const bool bigEndian = aiff || hasAt (head, 0, "RIFX");
-    const bool sizeInHeader = hasAt (head, 0, "RF64");   // its audio chunk's own size field is a placeholder
-    const auto sizeOf = [bigEndian] (const juce::MemoryBlock& chunk)
+    // The samples follow the audio chunk's header, and "SSND"'s 8 bytes of its own.
+    const auto audioStart = chunks.audioAt + (aiff ? 8 : 0);
+    bool misstated = chunks.audioAt < 0 || audioStart > total
+                     || (chunks.formatAt >= 0 && chunks.formatAt + chunks.formatSize > total);
+    if (! misstated)
     {
-        const auto* b = static_cast<const juce::uint8*> (chunk.getData()) + 4;
-        return bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
-    };
-    // Four printable characters and a size that fits the file: the bytes start another chunk, not audio.
-    const auto isChunk = [&] (const juce::MemoryBlock& chunk, juce::int64 at)
-    {
-        const auto* b = static_cast<const juce::uint8*> (chunk.getData());
-        return chunk.getSize() == 8 && std::all_of (b, b + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; })
-               && at + 8 + (juce::int64) sizeOf (chunk) <= total;
-    };
-    const auto* audioChunk = aiff ? "SSND" : "data";
-    const int audioHeader = aiff ? 16 : 8;
-    bool misstated = true;
-    for (juce::int64 at = 12; at + 8 <= total;)
-    {
-        const auto chunk = readAt (stream, at, 8);
-        if (chunk.getSize() < 8)
-            break;
-        if (hasAt (chunk, 0, audioChunk))
-        {
-            // A size of no audio with more bytes behind it is a header never finished, as a recorder that
-            // stopped before it wrote the size leaves it, which the readers take for an empty file.
-            const auto audioStart = at + audioHeader;
-            const bool claimsNone = ! sizeInHeader && sizeOf (chunk) <= (juce::uint32) (audioHeader - 8);
-            misstated = audioStart > total
-                        || (claimsNone && audioStart < total && ! isChunk (readAt (stream, audioStart, 8), audioStart));
-            break;
-        }
-        at += 8 + (juce::int64) sizeOf (chunk) + (sizeOf (chunk) & 1);
+        // A header giving no audio with more bytes behind it is a header never finished, as a recorder that
+        // stopped before it wrote the sizes leaves it, which the readers take for an empty file. An AIFF says
+        // it twice, in its audio chunk's size and in the frame count 2 bytes into its "COMM" chunk.
+        const bool givesNone = chunks.audioSize <= audioStart - chunks.audioAt || (aiff && aiffFrameCount (stream, chunks.formatAt) == 0);
+        misstated = givesNone && audioStart < total && ! startsAChunk (stream, audioStart, chunks.bigEndian);
     }
     stream.setPosition (start);
     return misstated;

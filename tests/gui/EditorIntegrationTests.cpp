@@ -322,6 +322,12 @@ TEST (EditorDrops, ARefusedFileGetsOneSentenceOnItsCauseAndKeepsTheReference)
     const auto silence = bytesOf (writeNoise (drops.folder, "s.wav", juce::WavAudioFormat(), 1.0, 2, 0.0f));
     const auto blip = bytesOf (writeNoise (drops.folder, "b.wav", juce::WavAudioFormat(), 0.01));
     const auto noSamples = bytesOf (writeNoise (drops.folder, "n.wav", juce::WavAudioFormat(), 0.0));
+    // An AIFF whose frame count, 2 bytes into its "COMM" chunk, reads as none while all its audio follows.
+    auto noFrames = bytesOf (writeNoise (drops.folder, "f.aiff", juce::AiffAudioFormat(), 1.0));
+    const auto* aiffHeader = static_cast<const char*> (noFrames.getData());
+    const auto comm = std::search (aiffHeader, aiffHeader + 200, "COMM", "COMM" + 4) - aiffHeader;
+    ASSERT_LT (comm, 200);
+    std::memset (static_cast<char*> (noFrames.getData()) + comm + 10, 0, 4);
 
     const juce::String notAudio = " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read.";
     const juce::String tooShort = " is too short for a reference: it needs at least 0.17 s of audio.";
@@ -337,6 +343,7 @@ TEST (EditorDrops, ARefusedFileGetsOneSentenceOnItsCauseAndKeepsTheReference)
         { "no rate.wav", noRate, " could not be read: its WAV header gives an unusable sample rate." },
         { "0 Hz.wav", zeroHz, " could not be read: its WAV header is damaged or its encoding is not supported." },
         { "cut header.wav", cutHeader, " could not be read: its WAV header is damaged or its encoding is not supported." },
+        { "no frames.aiff", noFrames, " could not be read: its AIFF header is damaged or its encoding is not supported." },
         { "silence.wav", silence, " holds only silence." },
         { "blip.wav", blip, tooShort },
         { "no samples.wav", noSamples, tooShort },

@@ -213,13 +213,19 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
         const auto* b = static_cast<const char*> (bytes.getData());
         return (size_t) (std::search (b, b + 200, chunk, chunk + 4) - b + 4);
     };
-    const auto withAudioSize = [&] (juce::MemoryBlock bytes, const char* chunk, juce::uint32 size, bool bigEndian)
+    const auto withValue = [] (juce::MemoryBlock bytes, size_t at, juce::uint32 value, bool bigEndian)
     {
-        const auto stored = bigEndian ? juce::ByteOrder::swapIfLittleEndian (size) : juce::ByteOrder::swapIfBigEndian (size);
-        std::memcpy (static_cast<char*> (bytes.getData()) + sizeAt (bytes, chunk), &stored, 4);
+        const auto stored = bigEndian ? juce::ByteOrder::swapIfLittleEndian (value) : juce::ByteOrder::swapIfBigEndian (value);
+        std::memcpy (static_cast<char*> (bytes.getData()) + at, &stored, 4);
         return bytes;
     };
+    const auto withAudioSize = [&] (const juce::MemoryBlock& bytes, const char* chunk, juce::uint32 size, bool bigEndian)
+    {
+        return withValue (bytes, sizeAt (bytes, chunk), size, bigEndian);
+    };
     const auto aiff = bytesOf (juce::AiffAudioFormat(), 16);
+    // An AIFF's frame count, 2 bytes into its "COMM" chunk, reading as none while its "SSND" chunk holds them all.
+    const auto noFrames = withValue (aiff, sizeAt (aiff, "COMM") + 6, 0, true);
     auto emptyThenList = withAudioSize (cut (wav, sizeAt (wav, "data") + 4), "data", 0, false);
     emptyThenList.append ("LIST\4\0\0\0INFO", 12);
     juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
@@ -235,6 +241,7 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
         { "no size.wav", withAudioSize (wav, "data", 0, false), " could not be read: its WAV" + damaged },
         { "cut header.aiff", cut (aiff, 30), " could not be read: its AIFF" + damaged },
         { "no size.aiff", withAudioSize (aiff, "SSND", 8, true), " could not be read: its AIFF" + damaged },
+        { "no frames.aiff", noFrames, " could not be read: its AIFF" + damaged },
         { "empty then a chunk.wav", emptyThenList, " is too short for a reference: it needs at least 0.17 s of audio." },
         { "cut flac.wav", cut (bytesOf (juce::FlacAudioFormat(), 16), 20), " could not be read: its FLAC" + damaged },
         { "cut header.ogg", cut (bytesOf (juce::OggVorbisAudioFormat(), 16), 40), " could not be read: its Ogg" + damaged },
