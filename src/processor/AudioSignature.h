@@ -26,6 +26,8 @@ public:
         juce::int64 audioAt = -1;
         juce::int64 audioSize = 0;      // an RF64 file's from its "ds64" chunk
         bool bigEndian = false;         // AIFF, and WAV as RIFX
+
+        bool formatFollowsAudio() const noexcept { return audioAt >= 0 && formatAt > audioAt; }
     };
 
     /** Reads the first bytes of the stream (from its start) and sets it back where it was. */

@@ -1,6 +1,7 @@
 #include "ReferenceAudioReader.h"
 
 #include "AudioSignature.h"
+#include "FormatFirstWavStream.h"
 #include "MatchReferenceFile.h"
 
 #include <cmath>
@@ -85,6 +86,7 @@ void ReferenceAudioReader::open (std::unique_ptr<juce::InputStream> stream, cons
         error = refusal::damaged (name, formatName);
         return;
     }
+    stream = FormatFirstWavStream::inReadingOrder (std::move (stream), kind);
     std::unique_ptr<juce::AudioFormatReader> opened (AudioSignature::makeFormat (kind)->createReaderFor (stream.release(), true));
     if (opened == nullptr)
     {

@@ -26,6 +26,54 @@ juce::AudioBuffer<float> stereoTone (int numSamples, float leftGain, float right
     return buffer;
 }
 
+// The body of a chunk of a RIFF file, found by walking its chunks; empty when it has none of that name.
+juce::MemoryBlock chunkOf (const juce::MemoryBlock& riff, const char* name)
+{
+    const auto* b = static_cast<const char*> (riff.getData());
+    for (size_t at = 12; at + 8 <= riff.getSize();)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt (b + at + 4);
+        if (std::memcmp (b + at, name, 4) == 0)
+            return juce::MemoryBlock (b + at + 8, juce::jmin ((size_t) size, riff.getSize() - at - 8));
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// The WAV file with its audio moved before its format chunk, as RIFF allows and some programs write it, and its
+// other chunks left out; as RF64, the audio's size is in a "ds64" chunk first and the "data" chunk's own size
+// is the placeholder.
+juce::MemoryBlock withAudioFirst (const juce::MemoryBlock& wav, bool rf64)
+{
+    const auto audio = chunkOf (wav, "data"), format = chunkOf (wav, "fmt ");
+    juce::MemoryOutputStream list;
+    list.write ("data", 4);
+    list.writeInt (rf64 ? -1 : (int) audio.getSize());
+    list << audio;
+    if ((audio.getSize() & 1) != 0)
+        list.writeByte (0);
+    list.write ("fmt ", 4);
+    list.writeInt ((int) format.getSize());
+    list << format;
+
+    juce::MemoryOutputStream file;
+    const auto riffSize = 4 + (rf64 ? 36 : 0) + (juce::int64) list.getDataSize();
+    file.write (rf64 ? "RF64" : "RIFF", 4);
+    file.writeInt (rf64 ? -1 : (int) riffSize);
+    file.write ("WAVE", 4);
+    if (rf64)
+    {
+        file.write ("ds64", 4);
+        file.writeInt (28);
+        file.writeInt64 (riffSize);
+        file.writeInt64 ((juce::int64) audio.getSize());
+        file.writeInt64 (0);   // sample count, for compressed audio only
+        file.writeInt (0);     // no table of other chunks' sizes
+    }
+    file << list.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
 class MatchReferenceTest : public ::testing::Test
 {
 protected:
@@ -75,18 +123,36 @@ protected:
 
 TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
 {
-    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; };
+    enum class Layout { asWritten, audioFirst, audioFirstInRf64 };
+    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; Layout layout = Layout::asWritten; };
+    const auto wav = [] { return new juce::WavAudioFormat(); };
     const Case cases[] = {
-        { "ref.wav", [] { return new juce::WavAudioFormat(); }, 32, 1e-3 },
+        { "ref.wav", wav, 32, 1e-3 },
         { "ref.flac", [] { return new juce::FlacAudioFormat(); }, 24, 1e-3 },
         { "ref.aiff", [] { return new juce::AiffAudioFormat(); }, 24, 1e-3 },
         { "ref.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 16, 0.1 },   // lossy
+        { "data before fmt.wav", wav, 16, 1e-3, Layout::audioFirst },
+        { "data before fmt, RF64.wav", wav, 16, 1e-3, Layout::audioFirstInRf64 },
     };
 
     for (const auto& c : cases)
     {
         std::unique_ptr<juce::AudioFormat> format (c.format());
         const auto file = writeAudio (c.name, std::move (*format), stereoTone (48000, 1.0f, 0.5f), 48000.0, c.bits);
+        if (c.layout != Layout::asWritten)
+        {
+            // Every sample as the file in its usual order gives it, none more.
+            const auto asWritten = quarel::readReferenceAudio (file);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            const auto reshaped = withAudioFirst (bytes, c.layout == Layout::audioFirstInRf64);
+            ASSERT_TRUE (file.replaceWithData (reshaped.getData(), reshaped.getSize()));
+            const auto audioFirst = quarel::readReferenceAudio (file);
+            ASSERT_TRUE (asWritten.wasRead() && audioFirst.wasRead()) << c.name << ": " << audioFirst.error;
+            ASSERT_EQ (audioFirst.audio.getNumSamples(), asWritten.audio.getNumSamples()) << c.name;
+            EXPECT_TRUE (std::equal (asWritten.audio.getReadPointer (0), asWritten.audio.getReadPointer (0) + asWritten.audio.getNumSamples(),
+                                     audioFirst.audio.getReadPointer (0))) << c.name;
+        }
         const auto result = processor.setReferenceFromFile (file);
         ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
         EXPECT_TRUE (processor.getMatchControl().hasLoadedReference());
@@ -226,6 +292,8 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
     const auto aiff = bytesOf (juce::AiffAudioFormat(), 16);
     // An AIFF's frame count, 2 bytes into its "COMM" chunk, reading as none while its "SSND" chunk holds them all.
     const auto noFrames = withValue (aiff, sizeAt (aiff, "COMM") + 6, 0, true);
+    // Audio before its format chunk, which is cut short by the end of the file.
+    const auto dataFirst = withAudioFirst (wav, false);
     auto emptyThenList = withAudioSize (cut (wav, sizeAt (wav, "data") + 4), "data", 0, false);
     emptyThenList.append ("LIST\4\0\0\0INFO", 12);
     juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
@@ -242,6 +310,7 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
         { "cut header.aiff", cut (aiff, 30), " could not be read: its AIFF" + damaged },
         { "no size.aiff", withAudioSize (aiff, "SSND", 8, true), " could not be read: its AIFF" + damaged },
         { "no frames.aiff", noFrames, " could not be read: its AIFF" + damaged },
+        { "data before a cut fmt.wav", cut (dataFirst, dataFirst.getSize() - 2), " could not be read: its WAV" + damaged },
         { "empty then a chunk.wav", emptyThenList, " is too short for a reference: it needs at least 0.17 s of audio." },
         { "cut flac.wav", cut (bytesOf (juce::FlacAudioFormat(), 16), 20), " could not be read: its FLAC" + damaged },
         { "cut header.ogg", cut (bytesOf (juce::OggVorbisAudioFormat(), 16), 40), " could not be read: its Ogg" + damaged },
