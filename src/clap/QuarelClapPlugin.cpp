@@ -25,9 +25,6 @@ QuarelClapPlugin::QuarelClapPlugin (const clap_host_t* h, std::unique_ptr<juce::
     quarelProcessor = dynamic_cast<QuarelProcessor*> (processor.get());
     if (quarelProcessor != nullptr && host->request_restart != nullptr)
         quarelProcessor->hostRestartsForLatency();
-    // A host call split at its parameter events is still one call: its values count as sent together.
-    if (quarelProcessor != nullptr)
-        quarelProcessor->hostCallsCountedByWrapper();
 }
 
 QuarelClapPlugin::~QuarelClapPlugin()
@@ -124,8 +121,6 @@ clap_process_status QuarelClapPlugin::process (const clap_process_t& p) noexcept
     // The mode changes between blocks, never while the processor works on one.
     processor->setNonRealtime (offline.load (std::memory_order_relaxed));
     const auto status = runner.run (*processor, p, *bridge);
-    if (quarelProcessor != nullptr)
-        quarelProcessor->hostCallDone();
     bridge->sendQueuedTo (p.out_events);
     return status;
 }

@@ -85,7 +85,7 @@ QuarelProcessor::QuarelProcessor()
     bypassParameter = parameters.getParameter (ParamIds::bypass);
 
     modeValue = rounded (modeRaw);
-    platform.cancelPendingLinkCopy = [this] { cancelPendingLinkCopy(); };
+    platform.waitForLinkCopy = [this] { userLinkCopy.waitForRunningCopy(); };
     parameters.addParameterListener (ParamIds::mode, this);
     parameters.addParameterListener (ParamIds::matchAmt, this);
 
@@ -98,7 +98,6 @@ QuarelProcessor::~QuarelProcessor()
 
     parameters.removeParameterListener (ParamIds::mode, this);
     parameters.removeParameterListener (ParamIds::matchAmt, this);
-    cancelPendingUpdate();
 
     skinImageCacheUsers::remove();
 }
@@ -284,18 +283,12 @@ void QuarelProcessor::passThroughUnprepared (juce::AudioBuffer<float>& buffer, j
     fillOutputChannels (buffer);
 }
 
-void QuarelProcessor::blockDone() noexcept
-{
-    if (! wrapperCountsHostCalls.load (std::memory_order_relaxed))
-        linkCopyMarks.hostCallDone();
-}
-
 void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! prepared.load (std::memory_order_acquire))
     {
         passThroughUnprepared (buffer, midi);
-        return blockDone();
+        return;
     }
 
     juce::ScopedNoDenormals noDenormals;
@@ -334,7 +327,6 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (displayEnabled.load (std::memory_order_relaxed))
         displayFeed.push (buffer, n);
-    blockDone();
 }
 
 void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -342,7 +334,7 @@ void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     if (! prepared.load (std::memory_order_acquire))
     {
         passThroughUnprepared (buffer, midi);
-        return blockDone();
+        return;
     }
 
     juce::ScopedNoDenormals noDenormals;
@@ -353,7 +345,6 @@ void QuarelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     const int n = activeChannelCount (buffer);
     scrubNonFinite (buffer, n);
     engine.processBypassed (buffer, n);
-    blockDone();
 }
 
 EngineSettings::Band QuarelProcessor::readBand (BandValues values, int b, BandKnobCache& knob) const
@@ -390,22 +381,17 @@ EngineSettings QuarelProcessor::snapshotSettings()
     EngineSettings s;
     s.mode = rounded (modeRaw);
 
-    // Leaving Link, channel B takes A's values a moment later on the message thread; until then it
-    // plays them already, so that the change of mode alone is heard, in either phase. The controls the
-    // host set for B with the switch or after it keep their own: the copy leaves them alone.
-    const bool copyPending = s.mode != 0 && linkCopyPending.load();
+    // The user's switch away from Link copies channel A to B when its gesture ends; until then channel B
+    // plays A's values already, so that the switch alone is heard, in either phase.
+    const bool bPlaysA = s.mode != 0 && userLinkCopy.channelBPlaysA();
 
     for (int ch = 0; ch < 2; ++ch)
     {
+        const int source = ch == 1 && bPlaysA ? 0 : ch;
         for (int b = 0; b < 4; ++b)
-        {
-            const std::atomic<float>* values[ParamIds::numBandKinds];
-            for (int k = 0; k < ParamIds::numBandKinds; ++k)
-                values[k] = bandRaw[sourceOf (ch, b * ParamIds::numBandKinds + k, copyPending)][b][k];
-            s.bands[ch][b] = readBand (values, b, knobCache[ch][b]);
-        }
-        s.hpf[ch] = rounded (hpfRaw[sourceOf (ch, LinkCopyMarks::hpfIndex, copyPending)]);
-        s.lpf[ch] = rounded (lpfRaw[sourceOf (ch, LinkCopyMarks::lpfIndex, copyPending)]);
+            s.bands[ch][b] = readBand (bandRaw[source][b], b, knobCache[ch][b]);
+        s.hpf[ch] = rounded (hpfRaw[source]);
+        s.lpf[ch] = rounded (lpfRaw[source]);
     }
 
     s.eqIn = isOn (eqInRaw);
@@ -423,82 +409,17 @@ EngineSettings QuarelProcessor::snapshotSettings()
     return s;
 }
 
-int QuarelProcessor::sourceOf (int ch, int index, bool copyPending) const noexcept
-{
-    return ch == 1 && copyPending && ! linkCopyMarks.hostSet (index) ? 0 : ch;
-}
-
 void QuarelProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParamIds::mode)
     {
         const int m = (int) std::nearbyint (newValue);
-        const int old = modeValue.exchange (m);
-        if (old == 0 && m != 0 && platform.applyingCount.load() <= 0)
-        {
-            linkCopyMarks.noteSwitch();
-            linkCopyRequest = linkCopyCancels.load();
-            linkCopyPending = true;
-            linkCopyTrigger.trigger();
-        }   // hosts deliver automation on the audio thread
+        userLinkCopy.modeChanged (modeValue.exchange (m), m);
     }
     else if (parameterID == ParamIds::matchAmt)
     {
         // Host automation may call this on the audio thread: only a flag is set here.
         matchControl.amountChanged();
-    }
-}
-
-void QuarelProcessor::cancelPendingLinkCopy() noexcept
-{
-    ++linkCopyCancels;
-    linkCopyPending = false;
-    linkCopyTrigger.cancel();
-    cancelPendingUpdate();
-
-    // A copy running on another thread stops after the parameter it is setting; the caller must
-    // not write before that one is done.
-    const auto self = juce::Thread::getCurrentThreadId();
-    for (auto running = linkCopyThread.load(); running != nullptr && running != self; running = linkCopyThread.load())
-        std::this_thread::yield();
-}
-
-void QuarelProcessor::handleAsyncUpdate()
-{
-    // While blocks arrive, the copy waits for the host's block after the switch: what the host sends for channel B
-    // with it reaches channel B first, and no edit of the copy's reaches a host still sending those values (a host
-    // may let it replace one it has not yet passed on).
-    if (platform.blocksArriving() && ! linkCopyMarks.nextHostCallDone())
-    {
-        linkCopyTrigger.triggerLater();
-        return;
-    }
-
-    // A whole state applied since the copy was asked for (it may still be on its way through the
-    // message queue) or while it runs (a host restoring on another thread) stops it.
-    linkCopyThread = juce::Thread::getCurrentThreadId();
-    const auto requestedAt = linkCopyRequest.load();
-    // What the host set for channel B with the switch or after it stays.
-    for (int i = 0; i < LinkCopyMarks::count; ++i)
-        if (linkCopyCancels.load() == requestedAt && platform.applyingCount.load() <= 0 && ! linkCopyMarks.hostSet (i))
-            copyParameter (LinkCopyMarks::idOf (0, i), LinkCopyMarks::idOf (1, i));
-    if (linkCopyCancels.load() == requestedAt)
-        linkCopyPending = false;
-    linkCopyThread = nullptr;
-}
-
-void QuarelProcessor::copyParameter (const juce::String& sourceId, const juce::String& destinationId)
-{
-    auto* source = parameters.getParameter (sourceId);
-    auto* destination = parameters.getParameter (destinationId);
-    if (source == nullptr || destination == nullptr)
-        return;
-
-    if (std::abs (source->getValue() - destination->getValue()) > 1e-7f)
-    {
-        destination->beginChangeGesture();
-        destination->setValueNotifyingHost (source->getValue());
-        destination->endChangeGesture();
     }
 }
 

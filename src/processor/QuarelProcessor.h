@@ -4,12 +4,11 @@
 
 #include "DisplayFeed.h"
 #include "HostRestarts.h"
-#include "LinkCopyMarks.h"
 #include "dsp/EngineSettings.h"
 #include "ResponseCurves.h"
+#include "UserLinkCopy.h"
 #include "MatchControl.h"
 #include "ParamIds.h"
-#include "PolledTrigger.h"
 #include "dsp/Engine.h"
 #include "dsp/match/MatchAnalyser.h"
 #include "ostival/platform/Platform.h"
@@ -20,8 +19,7 @@
 
 class QuarelProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions,
-                        public juce::AudioProcessorValueTreeState::Listener,
-                        private juce::AsyncUpdater
+                        public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     QuarelProcessor();
@@ -59,17 +57,6 @@ public:
 
     /** The effective settings of the current parameter values (audio thread). */
     EngineSettings snapshotSettings();
-
-    /**
-        Drops an A-to-B copy that a change away from Link asked for and that has not run yet. Called
-        by whatever sets the state as a whole (a restore, a preset load, an A/B switch, an undo), so
-        that the state applied is the state that stays. Any thread but the audio thread: it takes no
-        lock, but waits for a copy running on another thread to finish the parameter it is setting.
-    */
-    void cancelPendingLinkCopy() noexcept;
-
-    /** Copies one parameter's normalised value to another, as a gesture of its own when it changes. */
-    void copyParameter (const juce::String& sourceId, const juce::String& destinationId);
 
     /** Raises a peak meter by compare-and-swap; a NaN never raises it. */
     static void raisePeak (std::atomic<float>& peak, float value) noexcept;
@@ -124,13 +111,6 @@ public:
         change shows whether it does.
     */
     void hostRestartsForLatency() noexcept { hostRestarts.formatRestarts(); }
-    /**
-        The CLAP wrapper's call: it may split one host process call into several blocks, so it tells
-        the end of each call itself (hostCallDone) and the blocks stop counting.
-    */
-    void hostCallsCountedByWrapper() noexcept { wrapperCountsHostCalls.store (true); }
-    /** The end of one of the host's process calls; see LinkCopyMarks. */
-    void hostCallDone() noexcept { linkCopyMarks.hostCallDone(); }
     /** The VST3 wrapper hands over the host's context: a host known to play on in a new latency is told apart. */
     void setIHostApplication (Steinberg::FUnknown* hostContext) override;
 
@@ -161,12 +141,7 @@ private:
     using BandValues = const std::atomic<float>* const*; // a band's values, by kind
     /** A band's knob values as the engine uses them: frequency and gain steps applied, true gain solved through cache. */
     EngineSettings::Band readBand (BandValues values, int band, BandKnobCache& cache) const;
-    /** The channel whose control index (see LinkCopyMarks) channel ch plays: B reads A's until the copy is made. */
-    int sourceOf (int ch, int index, bool copyPending) const noexcept;
-    /** Each processBlock is a host process call, unless the wrapper counts the calls itself. */
-    void blockDone() noexcept;
     int effectiveChannel (int channel) const;
-    void handleAsyncUpdate() override;
     void fillOutputChannels (juce::AudioBuffer<float>& buffer);
     void passThroughUnprepared (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     int activeChannelCount (const juce::AudioBuffer<float>& buffer) const;
@@ -194,13 +169,6 @@ private:
     std::atomic<float>* phaseRaw = nullptr;
 
     std::atomic<int> modeValue { 0 };
-    std::atomic<unsigned> linkCopyCancels { 0 };
-    std::atomic<unsigned> linkCopyRequest { 0 }; // linkCopyCancels when the copy was last asked for
-    std::atomic<juce::Thread::ThreadID> linkCopyThread { nullptr }; // the thread running the copy, while it runs
-    // A copy asked for and not yet run: the settings snapshot reads channel A for B meanwhile, but for
-    // the controls the host set with the switch or after it.
-    std::atomic<bool> linkCopyPending { false };
-    std::atomic<bool> wrapperCountsHostCalls { false };
     // Set once prepareToPlay has sized the engine; until then every block passes through untouched.
     std::atomic<bool> prepared { false };
     BandKnobCache knobCache[2][4];
@@ -236,12 +204,7 @@ private:
 
     vesk::online::InstanceToken onlineToken;
     ostival::Platform platform;
-    LinkCopyMarks linkCopyMarks { parameters, [this] {
-                                     return linkCopyThread.load() == juce::Thread::getCurrentThreadId() || platform.applyingCount.load() > 0;
-                                 } };
-
-    // Starts the A-to-B copy from any thread without a lock; last, so that it stops polling first.
-    PolledTrigger linkCopyTrigger { [this] { triggerAsyncUpdate(); } };
+    UserLinkCopy userLinkCopy { parameters, [this] { return platform.applyingCount.load() > 0; } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarelProcessor)
 };

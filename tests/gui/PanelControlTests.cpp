@@ -352,10 +352,10 @@ TEST_F (Panel, TheChannelKeysLeaveLinkWithAFullCopyOfChannelA)
     rig.set ("b1Gain", -7.0f); // the host, while the transport stands: nothing plays between these and the click
     click (control ("chan2"));
     ASSERT_EQ (plain ("mode"), 1.0f);
-    rig.set ("b3Gain", 9.0f); // the host, after the click, before the copy is made
-    GuiRig::pumpUntil ([&] { return plain ("b1Gain") == 5.0f; }, 5000);
+    EXPECT_EQ (plain ("b1Gain"), 5.0f) << "at once: the host's value from before the click is replaced by channel A's";
+    EXPECT_EQ (plain ("b3Gain"), -4.0f);
+    rig.set ("b3Gain", 9.0f); // the host, after the click
     GuiRig::pump();
-    EXPECT_EQ (plain ("b1Gain"), 5.0f) << "the host's value from before the click is replaced by channel A's";
     EXPECT_EQ (plain ("b3Gain"), 9.0f) << "the host's value after the click stays";
 }
 

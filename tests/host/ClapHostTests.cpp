@@ -424,35 +424,6 @@ TEST_F (ClapHost, LatencyChangeWhileActiveAsksForARestart)
     deactivate (clap);
 }
 
-TEST_F (ClapHost, ChangesMadeInsideThePluginReachTheHostAsGestures)
-{
-    ASSERT_FALSE (host.fds.empty()) << "JUCE's message queue is served through the host";
-    ASSERT_FALSE (host.timers.empty());
-
-    // Leaving Link copies channel A onto channel B, each changed parameter in a gesture of its own.
-    InputEvents events;
-    events.param (clap.idOf ("A Low Gain"), 0.8);
-    events.param (clap.idOf ("Channel Mode"), 1.0);
-    OutputEvents echo;
-    clap.flush (events, &echo);
-    EXPECT_TRUE (echo.seen.empty()) << "host values are not sent back";
-
-    const int flushesBefore = host.flushRequests;
-    ASSERT_TRUE (clap.runHostLoop (host, [&] { return host.flushRequests > flushesBefore; }));
-
-    OutputEvents out;
-    clap.flush (InputEvents(), &out);
-    const clap_id bLowGain = clap.idOf ("B Low Gain");
-    ASSERT_EQ (out.seen.size(), 3u);
-    EXPECT_EQ (out.seen[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    EXPECT_EQ (out.seen[1].type, CLAP_EVENT_PARAM_VALUE);
-    EXPECT_EQ (out.seen[2].type, CLAP_EVENT_PARAM_GESTURE_END);
-    for (const auto& seen : out.seen)
-        EXPECT_EQ (seen.id, bLowGain);
-    EXPECT_NEAR (out.seen[1].value, 0.8, 1e-6);
-    EXPECT_NEAR (clap.value (bLowGain), 0.8, 1e-6);
-}
-
 TEST_F (ClapHost, StateRoundTripsIntoASecondInstance)
 {
     auto& first = clap;

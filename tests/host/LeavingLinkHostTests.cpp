@@ -3,170 +3,240 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <vector>
 
-// Leaving LINK, channel B becomes a copy of channel A, but what the host sends for channel B with the switch (in the
-// same host block, before or after the channel mode's value) or after it stays: the copy fills only the rest. Each
-// render runs in a fresh process of its own, so that the plug-in's message thread meets the host's blocks wherever it
-// happens to, and every render of a case must be the same bit for bit, with channel B read back as sent and the
-// right channel sounding as a plug-in set to those values from the start does.
+// A switch of CHANNEL MODE that the host makes never writes channel B: whatever the host sends, whenever it sends it,
+// channel B plays and keeps exactly what the host set for it (its default where it sent nothing). Each render runs in
+// a fresh process of its own, so that the plug-in's message thread meets the host's blocks wherever it happens to;
+// every render of a sequence must be the same bit for bit, channel B must read back as sent, and the output must sound
+// as an instance set to the sequence's last values from the start.
 namespace
 {
 using namespace hostplayers;
 using Setting = std::pair<const char*, const char*>;
+using Settings = std::vector<Setting>;
 
 constexpr double rate = 48000.0;
 constexpr int switchBlock = 24;
-constexpr int renderBlocks = 188; // 1 s
+constexpr int renderBlocks = 188;  // 1 s
 constexpr int comparedBlocks = 47; // the last 0.25 s
+constexpr int beforePlaying = -1;
+constexpr int blocksIn10ms = 2;
+constexpr int blocksIn100ms = 19;
 
-const Setting channelA[] = { { "A Low Gain", "6" },       { "A Warmth Gain", "-4" }, { "A Presence Gain", "5" },
-                             { "A Presence Freq", "1 kHz" }, { "A Air Gain", "-3" },    { "A HPF", "39 Hz" } };
+const Settings channelA { { "A Low Gain", "6" },          { "A Warmth Gain", "-4" }, { "A Presence Gain", "5" },
+                          { "A Presence Freq", "1 kHz" }, { "A Air Gain", "-3" },    { "A HPF", "39 Hz" } };
 
 // Every control of channel B, each unlike channel A's (but where both keep their shared default: In, a Bell).
-const Setting channelB[] = {
-    { "B Low In", "In" },         { "B Low Shelf", "Bell" },        { "B Low Gain", "-8" },       { "B Low Bandwidth", "2" },
-    { "B Low Freq", "150 Hz" },   { "B Warmth In", "In" },          { "B Warmth Shelf", "Shelf" }, { "B Warmth Gain", "7" },
-    { "B Warmth Bandwidth", "8" }, { "B Warmth Freq", "820 Hz" },   { "B Presence In", "In" },    { "B Presence Shelf", "Bell" },
-    { "B Presence Gain", "-6" },  { "B Presence Bandwidth", "1" }, { "B Presence Freq", "4.7 kHz" }, { "B Air In", "Out" },
-    { "B Air Shelf", "Bell" },    { "B Air Gain", "9" },            { "B Air Bandwidth", "3" },   { "B Air Freq", "12 kHz" },
-    { "B HPF", "68 Hz" },         { "B LPF", "9 kHz" },
+const Settings channelB {
+    { "B Low In", "In" },          { "B Low Shelf", "Bell" },       { "B Low Gain", "-8" },          { "B Low Bandwidth", "2" },
+    { "B Low Freq", "150 Hz" },    { "B Warmth In", "In" },         { "B Warmth Shelf", "Shelf" },   { "B Warmth Gain", "7" },
+    { "B Warmth Bandwidth", "8" }, { "B Warmth Freq", "820 Hz" },   { "B Presence In", "In" },       { "B Presence Shelf", "Bell" },
+    { "B Presence Gain", "-6" },   { "B Presence Bandwidth", "1" }, { "B Presence Freq", "4.7 kHz" }, { "B Air In", "Out" },
+    { "B Air Shelf", "Bell" },     { "B Air Gain", "9" },           { "B Air Bandwidth", "3" },      { "B Air Freq", "12 kHz" },
+    { "B HPF", "68 Hz" },          { "B LPF", "9 kHz" },
 };
 
-struct Case
+// A few of channel B's controls again, otherwise.
+const Settings channelBAgain { { "B Low Gain", "3" }, { "B Warmth Freq", "270 Hz" }, { "B HPF", "Off" }, { "B Air In", "In" } };
+
+Settings operator+ (Settings a, const Settings& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+Settings modeTo (const char* mode) { return { { "Channel Mode", mode } }; }
+
+/** What the host sends at one point: the block whose values carry it (beforePlaying: set before the host starts). */
+struct Step
+{
+    int block;
+    Settings settings;
+    uint32_t clapTime = 0; // CLAP: this many samples into its block (the wrapper splits the block there)
+};
+
+struct Sequence
 {
     const char* name;
-    int modeBlock; // the block whose values carry the switch to L/R; -1: set before playing
-    int bBlock;    // the block whose values carry channel B's
-    bool bFirst;   // within one block: channel B's values ahead of the mode's
-    uint32_t modeTime = 0; // CLAP: the switch this many samples into its block (the wrapper splits the block there)
+    std::vector<Step> steps;
 };
 
-const Case cases[] = {
-    { "set before playing, channel B first", -1, -1, true },
-    { "set before playing, the mode first", -1, -1, false },
-    { "in one block, channel B first", switchBlock, switchBlock, true },
-    { "in one block, the mode first", switchBlock, switchBlock, false },
-    { "in one block, the switch 128 samples in (CLAP)", switchBlock, switchBlock, true, 128 },
-    { "channel B in the block after the switch", switchBlock, switchBlock + 1, false },
-};
-constexpr int numCases = (int) std::size (cases);
-
-void setAll (Player& player, const Setting* settings, size_t count)
+const std::vector<Sequence>& sequences()
 {
-    for (size_t i = 0; i < count; ++i)
-        player.set (settings[i].first, settings[i].second);
+    static const std::vector<Sequence> all {
+        { "before playing, channel B first", { { beforePlaying, channelB + modeTo ("L/R") } } },
+        { "before playing, the mode first", { { beforePlaying, modeTo ("L/R") + channelB } } },
+        { "in one block, channel B first", { { switchBlock, channelB + modeTo ("L/R") } } },
+        { "in one block, the mode first", { { switchBlock, modeTo ("M/S") + channelB } } },
+        { "the switch 128 samples into its block", { { switchBlock, channelB }, { switchBlock, modeTo ("L/R"), 128 } } },
+        { "channel B one block after the switch", { { switchBlock, modeTo ("L/R") }, { switchBlock + 1, channelB } } },
+        { "channel B 10 ms after the switch", { { switchBlock, modeTo ("M/S") }, { switchBlock + blocksIn10ms, channelB } } },
+        { "channel B 100 ms after the switch", { { switchBlock, modeTo ("L/R") }, { switchBlock + blocksIn100ms, channelB } } },
+        { "nothing for channel B, channel A after the switch",
+          { { switchBlock, modeTo ("L/R") }, { switchBlock + 1, { { "A Low Gain", "-9" }, { "A Warmth Freq", "3.9 kHz" } } } } },
+        { "Link, L/R, Link, L/R within 200 ms",
+          { { switchBlock, modeTo ("L/R") },
+            { switchBlock + 1, channelB },
+            { switchBlock + 12, modeTo ("Link") },
+            { switchBlock + 13, channelBAgain },
+            { switchBlock + 30, modeTo ("L/R") } } },
+        { "a value equal to channel B's own with the switch", { { switchBlock, modeTo ("L/R") + Settings { { "B Low Gain", "0" } } } } },
+        { "M/S and the steps as the first values",
+          { { beforePlaying, Settings { { "Freq Step", "Free" }, { "Gain Step", "2 dB" } } + modeTo ("M/S") + channelB } } },
+        { "L/R and the steps as the first values, channel B first",
+          { { beforePlaying, channelB + Settings { { "Freq Step", "Half" }, { "Gain Step", "0.5 dB" } } + modeTo ("L/R") } } },
+    };
+    return all;
 }
 
-void setMode (Player& player, uint32_t time)
+void setAll (Player& player, const Settings& settings)
 {
-    if (auto* clap = dynamic_cast<ClapPlayer*> (&player); clap != nullptr && clap->active && time > 0)
+    for (const auto& [name, text] : settings)
+        player.set (name, text);
+}
+
+void sendStep (Player& player, const Step& step)
+{
+    auto* clap = dynamic_cast<ClapPlayer*> (&player);
+    if (clap == nullptr || ! clap->active || step.clapTime == 0)
+        return setAll (player, step.settings);
+    for (const auto& [name, text] : step.settings)
     {
+        const auto id = clap->instance.idOf (name);
         double value = 0.0;
-        const auto id = clap->instance.idOf ("Channel Mode");
-        clap->instance.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap->instance.plugin, id, "L/R", &value);
-        clap->pending.param (id, value, time);
-        return;
+        clap->instance.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap->instance.plugin, id, text, &value);
+        clap->pending.param (id, value, step.clapTime);
     }
-    player.set ("Channel Mode", "L/R");
 }
 
-void applyDue (Player& player, const Case& c, int block)
+/** Every control the sequence sets, with the text it set last; channel B's controls it never set, at their defaults. */
+std::map<juce::String, juce::String> lastValues (const Sequence& sequence)
 {
-    const bool mode = c.modeBlock == block, b = c.bBlock == block;
-    if (b && c.bFirst)
-        setAll (player, channelB, std::size (channelB));
-    if (mode)
-        setMode (player, c.modeTime);
-    if (b && ! c.bFirst)
-        setAll (player, channelB, std::size (channelB));
+    std::map<juce::String, juce::String> last;
+    for (const auto& [name, text] : channelA)
+        last[name] = text;
+    for (const auto& step : sequence.steps)
+        for (const auto& [name, text] : step.settings)
+            last[name] = text;
+    return last;
 }
 
-/** Channel B's controls as the plug-in holds them, against the values sent: the names that differ. */
-juce::StringArray bNotAsSent (Player& player)
+double sentValue (Player& player, const juce::String& name, const juce::String& text)
+{
+    if (auto* vst3 = dynamic_cast<Vst3Player*> (&player))
+        return vst3->byName.at (name)->getValueForText (text);
+    auto& clap = dynamic_cast<ClapPlayer&> (player);
+    double value = 0.0;
+    clap.instance.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap.instance.plugin, clap.instance.idOf (name.toRawUTF8()),
+                                                                             text.toRawUTF8(), &value);
+    return value;
+}
+
+double defaultValue (Player& player, const juce::String& name)
+{
+    if (auto* vst3 = dynamic_cast<Vst3Player*> (&player))
+        return vst3->byName.at (name)->getDefaultValue();
+    auto& clap = dynamic_cast<ClapPlayer&> (player);
+    for (uint32_t i = 0; i < clap.instance.paramCount(); ++i)
+        if (name == clap.instance.info (i).name)
+            return clap.instance.info (i).default_value;
+    return -1.0;
+}
+
+double heldValue (Player& player, const juce::String& name)
+{
+    if (auto* vst3 = dynamic_cast<Vst3Player*> (&player))
+        return vst3->byName.at (name)->getValue();
+    auto& clap = dynamic_cast<ClapPlayer&> (player);
+    return clap.instance.value (clap.instance.idOf (name.toRawUTF8()));
+}
+
+/** The controls the plug-in holds otherwise than the sequence left them: channel B's, A's and the mode. */
+juce::StringArray notAsSent (Player& player, const Sequence& sequence)
 {
     juce::StringArray differing;
+    auto last = lastValues (sequence);
     for (const auto& [name, text] : channelB)
+        if (last.count (name) == 0)
+            last[name] = {}; // never sent: its default
+    for (const auto& [name, text] : last)
     {
-        bool same = false;
-        if (auto* vst3 = dynamic_cast<Vst3Player*> (&player))
-        {
-            auto* p = vst3->byName.at (name);
-            same = std::abs (p->getValue() - p->getValueForText (text)) < 1.0e-6f;
-        }
-        else if (auto* clap = dynamic_cast<ClapPlayer*> (&player))
-        {
-            const auto id = clap->instance.idOf (name);
-            double sent = 0.0;
-            clap->instance.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->text_to_value (clap->instance.plugin, id, text, &sent);
-            same = std::abs (clap->instance.value (id) - sent) < 1.0e-4 * std::max (1.0, std::abs (sent));
-        }
-        if (! same)
-            differing.add (name);
+        const double expected = text.isEmpty() ? defaultValue (player, name) : sentValue (player, name, text);
+        const double held = heldValue (player, name);
+        if (std::abs (held - expected) > 1.0e-4 * std::max (1.0, std::abs (expected)))
+            differing.add (name + " " + juce::String (held) + " (sent " + juce::String (expected) + ")");
     }
     return differing;
 }
 
 /**
-    One render of a case, interleaved: channel A set in Link before playing, then the case's switch and channel B's
-    values; the host's main loop turns every few blocks, as a DAW's does while it renders. c == nullptr: the
-    reference, set to L/R and channel B's values (each set once the copy is made) before playing.
+    One render of a sequence, interleaved: channel A set in Link before playing, then the sequence's steps; the host's
+    main loop turns every few blocks, as a DAW's does while it renders. In real time the blocks come at the audio's
+    pace. reference: the sequence's last values all set before playing.
 */
-std::vector<float> render (bool clap, bool offline, const Case* c, juce::StringArray& notAsSent)
+std::vector<float> render (bool clap, bool offline, const Sequence& sequence, bool reference, juce::StringArray& wrong)
 {
     auto player = makePlayer (clap, offline);
     if (player == nullptr)
         return {};
-    setAll (*player, channelA, std::size (channelA));
-    if (c == nullptr)
+    setAll (*player, channelA);
+    if (reference)
     {
-        player->set ("Channel Mode", "L/R");
-        player->settle();
-        setAll (*player, channelB, std::size (channelB));
+        for (const auto& [name, text] : lastValues (sequence))
+            player->set (name.toRawUTF8(), text.toRawUTF8());
         player->settle();
     }
-    else
-        applyDue (*player, *c, -1);
+    for (const auto& step : sequence.steps)
+        if (! reference && step.block == beforePlaying)
+            sendStep (*player, step);
     player->start (rate);
 
     juce::Random random (71);
     std::vector<float> output;
+    const auto started = std::chrono::steady_clock::now();
     for (int b = 0; b < renderBlocks; ++b)
     {
-        if (c != nullptr)
-            applyDue (*player, *c, b);
+        for (const auto& step : sequence.steps)
+            if (! reference && step.block == b)
+                sendStep (*player, step);
         playNoiseBlock (*player, random, output);
         if (b % 8 == 7)
             player->idle (1);
+        if (! offline)
+            std::this_thread::sleep_until (started + std::chrono::microseconds ((long long) ((b + 1) * blockSize * 1.0e6 / rate)));
     }
     player->settle();
-    notAsSent = bNotAsSent (*player);
+    wrong = notAsSent (*player, sequence);
     return output;
 }
 
-juce::File renderFile (const juce::File& folder, int caseIndex)
+juce::File renderFile (const juce::File& folder, size_t sequence)
 {
-    return folder.getChildFile ("case" + juce::String (caseIndex) + ".raw");
+    return folder.getChildFile ("sequence" + juce::String ((int) sequence) + ".raw");
 }
 
-// quarel_host_tests --helper leave-link <clap|vst3> <offline|realtime> <folder>: every case rendered, a file each; prints
-// the controls of channel B not read back as sent.
+// quarel_host_tests --helper leave-link <clap|vst3> <offline|realtime> <folder>: every sequence rendered, a file each;
+// prints the controls not read back as the sequence left them.
 int leaveLinkRender (const juce::StringArray& arguments)
 {
     if (arguments.size() != 3)
         return 2;
     const juce::File folder (arguments[2]);
-    for (int k = 0; k < numCases; ++k)
+    for (size_t k = 0; k < sequences().size(); ++k)
     {
-        juce::StringArray notAsSent;
-        const auto output = render (arguments[0] == "clap", arguments[1] == "offline", &cases[k], notAsSent);
+        juce::StringArray wrong;
+        const auto output = render (arguments[0] == "clap", arguments[1] == "offline", sequences()[k], false, wrong);
         if (output.empty() || ! renderFile (folder, k).replaceWithData (output.data(), output.size() * sizeof (float)))
             return 1;
-        if (! notAsSent.isEmpty())
-            std::printf ("%s: channel B not as sent: %s\n", cases[k].name, notAsSent.joinIntoString (", ").toRawUTF8());
+        if (! wrong.isEmpty())
+            std::printf ("%s: not as sent: %s\n", sequences()[k].name, wrong.joinIntoString (", ").toRawUTF8());
     }
     return testing::UnitTest::GetInstance()->Failed() ? 1 : 0;
 }
@@ -182,63 +252,75 @@ std::vector<float> loadRender (const juce::File& file)
     return samples;
 }
 
-// The largest difference of the right channel over the last comparedBlocks, in dBFS, and its RMS there.
-std::pair<double, double> rightChannelAgainst (const std::vector<float>& output, const std::vector<float>& reference)
+double dbOf (double v) { return 20.0 * std::log10 (std::max (v, 1.0e-12)); }
+
+// The largest difference of either channel over the last comparedBlocks, in dBFS.
+double largestDifferenceAtTheEnd (const std::vector<float>& output, const std::vector<float>& reference)
 {
-    double largest = 0.0, sum = 0.0;
-    const size_t from = 2 * (size_t) (renderBlocks - comparedBlocks) * blockSize;
-    for (size_t i = from + 1; i < output.size() && i < reference.size(); i += 2)
-    {
+    double largest = output.size() == reference.size() ? 0.0 : 1.0;
+    for (size_t i = 2 * (size_t) (renderBlocks - comparedBlocks) * blockSize; i < output.size() && i < reference.size(); ++i)
         largest = std::max (largest, (double) std::abs (output[i] - reference[i]));
-        sum += (double) output[i] * output[i];
+    return dbOf (largest);
+}
+
+/** Runs the helper in processes fresh processes, at most four at once; the renders, by sequence then process. */
+std::vector<std::vector<std::vector<float>>> renderInProcesses (bool clap, bool offline, int processes, const juce::File& folder)
+{
+    std::vector<std::vector<std::vector<float>>> renders (sequences().size());
+    constexpr int atOnce = 4;
+    for (int first = 0; first < processes; first += atOnce)
+    {
+        std::vector<std::unique_ptr<juce::ChildProcess>> running;
+        std::vector<juce::File> places;
+        for (int p = first; p < std::min (processes, first + atOnce); ++p)
+        {
+            places.push_back (folder.getChildFile (juce::String (clap ? "clap" : "vst3") + (offline ? "-offline-" : "-realtime-") + juce::String (p)));
+            places.back().createDirectory();
+            running.push_back (std::make_unique<juce::ChildProcess>());
+            EXPECT_TRUE (testsupport::startHelper (*running.back(), "leave-link",
+                                                   { clap ? "clap" : "vst3", offline ? "offline" : "realtime", places.back().getFullPathName() }));
+        }
+        for (size_t i = 0; i < running.size(); ++i)
+        {
+            const auto printed = running[i]->readAllProcessOutput();
+            EXPECT_EQ (running[i]->getExitCode(), 0u) << printed;
+            EXPECT_FALSE (printed.contains ("not as sent")) << "process " << first + (int) i + 1 << ":\n" << printed;
+            for (size_t k = 0; k < sequences().size(); ++k)
+                renders[k].push_back (loadRender (renderFile (places[i], k)));
+        }
     }
-    const auto db = [] (double v) { return 20.0 * std::log10 (std::max (v, 1.0e-12)); };
-    return { db (largest), db (std::sqrt (sum / (double) (comparedBlocks * blockSize))) };
+    return renders;
 }
 }
 
-TEST (LeavingLink, WhatTheHostSendsForChannelBWithTheSwitchOrAfterItStaysInEveryRender)
+TEST (LeavingLink, TheHostsSwitchLeavesChannelBAsTheHostSetItInEveryRender)
 {
-    constexpr int processes = 3;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-leave-link", "");
     for (const bool clap : { true, false })
         for (const bool offline : { true, false })
         {
             const juce::String run = juce::String (clap ? "CLAP" : "VST3") + (offline ? ", offline" : ", real time");
             SCOPED_TRACE (run);
-            juce::StringArray notAsSent;
-            const auto reference = render (clap, offline, nullptr, notAsSent);
-            ASSERT_FALSE (reference.empty());
-            ASSERT_TRUE (notAsSent.isEmpty()) << notAsSent.joinIntoString (", ");
+            const int processes = offline ? 20 : 3;
+            const auto renders = renderInProcesses (clap, offline, processes, folder);
 
-            std::vector<std::vector<std::vector<float>>> renders (numCases);
-            for (int p = 0; p < processes; ++p)
+            for (size_t k = 0; k < sequences().size(); ++k)
             {
-                const auto where = folder.getChildFile (run.removeCharacters (" ,") + juce::String (p));
-                where.createDirectory();
-                juce::ChildProcess process;
-                ASSERT_TRUE (testsupport::startHelper (process, "leave-link", { clap ? "clap" : "vst3", offline ? "offline" : "realtime",
-                                                                                 where.getFullPathName() }));
-                const auto printed = process.readAllProcessOutput();
-                EXPECT_EQ (process.getExitCode(), 0u) << printed;
-                EXPECT_FALSE (printed.contains ("not as sent")) << "process " << p + 1 << ":\n" << printed;
-                for (int k = 0; k < numCases; ++k)
-                    renders[(size_t) k].push_back (loadRender (renderFile (where, k)));
-            }
+                const auto& sequence = sequences()[k];
+                juce::StringArray wrong;
+                const auto reference = render (clap, offline, sequence, true, wrong);
+                ASSERT_TRUE (wrong.isEmpty()) << sequence.name << ": " << wrong.joinIntoString (", ");
 
-            for (int k = 0; k < numCases; ++k)
-            {
-                const auto& first = renders[(size_t) k].front();
+                const auto& first = renders[k].front();
                 int differing = 0;
-                for (const auto& other : renders[(size_t) k])
+                for (const auto& other : renders[k])
                     differing += other != first ? 1 : 0;
-                const auto [largestDb, rmsDb] = rightChannelAgainst (first, reference);
-                const auto [ignored, referenceRmsDb] = rightChannelAgainst (reference, reference);
-                std::printf ("[ figures  ] %s, %s: %d of %d renders differ from the first; right channel %.2f dBFS RMS (as set from "
-                             "the start %.2f), largest difference %.1f dBFS\n",
-                             run.toRawUTF8(), cases[k].name, differing, processes, rmsDb, referenceRmsDb, largestDb);
-                EXPECT_EQ (differing, 0) << cases[k].name;
-                EXPECT_LT (largestDb, -80.0) << cases[k].name << ": the right channel plays channel B as sent";
+                const double largestDb = largestDifferenceAtTheEnd (first, reference);
+                std::printf ("[ figures  ] %s, %s: %d of %d renders differ from the first; at the end %.1f dBFS from the "
+                             "last values set from the start\n",
+                             run.toRawUTF8(), sequence.name, differing, processes, largestDb);
+                EXPECT_EQ (differing, 0) << sequence.name;
+                EXPECT_LT (largestDb, -80.0) << sequence.name << ": the output plays the values as sent";
             }
         }
     folder.deleteRecursively();

@@ -39,10 +39,7 @@ std::unique_ptr<juce::AudioPluginInstance> instance (double rate, const Settings
     if (plugin == nullptr)
         return nullptr;
     for (const auto& [name, text] : settings)
-    {
         set (*plugin, name, text);
-        pump (20); // leaving Link copies A to B on the message thread; later values land after it
-    }
     pump (50);
     plugin->prepareToPlay (rate, blockSize);
     return plugin;
@@ -337,6 +334,8 @@ TEST (LinearFollowsVst3, NoWindowAfterAChangePlaysTheOldSettings)
     const int changeAt = (int) (0.5 * rate);
     const auto tone = tones (rate, total, { { 120.0, 0.25f } });
     const Settings cut { { "A Warmth Freq", "120 Hz" }, { "A Warmth Gain", "-12" } };
+    // Channel B set as channel A by the host: leaving Link changes the routing alone.
+    const Settings cutB { { "B Warmth Freq", "120 Hz" }, { "B Warmth Gain", "-12" } };
 
     struct Case
     {
@@ -353,9 +352,9 @@ TEST (LinearFollowsVst3, NoWindowAfterAChangePlaysTheOldSettings)
           { { 0.0, { { "Phase", "Linear" } } }, { 0.1, { { "A Warmth Gain", "0" } } } }, tone, false, 0 },
         { "a band change in natural, then back to linear", with ({ { "Phase", "Linear" } }, { { "A Warmth Freq", "120 Hz" }, { "A Warmth Gain", "12" } }),
           { { -0.45, { { "Phase", "Natural" } } }, { 0.0, { { "A Warmth Gain", "0" } } }, { 0.015, { { "Phase", "Linear" } } } }, tone, false, 0 },
-        { "Link to M/S", with ({ { "Phase", "Linear" } }, cut), { { 0.0, { { "Channel Mode", "M/S" } } } },
+        { "Link to M/S", with ({ { "Phase", "Linear" } }, with (cut, cutB)), { { 0.0, { { "Channel Mode", "M/S" } } } },
           tones (rate, total, { { 120.0, 0.25f } }, -1.0f), true, 0 },
-        { "Link to L/R", with ({ { "Phase", "Linear" } }, cut), { { 0.0, { { "Channel Mode", "L/R" } } } },
+        { "Link to L/R", with ({ { "Phase", "Linear" } }, with (cut, cutB)), { { 0.0, { { "Channel Mode", "L/R" } } } },
           tones (rate, total, { { 120.0, 0.25f } }, 1.0f), false, 1 },
     };
 
@@ -638,14 +637,9 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
         auto output = input;
         for (int start = 0, b = 0; start + blockSize <= total; start += blockSize, ++b)
         {
-            // A still while leaving Link: B takes A's values on the message thread, whenever it runs.
-            if (b < 290 || b > 400)
-                gain->setValue (0.5f + 0.4f * (float) std::sin (b * 0.01));
+            gain->setValue (0.5f + 0.4f * (float) std::sin (b * 0.01));
             if (b == 300)
-            {
                 mode->setValue (mode->getValueForText ("M/S"));
-                pump (50);
-            }
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
             juce::MidiBuffer midi;
             plugin->processBlock (block, midi);
@@ -664,52 +658,6 @@ TEST (LinearFollowsVst3, OfflineRendersAreBitIdentical)
     const auto differing = differenceOf (first, second).samples;
     std::printf ("[ figures  ] offline renders: %d samples differ, the first at %.3f s\n", differing, firstAt / rate);
     EXPECT_EQ (differing, 0);
-}
-
-// The exception the manual names for exports: leaving Link while automation moves channel A, channel B takes A's
-// values on the message thread, whenever that runs (until then it plays A's), so B ends on the value A had at that
-// moment - not on A's last value, and not necessarily on the same one in every export (the plug-in's own message
-// thread may run before the host's turns).
-TEST (LinearFollowsVst3, LeavingLinkWhileABandMovesLeavesChannelBWhereTheMessageThreadFindsA)
-{
-    const double rate = 48000.0;
-    constexpr int leaveLinkBlock = 10;
-    auto riddenA = [] (int b) { return 0.5f + 0.01f * (float) b; };
-    auto channelBAfter = [&] (int messageThreadBlock) {
-        auto plugin = instance (rate, {});
-        if (plugin == nullptr)
-            return -1.0f;
-        plugin->setNonRealtime (true);
-        plugin->prepareToPlay (rate, blockSize);
-        auto* gainA = vst3loading::parameterNamed (*plugin, "A Low Gain");
-        auto* mode = vst3loading::parameterNamed (*plugin, "Channel Mode");
-        auto* gainB = vst3loading::parameterNamed (*plugin, "B Low Gain");
-        juce::AudioBuffer<float> block (2, blockSize);
-        for (int b = 0; b < 40; ++b)
-        {
-            gainA->setValue (riddenA (b));
-            if (b == leaveLinkBlock)
-                mode->setValue (mode->getValueForText ("L/R"));
-            // The host's message thread turns until the copy is made: on a busy machine one turn may not get there.
-            for (int waited = 0; b == messageThreadBlock && waited < 5000 && gainB->getValue() == 0.5f; waited += 10)
-                pump (10);
-            block.clear();
-            juce::MidiBuffer midi;
-            plugin->processBlock (block, midi);
-        }
-        return gainB->getValue();
-    };
-
-    for (const int messageThreadBlock : { 12, 30 })
-    {
-        const float b = channelBAfter (messageThreadBlock);
-        int takenAt = -1;
-        for (int k = 0; k < 40; ++k)
-            takenAt = std::abs (b - riddenA (k)) < 1.0e-4f ? k : takenAt;
-        std::printf ("[ figures  ] host's message thread at block %d: channel B took A's value of block %d\n", messageThreadBlock, takenAt);
-        EXPECT_GE (takenAt, leaveLinkBlock) << "channel B takes a value A had after leaving Link";
-        EXPECT_LE (takenAt, messageThreadBlock) << "by the time the host's message thread ran";
-    }
 }
 
 namespace
@@ -738,7 +686,7 @@ struct PacedClap
         for (const auto& [name, text] : settings)
             events.param (clap.idOf (name.toRawUTF8()), valueOf (name, text));
         clap.flush (events);
-        clap.runHostLoop (host, [] { return false; }, 50); // leaving Link copies A to B on the main thread
+        clap.runHostLoop (host, [] { return false; }, 50);
     }
 
     double valueOf (const juce::String& name, const juce::String& text) const

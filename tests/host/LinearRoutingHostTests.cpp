@@ -13,17 +13,15 @@ using namespace hostplayers;
 
 const char* const modeTexts[] = { "Link", "L/R", "M/S" };
 
-// Linear phase, channel A +12 dB at 120 Hz, channel B -12 dB at 180 Hz (or as A), in the given mode.
-void setUp (Player& player, int mode, bool bAsA = false)
+// Linear phase, channel A +12 dB at 120 Hz, channel B -12 dB at 180 Hz (unheard in Link), in the given mode.
+void setUp (Player& player, int mode)
 {
-    // The mode first: leaving Link copies channel A to B, and channel B is set after that.
     player.set ("Channel Mode", modeTexts[mode]);
-    player.settle();
     player.set ("Phase", "Linear");
     player.set ("A Warmth Gain", "12");
     player.set ("A Warmth Freq", "120 Hz");
-    player.set ("B Warmth Gain", bAsA ? "12" : "-12");
-    player.set ("B Warmth Freq", bAsA ? "120 Hz" : "180 Hz");
+    player.set ("B Warmth Gain", "-12");
+    player.set ("B Warmth Freq", "180 Hz");
 }
 
 juce::AudioBuffer<float> sines (double rate, int numSamples)
@@ -129,8 +127,7 @@ TEST_P (LinearRouting, ModeChangeCrossfadesToTheNewRoutingWithoutAClick)
         ASSERT_NE (switched, nullptr);
         ASSERT_NE (fresh, nullptr);
         setUp (*switched, c.from);
-        // Leaving Link copies channel A to B (the host's main loop runs the copy while it plays).
-        setUp (*fresh, c.to, c.from == 0);
+        setUp (*fresh, c.to);
         switched->start (rate);
         fresh->start (rate);
 

@@ -601,3 +601,55 @@ TEST_F (ClapHost, AControllerOnTheNotePortMovesAMappedParameterAndTheHostSeesIt)
     clap.plugin->stop_processing (clap.plugin);
     clap.plugin->deactivate (clap.plugin);
 }
+
+// A controller mapped to CHANNEL MODE is the user's own switch: leaving Link, channel B becomes a copy of channel A,
+// and the host hears of each change the plug-in makes as a gesture of its own.
+TEST_F (ClapHost, ALearntChannelModeControllerCopiesChannelAAndTheHostSeesEachChangeAsAGesture)
+{
+    ASSERT_TRUE (loadState (clap, clapFrame (chunk ("<MIDI><CC cc=\"20\" param=\"mode\"/></MIDI>"))));
+    const clap_id mode = clap.idOf ("Channel Mode"), aLowGain = clap.idOf ("A Low Gain"), bLowGain = clap.idOf ("B Low Gain");
+    InputEvents settings;
+    settings.param (aLowGain, 0.8);
+    OutputEvents echo;
+    clap.flush (settings, &echo);
+    EXPECT_TRUE (echo.seen.empty()) << "host values are not sent back";
+    ASSERT_TRUE (clap.plugin->activate (clap.plugin, rate, 1, blockSize));
+    ASSERT_TRUE (clap.plugin->start_processing (clap.plugin));
+
+    InputEvents events;
+    events.midi (0xB0, 20, 64); // the middle of three: L/R
+    Audio audio (blockSize);
+    std::vector<OutputEvents::Seen> seen;
+    for (int b = 0; b < 40 && (seen.empty() || clap.value (bLowGain) != 0.8); ++b)
+    {
+        OutputEvents out;
+        ASSERT_EQ (audio.run (clap.plugin, events, out), CLAP_PROCESS_CONTINUE);
+        events.clear();
+        seen.insert (seen.end(), out.seen.begin(), out.seen.end());
+        clap.serveOnce (host, 10);
+    }
+    for (int b = 0; b < 4; ++b) // what the last changes left queued
+    {
+        OutputEvents out;
+        ASSERT_EQ (audio.run (clap.plugin, events, out), CLAP_PROCESS_CONTINUE);
+        seen.insert (seen.end(), out.seen.begin(), out.seen.end());
+    }
+    EXPECT_NEAR (clap.value (mode), 1.0, 1e-6);
+    EXPECT_NEAR (clap.value (bLowGain), 0.8, 1e-6);
+
+    for (const clap_id id : { mode, bLowGain })
+    {
+        std::vector<OutputEvents::Seen> ofId;
+        for (const auto& e : seen)
+            if (e.id == id)
+                ofId.push_back (e);
+        ASSERT_EQ (ofId.size(), 3u) << "parameter " << id;
+        EXPECT_EQ (ofId[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+        EXPECT_EQ (ofId[1].type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_EQ (ofId[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+        EXPECT_NEAR (ofId[1].value, id == mode ? 1.0 : 0.8, 1e-6);
+    }
+
+    clap.plugin->stop_processing (clap.plugin);
+    clap.plugin->deactivate (clap.plugin);
+}

@@ -391,8 +391,8 @@ TEST (PlatformUndo, SmallRules)
 
 TEST (PlatformUndo, AStateSwitchRightAfterLeavingLinkIsNotOverwrittenByTheCopy)
 {
-    // Leaving Link asks for a copy of channel A into channel B; a switch of the whole state that follows
-    // at once must stay as it was applied.
+    // The user's switch away from Link copies channel A into channel B; a switch of the whole state that
+    // follows at once must stay as it was applied.
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
     const std::function<void (QuarelProcessor&)> switches[] = {
         [] (QuarelProcessor& p) { p.getPlatform().selectSlot (1); },
@@ -420,7 +420,7 @@ TEST (PlatformUndo, AStateSwitchRightAfterLeavingLinkIsNotOverwrittenByTheCopy)
         settle();
         ASSERT_FLOAT_EQ (plainOf (processor, "b1Gain"), -7.0f);
 
-        setPlain (processor, "mode", 1.0f);   // Link to L/R: the copy is now pending
+        setPlain (processor, "mode", 1.0f);   // Link to L/R in a gesture: the user's switch
         switches[i] (processor);
         settle();
         EXPECT_FLOAT_EQ (plainOf (processor, "b1Gain"), -7.0f) << "channel B as applied, not channel A";

@@ -3,6 +3,9 @@
 #include "processor/ParameterLayout.h"
 #include "processor/QuarelProcessor.h"
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 class ProcessorTest : public ::testing::Test
@@ -87,25 +90,100 @@ TEST_F (ProcessorTest, SnapshotFollowsTheFrequencyStepWhicheverOfKnobAndStepMove
     }
 }
 
-TEST_F (ProcessorTest, LeavingLinkCopiesChannelAToBOnce)
+// Leaving Link with the plug-in's own controls (a gesture on the channel mode: the panel's keys, a learnt MIDI
+// controller) starts channel B as a copy of channel A when the gesture ends; a switch the host makes, on its message
+// thread or its automation thread, leaves channel B as it was set.
+TEST (LeavingLinkRule, OnlyTheUsersSwitchCopiesChannelAToB)
 {
-    set ("a2Gain", 6.0f);
-    set ("a3Freq", 4700.0f);
-    set ("hpfA", 3);
-    set ("a1On", 0);
+    struct Row
+    {
+        const char* name;
+        float mode;
+        bool gesture, automationThread, copies;
+    };
+    const Row rows[] = {
+        { "the user's switch to L/R", 1.0f, true, false, true },
+        { "the user's switch to M/S", 2.0f, true, false, true },
+        { "the host's switch to L/R", 1.0f, false, false, false },
+        { "the host's switch to M/S on its automation thread", 2.0f, false, true, false },
+    };
+    const std::pair<const char*, float> channelA[] = { { "a2Gain", 6.0f }, { "a3Freq", 4700.0f }, { "hpfA", 3.0f },
+                                                       { "lpfA", 5.0f },   { "a1On", 0.0f },      { "a4Shelf", 0.0f } };
+    const std::pair<const char*, float> channelB[] = { { "b2Gain", -3.0f }, { "b4Bw", 2.0f } };
 
-    set ("mode", 1);
-    runMessageLoop();
-    EXPECT_FLOAT_EQ (plain ("b2Gain"), 6.0f);
-    EXPECT_NEAR (plain ("b3Freq"), 4700.0f, 0.5f);
-    EXPECT_FLOAT_EQ (plain ("hpfB"), 3.0f);
-    EXPECT_FLOAT_EQ (plain ("b1On"), 0.0f);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        QuarelProcessor processor;
+        auto set = [&] (const juce::String& id, float plainValue) {
+            auto* p = processor.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+        };
+        for (const auto& [id, value] : channelA)
+            set (id, value);
+        for (const auto& [id, value] : channelB)
+            set (id, value);
+        std::vector<float> bBefore;
+        for (int i = 0; i < UserLinkCopy::count; ++i)
+            bBefore.push_back (processor.parameters.getParameter (UserLinkCopy::idOf (1, i))->getValue());
 
-    // L/R to M/S copies nothing.
-    set ("a2Gain", -4.0f);
-    set ("mode", 2);
-    runMessageLoop();
-    EXPECT_FLOAT_EQ (plain ("b2Gain"), 6.0f);
+        auto* mode = processor.parameters.getParameter ("mode");
+        if (row.gesture)
+        {
+            mode->beginChangeGesture();
+            mode->setValueNotifyingHost (mode->convertTo0to1 (row.mode));
+            // Until the copy is made, channel B already plays channel A's values.
+            const auto s = processor.snapshotSettings();
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto &a = s.bands[0][b], &bb = s.bands[1][b];
+                EXPECT_TRUE (a.on == bb.on && a.shelf == bb.shelf && a.gainDb == bb.gainDb && a.bw == bb.bw && a.freqHz == bb.freqHz)
+                    << "band " << b + 1;
+            }
+            EXPECT_EQ (s.hpf[1], s.hpf[0]);
+            EXPECT_EQ (s.lpf[1], s.lpf[0]);
+            mode->endChangeGesture();
+        }
+        else if (row.automationThread)
+            std::thread ([&] { mode->setValueNotifyingHost (mode->convertTo0to1 (row.mode)); }).join();
+        else
+            mode->setValueNotifyingHost (mode->convertTo0to1 (row.mode));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int i = 0; i < UserLinkCopy::count; ++i)
+        {
+            const float a = processor.parameters.getParameter (UserLinkCopy::idOf (0, i))->getValue();
+            const float b = processor.parameters.getParameter (UserLinkCopy::idOf (1, i))->getValue();
+            EXPECT_EQ (b, row.copies ? a : bBefore[(size_t) i]) << UserLinkCopy::idOf (1, i);
+        }
+        const auto s = processor.snapshotSettings();
+        EXPECT_EQ (s.bands[1][1].gainDb, row.copies ? 6.0f : -3.0f) << "channel B plays what it holds";
+
+        // L/R and M/S trade places without a copy, the user's switch too.
+        set ("a2Gain", -4.0f);
+        mode->beginChangeGesture();
+        mode->setValueNotifyingHost (mode->convertTo0to1 (row.mode == 1.0f ? 2.0f : 1.0f));
+        mode->endChangeGesture();
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("b2Gain")->load(), row.copies ? 6.0f : -3.0f);
+    }
+}
+
+TEST (LeavingLinkRule, ALearntControllerIsTheUsersOwnSwitch)
+{
+    QuarelProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto* a2Gain = processor.parameters.getParameter ("a2Gain");
+    a2Gain->setValueNotifyingHost (a2Gain->convertTo0to1 (6.0f));
+    processor.getPlatform().midiLearn.startLearn ("mode");
+
+    juce::AudioBuffer<float> audio (2, 64);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0); // the middle of three: L/R
+    processor.processBlock (audio, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150); // the Platform's timer applies it
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("mode")->load(), 1.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("b2Gain")->load(), 6.0f);
 }
 
 TEST_F (ProcessorTest, BusLayouts)

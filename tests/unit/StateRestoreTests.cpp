@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "RtWorker.h"
 #include "ostival/platform/ExactParameterValues.h"
 #include "processor/QuarelProcessor.h"
 
 #include <thread>
 
-// A restore gives back exactly the state that was saved: no late A-to-B copy overwrites it, and
+// A restore gives back exactly the state that was saved: no A-to-B copy overwrites it, and
 // every parameter reads back the very value it had, bit for bit.
 namespace
 {
@@ -59,58 +58,61 @@ void runMessageLoop (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-// One of the host's blocks: what the host set before it no longer goes with a change of mode that follows.
-void hostBlock (QuarelProcessor& processor)
+// Sets b1Gain's listener off once: a host restore on another thread, begun while the user's copy of channel A to B
+// runs on this one; returns once the restore has begun to apply, so the copy meets it.
+struct RestoreDuringTheCopy : juce::AudioProcessorParameter::Listener
 {
-    juce::AudioBuffer<float> buffer (2, 16);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-}
+    RestoreDuringTheCopy (QuarelProcessor& p, const juce::MemoryBlock& s) : processor (p), saved (s) {}
+    ~RestoreDuringTheCopy() override
+    {
+        if (restorer.joinable())
+            restorer.join();
+    }
+
+    void parameterValueChanged (int, float) override
+    {
+        if (std::this_thread::get_id() != copyThread || restorer.joinable())
+            return;
+        restorer = std::thread ([this] { restore (processor, saved); });
+        while (processor.getPlatform().applyingCount.load() == 0)
+            std::this_thread::yield();
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    QuarelProcessor& processor;
+    const juce::MemoryBlock& saved;
+    const std::thread::id copyThread = std::this_thread::get_id();
+    std::thread restorer;
+};
 }
 
-TEST (StateRestore, WinsOverAnAToBCopyStillPending)
+TEST (StateRestore, WinsOverTheUsersLinkCopyRunningOnAnotherThread)
 {
     QuarelProcessor processor;
-    rtcheck::Worker automation;   // hosts move parameters from threads of their own
-    setPlain (processor, "a2Gain", 6.0f);
     setPlain (processor, "b2Gain", -3.0f);
     setPlain (processor, "b3On", 0.0f);
     setPlain (processor, "mode", 1.0f);
-    runMessageLoop (30);
-    // Saved in L/R with channel B as it is now.
-    setPlain (processor, "b2Gain", -3.0f);
-    setPlain (processor, "b3On", 0.0f);
-    const auto saved = stateOf (processor);
-
-    // Back to Link, then away from it on the automation thread: the copy waits for the message thread.
+    const auto saved = stateOf (processor); // L/R, channel B as set
     setPlain (processor, "mode", 0.0f);
-    automation.perform ([&] { setPlain (processor, "mode", 2.0f); });
-    restore (processor, saved);
+    setPlain (processor, "a1Gain", 5.0f);
+    setPlain (processor, "a2Gain", 6.0f);
+
+    {
+        RestoreDuringTheCopy restorer (processor, saved);
+        auto* b1Gain = processor.parameters.getParameter ("b1Gain");
+        b1Gain->addListener (&restorer);
+        auto* mode = processor.parameters.getParameter ("mode");
+        mode->beginChangeGesture(); // the user's switch: its copy sets b1Gain first
+        mode->setValueNotifyingHost (mode->convertTo0to1 (2.0f));
+        mode->endChangeGesture();
+        restorer.restorer.join();
+        b1Gain->removeListener (&restorer);
+    }
     runMessageLoop (50);
     EXPECT_EQ (plainOf (processor, "mode"), 1.0f);
-    EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f) << "a late copy overwrote the restored channel B";
+    EXPECT_EQ (plainOf (processor, "b1Gain"), 0.0f) << "the restore's value, not the copy's";
+    EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f) << "the copy stopped once the restore began";
     EXPECT_EQ (plainOf (processor, "b3On"), 0.0f);
-
-    // Without a restore the same change copies A to B, once the message thread gets to it (channel B's values
-    // were set a host block before it, not with it).
-    hostBlock (processor);
-    setPlain (processor, "mode", 0.0f);
-    automation.perform ([&] { setPlain (processor, "mode", 2.0f); });
-    EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f);
-    // A message-thread poll runs the copy: a loaded machine may take many of its intervals to get there.
-    for (int waited = 0; waited < 10000 && plainOf (processor, "b2Gain") != 6.0f; waited += 10)
-        runMessageLoop (10);
-    EXPECT_EQ (plainOf (processor, "b2Gain"), 6.0f);
-    EXPECT_EQ (plainOf (processor, "b3On"), 1.0f);
-
-    // And the processor's own cancel drops it, for whatever else applies a whole state.
-    setPlain (processor, "b2Gain", -3.0f);
-    setPlain (processor, "mode", 0.0f);
-    automation.perform ([&] { setPlain (processor, "mode", 1.0f); });
-    processor.cancelPendingLinkCopy();
-    runMessageLoop (50);
-    EXPECT_EQ (plainOf (processor, "b2Gain"), -3.0f);
 }
 
 TEST (StateRestore, EveryParameterComesBackBitForBit)

@@ -103,15 +103,12 @@ bool Platform::IdentityAction::undo()
 Platform::ApplyingScope::ApplyingScope (Platform& owner) : platform (owner)
 {
     ++platform.applyingCount;
-    if (platform.cancelPendingLinkCopy)
-        platform.cancelPendingLinkCopy();
+    if (platform.waitForLinkCopy)
+        platform.waitForLinkCopy();
 }
 
 Platform::ApplyingScope::~ApplyingScope()
 {
-    // Again at the end: a mode change on another thread may have slipped in just before the count rose.
-    if (platform.cancelPendingLinkCopy)
-        platform.cancelPendingLinkCopy();
     --platform.applyingCount;
 }
 
@@ -220,11 +217,6 @@ bool Platform::audioRunning() const
         return false;
     if (bypassRaw != nullptr && bypassRaw->load (std::memory_order_relaxed) >= 0.5f)
         return false;
-    return blocksArriving();
-}
-
-bool Platform::blocksArriving() const
-{
     const double block = blockMs.load (std::memory_order_relaxed);
     return nowMs() - lastBlockMs.load (std::memory_order_relaxed) < std::max (4.0 * block, 100.0);
 }

@@ -93,8 +93,6 @@ public:
     void runPending();
     /** Whether the audio thread is delivering processed blocks now. */
     bool audioRunning() const;
-    /** Whether the host is passing blocks now, offline, bypassed or not. */
-    bool blocksArriving() const;
     bool isFadePending() const noexcept { return fadePending; }
 
     //==============================================================================
@@ -227,16 +225,16 @@ public:
     /** "Init", then category + " - " + name; empty out of range. */
     juce::String getProgramName (int index) const;
 
-    /** Raised while the Platform applies a state itself; the processor's A-to-B copy waits for 0. */
+    /** Raised while the Platform applies a state itself; the processor's A-to-B copy stops while it is above 0. */
     std::atomic<int> applyingCount { 0 };
 
-    /** Set by the processor: drops an A-to-B copy still pending from a change away from Link. */
-    std::function<void()> cancelPendingLinkCopy;
+    /** Set by the processor: returns once an A-to-B copy running on another thread has stopped. */
+    std::function<void()> waitForLinkCopy;
 
     /**
         Held while a state is applied as a whole (a restore, a preset load, an A/B switch, an undo):
-        raises applyingCount, so that the mode change it makes copies nothing, and drops a copy that
-        an earlier mode change left pending, so that the state applied is the state that stays.
+        raises applyingCount, so that the mode change it makes copies nothing, and waits for a copy
+        running on another thread to stop, so that the state applied is the state that stays.
     */
     class ApplyingScope
     {
