@@ -107,7 +107,7 @@ void FirBuilder::buildKernel (const FirRequest& request, int channel, float* des
 {
     const int n = setup.firLength;
     const double rate = setup.designRate;
-    const int source = (channel == 1 && ! request.linked) ? 1 : 0;
+    const int source = request.sourceOf (channel);
 
     ChannelDesign channelDesign;
     designChannel (design, request.bands[source], channelDesign, false);

@@ -21,18 +21,21 @@ FirRequest FirRequest::fromSettings (const EngineSettings& settings, int osInUse
 
 bool FirRequest::designsSameAs (const FirRequest& other) const noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
+    // Lane 1 plays channel A's design while linked: channel B's values then change no tap, and channel B
+    // holding A's values plays the same kernel linked or not.
+    for (int lane = 0; lane < 2; ++lane)
     {
+        const int ch = sourceOf (lane), otherCh = other.sourceOf (lane);
         for (int b = 0; b < 4; ++b)
         {
             const auto& x = bands[ch][b];
-            const auto& y = other.bands[ch][b];
+            const auto& y = other.bands[otherCh][b];
             if (x.shelf != y.shelf || ! (x.freqHz == y.freqHz) || ! (x.gainDb == y.gainDb) || ! (x.bw == y.bw))
                 return false;
         }
-        if (hpf[ch] != other.hpf[ch] || lpf[ch] != other.lpf[ch])
+        if (hpf[ch] != other.hpf[otherCh] || lpf[ch] != other.lpf[otherCh])
             return false;
     }
-    return linked == other.linked && midSide == other.midSide && os == other.os;
+    return midSide == other.midSide && os == other.os;
 }
 }

@@ -22,6 +22,9 @@ struct FirRequest
     /** The request for an audio block's settings, with the oversampling choice the engine runs at. */
     static FirRequest fromSettings (const EngineSettings& settings, int osInUse) noexcept;
 
+    /** The channel whose design a lane (0 or 1) plays. */
+    int sourceOf (int lane) const noexcept { return lane == 1 && ! linked ? 1 : 0; }
+
     /** Exact comparison of everything a kernel depends on; a NaN counts as different. */
     bool designsSameAs (const FirRequest& other) const noexcept;
 };
