@@ -94,6 +94,20 @@ struct Lanes
     Lanes& operator-= (Lanes other) noexcept { return *this = *this - other; }
 };
 
+/** Left and right as mid and side halves: (l + r) / 2, (l - r) / 2. */
+inline Lanes midSideOf (Lanes leftRight) noexcept
+{
+    const double l = leftRight.get (0), r = leftRight.get (1);
+    return { 0.5 * (l + r), 0.5 * (l - r) };
+}
+
+/** Mid and side halves back as left and right: m + s, m - s. */
+inline Lanes leftRightOf (Lanes midSide) noexcept
+{
+    const double m = midSide.get (0), s = midSide.get (1);
+    return { m + s, m - s };
+}
+
 /** Both lanes from two float channels, value for value. */
 inline void loadLanes (const float* in0, const float* in1, Lanes* out, int numSamples) noexcept
 {

@@ -39,6 +39,14 @@ void ChannelDesign::reset()
     hpCorner = 0.0;
 }
 
+bool ChannelDesign::sameFilter (const ChannelDesign& other) const noexcept
+{
+    for (int k = 0; k < kSections; ++k)
+        if (! sections[k].sameFilter (other.sections[k]))
+            return false;
+    return hpCorner == other.hpCorner;
+}
+
 std::complex<double> ChannelDesign::response (double hz, double rate) const
 {
     std::complex<double> powers[DigitalSection::kMaxNumerator];

@@ -18,6 +18,9 @@ struct ChannelDesign
 
     void reset();
 
+    /** Whether it filters as other does: the same sections and the same deep low shelf's high-pass. */
+    bool sameFilter (const ChannelDesign& other) const noexcept;
+
     /** The band network with the deep low shelf's high-pass (the HPF and LPF choices not included). */
     std::complex<double> response (double hz, double rate) const;
 };

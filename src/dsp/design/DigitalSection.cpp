@@ -23,6 +23,23 @@ std::complex<double> DigitalSection::response (double hz, double rate) const
     return response (powers);
 }
 
+bool DigitalSection::sameFilter (const DigitalSection& other) const noexcept
+{
+    if (valid != other.valid)
+        return false;
+    if (! valid)
+        return true;
+    if (boost != other.boost || nb != other.nb || na != other.na)
+        return false;
+    for (int n = 0; n < nb && n < kMaxNumerator; ++n)
+        if (b[n] != other.b[n])
+            return false;
+    for (int m = 0; m < na && m < kMaxDenominator; ++m)
+        if (a[m] != other.a[m])
+            return false;
+    return true;
+}
+
 bool DigitalSection::hasStablePoles() const
 {
     // Step-down recursion: every reflection coefficient of the monic denominator must lie inside (-1, 1).

@@ -24,6 +24,9 @@ struct DigitalSection
 
     std::complex<double> response (double hz, double rate) const;
 
+    /** Whether it filters as other does: both unused, or the same coefficients in the same group. */
+    bool sameFilter (const DigitalSection& other) const noexcept;
+
     /** True when every root of the denominator lies strictly inside the unit circle. */
     bool hasStablePoles() const;
 };

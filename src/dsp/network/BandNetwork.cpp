@@ -60,36 +60,52 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
 {
     ++subBlockCounter;
     chain.finishBankCrossfade();
-    updateRouting (settings.mode == 2 && numChannels == 2, first);
 
     const bool linked = settings.mode == 0;
+    const bool wasLinked = prevMode == 0;
+    // Leaving Link, channel B takes over lane 1 as it plays: A's band states, design and filter choices.
+    // Its own targets then move it on as any change of its controls would; where they are A's, nothing changes.
+    if (! first && wasLinked && ! linked)
+        channels[1] = channels[0];
+    updateRouting (settings.mode == 2 && numChannels == 2, first);
+
     updateTargets (channels[0], settings.bands[0]);
     if (! linked)
         updateTargets (channels[1], settings.bands[1]);
 
-    const bool linkChange = ! first && linked != (prevMode == 0);
-    const bool refitNeeded = linkChange || (! first && (needsRefit (0) || (! linked && needsRefit (1))));
+    // Entering Link, lane 1 takes channel A's design: at once where channel B's filters as A's do, else by a jump.
+    const bool enteringLink = ! first && linked && ! wasLinked;
+    const bool laneOneJumps = enteringLink && ! playsAlike (channels[1], channels[0]);
+    const bool refitNeeded = laneOneJumps || (! first && (needsRefit (0) || (! linked && needsRefit (1))));
 
     const bool startCrossfade = refitNeeded && ! chain.isBankFading();
     const bool duringCrossfade = refitNeeded && chain.isBankFading();
     jumped = false;
-    if (duringCrossfade && linkChange)
+    if (duringCrossfade && laneOneJumps)
     {
         chain.advanceFilterFades (filterFadeStep);
         return false;
     }
 
+    // The designs the playing bank was built from, for a jump to keep the lanes it leaves as they are.
+    const int laneOneBefore = wasLinked ? 0 : 1;
+    if (startCrossfade)
+        for (int lane = 0; lane < 2; ++lane)
+            designsBefore[lane] = channels[lane == 0 ? 0 : laneOneBefore].design;
+
     const auto resultA = refitBands (0, settings.hpf[0], settings.lpf[0], first, startCrossfade, duringCrossfade);
     const auto resultB = linked ? RefitResult {}
-                                : refitBands (1, settings.hpf[1], settings.lpf[1], first || linkChange, startCrossfade, duringCrossfade);
+                                : refitBands (1, settings.hpf[1], settings.lpf[1], first, startCrossfade, duringCrossfade);
 
     // A redesign never changes the coefficients of a bank that plays: it goes into a copy of the
     // playing bank, which fades in over the sub-block. Redesigns wait while a bank fades in.
+    const int laneOneChannel = linked ? 0 : 1;
     redesignFading = false;
     if (startCrossfade)
     {
         jumped = true;
-        chain.startBankCrossfade();
+        chain.startBankCrossfade (designsBefore[0].sameFilter (channels[0].design),
+                                  designsBefore[1].sameFilter (channels[laneOneChannel].design));
     }
     else if (! first && (resultA.rebuild || resultB.rebuild) && ! chain.isBankFading())
     {
@@ -97,8 +113,7 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
         redesignFading = true;
     }
 
-    const int laneOneChannel = linked ? 0 : 1;
-    if (resultA.rebuild || resultB.rebuild || linkChange || first || startCrossfade)
+    if (resultA.rebuild || resultB.rebuild || first || startCrossfade)
         chain.rebuildBank (chain.targetBank(), channels[0].design, channels[laneOneChannel].design, designRate);
 
     if (! startCrossfade)
@@ -110,9 +125,16 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
     }
 
     designFilters (0, 0, resultA.hpfChanged, resultA.lpfChanged, first);
-    if (linkChange || first)
+    if (first)
     {
-        designFilters (1, laneOneChannel, true, true, first);
+        designFilters (1, laneOneChannel, true, true, true);
+    }
+    else if (enteringLink)
+    {
+        // Lane 1 still runs channel B's filter choices.
+        const auto& b = channels[1];
+        const auto& a = channels[0];
+        designFilters (1, 0, resultA.hpfChanged || b.hpfChoice != a.hpfChoice, resultA.lpfChanged || b.lpfChoice != a.lpfChoice, false);
     }
     else
     {
@@ -123,6 +145,11 @@ bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
 
     prevMode = settings.mode;
     return true;
+}
+
+bool BandNetwork::playsAlike (const ChannelState& a, const ChannelState& b)
+{
+    return a.design.sameFilter (b.design) && a.hpfChoice == b.hpfChoice && a.lpfChoice == b.lpfChoice;
 }
 
 void BandNetwork::updateRouting (bool wantMidSide, bool first) noexcept
@@ -138,6 +165,14 @@ void BandNetwork::updateRouting (bool wantMidSide, bool first) noexcept
     // A change while the routing fades waits for the fade to end, like a large band change.
     if (wantMidSide == midSide || routingFading)
         return;
+
+    if (chain.lanesAlike())
+    {
+        // Both lanes run the same filters (Link, or channel B alike): the chain goes on in the new routing.
+        chain.rerouteStates (wantMidSide);
+        midSide = wantMidSide;
+        return;
+    }
 
     // The lanes' filter states belong to the old routing: keep that chain playing while a
     // cleared chain on the new routing fades in.

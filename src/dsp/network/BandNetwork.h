@@ -16,14 +16,17 @@ namespace quarel
 
     Small changes glide: gain, bandwidth and log-frequency follow their targets with a 20 ms time
     constant and are redesigned on a cadence; each redesign fades in over one sub-block in a copy
-    of the playing bank that goes on from its states. Large changes, and a change of Link, fade in a
-    freshly built second bank over 20 ms. A change of band type fades the band out and back in.
-    Filter changes crossfade per lane from the old cascade; a further change waits for the fade.
-    A change of routing (L/R against M/S) fades from the chain as it ran to a cleared chain on the
-    new routing.
+    of the playing bank that goes on from its states. Large changes fade in a second bank over 20 ms,
+    built fresh on the lanes whose design changes; a lane whose design stays goes on from its states.
+    A change of band type fades the band out and back in. Filter changes crossfade per lane from the
+    old cascade; a further change waits for the fade. A change of routing (L/R against M/S) carries
+    the chain's states into the new routing where both lanes run the same filters, and otherwise
+    fades from the chain as it ran to a cleared chain on the new routing.
 
-    Lane 0 follows channel A; lane 1 follows channel B unless linked. With M/S on two channels the
-    lanes carry mid and side.
+    Lane 0 follows channel A; lane 1 follows channel B unless linked. Leaving Link, channel B takes
+    over lane 1 as it plays and moves on from there as any change of its controls would, so that a
+    channel B holding A's values changes nothing. Entering Link, lane 1 takes A's design at once
+    where B's filters alike, else by a jump. With M/S on two channels the lanes carry mid and side.
 */
 class BandNetwork
 {
@@ -62,21 +65,8 @@ public:
     void process (const float* in0, const float* in1, int numSamples, const SubBlockRamp& ramp,
                   Lanes* inputs, Lanes* outputs) noexcept;
 
-    static Lanes encode (Lanes leftRight, bool toMidSide) noexcept
-    {
-        if (! toMidSide)
-            return leftRight;
-        const double l = leftRight.get (0), r = leftRight.get (1);
-        return { 0.5 * (l + r), 0.5 * (l - r) };
-    }
-
-    static Lanes decode (Lanes lanes, bool fromMidSide) noexcept
-    {
-        if (! fromMidSide)
-            return lanes;
-        const double m = lanes.get (0), s = lanes.get (1);
-        return { m + s, m - s };
-    }
+    static Lanes encode (Lanes leftRight, bool toMidSide) noexcept { return toMidSide ? midSideOf (leftRight) : leftRight; }
+    static Lanes decode (Lanes lanes, bool fromMidSide) noexcept { return fromMidSide ? leftRightOf (lanes) : lanes; }
 
 private:
     /** A band's targets, derived from its settings; the logarithm and the type are worked out
@@ -114,6 +104,7 @@ private:
     using Bands = EngineSettings::Band[4];
 
     void updateRouting (bool wantMidSide, bool first) noexcept;
+    static bool playsAlike (const ChannelState& a, const ChannelState& b);
     static void updateTargets (ChannelState& channel, const Bands& bands);
     bool needsRefit (int channel) const;
     RefitResult refitBands (int channel, int hpf, int lpf, bool first, bool startCrossfade, bool duringCrossfade);
@@ -127,6 +118,7 @@ private:
     EqDesign eqDesign;
     double designRate = 96000.0;
     ChannelState channels[2];
+    ChannelDesign designsBefore[2]; // per lane, as a jump starts
     NaturalChain chain;
 
     double bankStep = 0.0, filterFadeStep = 0.0, smoothCoef = 0.0, typeFadeStep = 0.0;

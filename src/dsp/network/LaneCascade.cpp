@@ -61,6 +61,27 @@ void LaneCascade::copyLane (const LaneCascade& source, int lane) noexcept
     updateCount();
 }
 
+bool LaneCascade::lanesAlike() const noexcept
+{
+    const auto alike = [] (Lanes x) { return x.get (0) == x.get (1); };
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& s = sections[k];
+        if (! (alike (s.b0) && alike (s.b1) && alike (s.b2) && alike (s.a1) && alike (s.a2)))
+            return false;
+    }
+    return true;
+}
+
+void LaneCascade::rerouteStates (bool toMidSide) noexcept
+{
+    for (auto& s : sections)
+    {
+        s.s1 = toMidSide ? midSideOf (s.s1) : leftRightOf (s.s1);
+        s.s2 = toMidSide ? midSideOf (s.s2) : leftRightOf (s.s2);
+    }
+}
+
 void LaneCascade::process (const Lanes* in, Lanes* out, int numSamples) noexcept
 {
     switch (count)

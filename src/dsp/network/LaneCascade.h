@@ -24,6 +24,11 @@ public:
     void clearStates() noexcept;
     /** Takes one lane (coefficients, states and design) from another cascade. */
     void copyLane (const LaneCascade& source, int lane) noexcept;
+    /** Whether both lanes run the same sections. */
+    bool lanesAlike() const noexcept;
+    /** Carries the states into the other routing: left and right into mid and side halves, or back. Exact
+        where both lanes run the same sections, the cascade being linear. */
+    void rerouteStates (bool toMidSide) noexcept;
 
     int sectionCount() const noexcept { return count; }
 

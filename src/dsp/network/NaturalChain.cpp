@@ -36,7 +36,7 @@ void NaturalChain::clearStates() noexcept
         cascade->clearStates();
 }
 
-void NaturalChain::startBankCrossfade() noexcept
+void NaturalChain::startBankCrossfade (bool keepLane0, bool keepLane1) noexcept
 {
     const int incoming = 1 - bankIndex;
     banks[incoming].clearStates();
@@ -44,6 +44,17 @@ void NaturalChain::startBankCrossfade() noexcept
     // without a deep low shelf does not keep the high-pass of the last bank built with one.
     serial[incoming].reset();
     serialCorner[incoming][0] = serialCorner[incoming][1] = 0.0;
+    // A lane that keeps its design would restart its filters from rest for nothing: its lows would ring on
+    // long after the fade.
+    const bool keep[2] = { keepLane0, keepLane1 };
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        if (! keep[lane])
+            continue;
+        banks[incoming].copyLaneStates (banks[bankIndex], lane);
+        serial[incoming].copyLane (serial[bankIndex], lane);
+        serialCorner[incoming][lane] = serialCorner[bankIndex][lane];
+    }
     beginBankFade();
 }
 
@@ -183,6 +194,33 @@ void NaturalChain::runFilter (LaneCascade& current, LaneCascade& old, const Lane
         const Lanes p = from + (to - from) * Lanes::both (ramp.fraction (i));
         out[i] = (Lanes::both (1.0) - p) * scratch[i] + p * out[i];
     }
+}
+
+bool NaturalChain::lanesAlike() const noexcept
+{
+    if (filterFade[0] != filterFade[1] || filterFadeAtStart[0] != filterFadeAtStart[1])
+        return false;
+    if (! hpfCurrent.lanesAlike() || ! lpfCurrent.lanesAlike() || (filterFading && ! (hpfOld.lanesAlike() && lpfOld.lanesAlike())))
+        return false;
+    for (const int b : { bankIndex, 1 - bankIndex })
+    {
+        if (b != bankIndex && ! bankFading)
+            continue;
+        if (! banks[b].lanesAlike() || ! serial[b].lanesAlike())
+            return false;
+    }
+    return true;
+}
+
+void NaturalChain::rerouteStates (bool toMidSide) noexcept
+{
+    for (int b = 0; b < 2; ++b)
+    {
+        banks[b].rerouteStates (toMidSide);
+        serial[b].rerouteStates (toMidSide);
+    }
+    for (auto* cascade : { &hpfCurrent, &lpfCurrent, &hpfOld, &lpfOld })
+        cascade->rerouteStates (toMidSide);
 }
 
 bool NaturalChain::hasWork() const noexcept

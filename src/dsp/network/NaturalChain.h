@@ -27,8 +27,9 @@ public:
 
     /** The bank that a rebuild writes into: the one being faded in, else the playing one. */
     int targetBank() const noexcept { return bankFading ? 1 - bankIndex : bankIndex; }
-    /** Starts fading in the other bank, cleared: no sections, no serial section. */
-    void startBankCrossfade() noexcept;
+    /** Starts fading in the other bank, cleared: no sections, no serial section. A lane whose design the
+        new bank keeps goes on from the playing bank's states instead, so that only what changed is faded. */
+    void startBankCrossfade (bool keepLane0 = false, bool keepLane1 = false) noexcept;
     /** Starts fading in the other bank as a copy of the playing one, states included, for a
         redesign to be built into: the moved band's coefficients crossfade instead of jumping. */
     void startRedesignCrossfade() noexcept;
@@ -49,6 +50,12 @@ public:
     void loadLowPass (int lane, const BiquadCascade& cascade) noexcept;
     /** Moves the filter crossfades by one sub-block; within it they ramp per sample. */
     void advanceFilterFades (double step) noexcept;
+
+    /** Whether both lanes run the same filters, fades included: the chain then treats them alike. */
+    bool lanesAlike() const noexcept;
+    /** Carries every state into the other lane routing (left and right into mid and side halves, or back):
+        with both lanes alike, the chain goes on in the new routing exactly as it would have run in the old. */
+    void rerouteStates (bool toMidSide) noexcept;
 
     /** Whether running the chain changes anything. */
     bool hasWork() const noexcept;

@@ -35,6 +35,37 @@ void NetworkBank::build (const ChannelDesign& lane0, const ChannelDesign& lane1)
     buildGroup (1, designs);
 }
 
+void NetworkBank::copyLaneStates (const NetworkBank& source, int lane) noexcept
+{
+    for (int g = 0; g < 2; ++g)
+        for (int k = 0; k < numSlots; ++k)
+            for (int m = 0; m < maxOrder; ++m)
+                states[g][k][m].set (lane, source.states[g][k][m].get (lane));
+}
+
+bool NetworkBank::lanesAlike() const noexcept
+{
+    const auto alike = [] (Lanes x) { return x.get (0) == x.get (1); };
+    for (const auto& group : groups)
+    {
+        if (! (alike (group.sumB0) && alike (group.k) && alike (group.kGamma)))
+            return false;
+        for (int j = 0; j < group.count; ++j)
+            for (int m = 0; m < maxOrder; ++m)
+                if (! (alike (group.beta[j][m]) && alike (group.alpha[j][m])))
+                    return false;
+    }
+    return true;
+}
+
+void NetworkBank::rerouteStates (bool toMidSide) noexcept
+{
+    for (auto& group : states)
+        for (auto& slot : group)
+            for (auto& s : slot)
+                s = toMidSide ? midSideOf (s) : leftRightOf (s);
+}
+
 void NetworkBank::buildGroup (int g, const ChannelDesign* const designs[2]) noexcept
 {
     auto& group = groups[g];

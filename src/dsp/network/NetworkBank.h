@@ -33,6 +33,14 @@ public:
     void clearSlot (int lane, int slot) noexcept;
     /** Loads both groups from the designs of lane 0 and lane 1. */
     void build (const ChannelDesign& lane0, const ChannelDesign& lane1) noexcept;
+    /** Takes one lane's states of every slot from another bank. */
+    void copyLaneStates (const NetworkBank& source, int lane) noexcept;
+
+    /** Whether both lanes run the same sections. */
+    bool lanesAlike() const noexcept;
+    /** Carries the states into the other routing: left and right into mid and side halves, or back. Exact
+        where both lanes run the same sections, the bank being linear. */
+    void rerouteStates (bool toMidSide) noexcept;
 
     bool hasSections() const noexcept { return groups[0].count > 0 || groups[1].count > 0; }
 

@@ -149,11 +149,7 @@ private:
     };
 
     /** Lanes in one routing as the other: left and right as mid and side halves, or back. */
-    static Lanes reroute (Lanes x, bool fromMidSide) noexcept
-    {
-        const double a = x.get (0), b = x.get (1);
-        return fromMidSide ? Lanes (a + b, a - b) : Lanes (0.5 * (a + b), 0.5 * (a - b));
-    }
+    static Lanes reroute (Lanes x, bool fromMidSide) noexcept { return fromMidSide ? leftRightOf (x) : midSideOf (x); }
 
     const State& voiceAt (int voice) const noexcept { return voices[(size_t) (voice == playing ? playingIndex : 1 - playingIndex)]; }
     State& voiceAt (int voice) noexcept { return voices[(size_t) (voice == playing ? playingIndex : 1 - playingIndex)]; }
