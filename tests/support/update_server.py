@@ -15,6 +15,8 @@ Routes:
     /delay/MS/NAME        waits MS milliseconds, then the same as /NAME
     /slow                 answers nothing for 60 s
     /drip                 200 with a Content-Length of 1 MB, then 20 bytes every 100 ms
+    /trickle              the same with 5 bytes every 100 ms
+    /cut                  200 with a Content-Length of 1000, then 11 bytes, and the connection closed
 """
 import json
 import os
@@ -71,17 +73,23 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/slow":
             time.sleep(60)
             return
-        if self.path == "/drip":
+        if self.path in ("/drip", "/trickle"):
             self.send_response(200)
             self.send_header("Content-Length", "1000000")
             self.end_headers()
             try:
                 for _ in range(5000):
-                    self.wfile.write(b" " * 20)
+                    self.wfile.write(b" " * (20 if self.path == "/drip" else 5))
                     self.wfile.flush()
                     time.sleep(0.1)
             except OSError:
                 pass
+            return
+        if self.path == "/cut":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"{\"product\":")
             return
         if self.path.startswith("/redirect-to?"):
             target = urllib.parse.unquote(self.path[len("/redirect-to?"):])

@@ -9,6 +9,16 @@ namespace
 {
 juce::String get (const juce::String& url, int timeoutMs = 5000) { return httpRequest (juce::URL (url), {}, timeoutMs); }
 
+using Kind = RequestFailure::Kind;
+
+// The request's failure, with the text it gave (always empty on a failure).
+RequestFailure failureOf (const juce::String& url, int timeoutMs = 5000)
+{
+    RequestFailure failure;
+    EXPECT_EQ (httpRequest (juce::URL (url), {}, timeoutMs, failure), "") << url;
+    return failure;
+}
+
 class HttpTransport : public ::testing::Test
 {
 protected:
@@ -74,7 +84,9 @@ TEST (AddressRule, TestProgramsReachOnlyLoopback)
     // The test main restricts the transport: an outside address fails without a connection being tried.
     EXPECT_FALSE (isAllowedAddress ("https://veskdsp.example/updates/quarel.json", true));
     EXPECT_TRUE (isAllowedAddress ("https://127.0.0.1:8443/updates/quarel.json", true));
-    EXPECT_EQ (get ("https://veskdsp.example/updates/quarel.json"), "");
+    const auto failure = failureOf ("https://veskdsp.example/updates/quarel.json");
+    EXPECT_EQ (failure.kind, Kind::refusedAddress);
+    EXPECT_EQ (failure.address, "https://veskdsp.example/updates/quarel.json");
 }
 
 TEST_F (HttpTransport, GetSendsOneUserAgentLineAndGivesTheBody)
@@ -105,9 +117,15 @@ TEST_F (HttpTransport, PostAddsTheJsonContentType)
 TEST_F (HttpTransport, OnlyStatus200Succeeds)
 {
     for (auto status : { 404, 500, 204, 201, 304 })
-        EXPECT_EQ (get (server.url ("/status/" + juce::String (status) + "/ok")), "") << status;
+    {
+        const auto failure = failureOf (server.url ("/status/" + juce::String (status) + "/ok"));
+        EXPECT_EQ (failure.kind, Kind::httpStatus) << status;
+        EXPECT_EQ (failure.status, status);
+    }
 
-    EXPECT_NE (get (server.url ("/status/200/ok")), "");
+    RequestFailure failure;
+    EXPECT_NE (httpRequest (juce::URL (server.url ("/status/200/ok")), {}, 5000, failure), "");
+    EXPECT_FALSE (failure.any());
 }
 
 TEST_F (HttpTransport, FollowsAtMostFiveRedirectsItself)
@@ -118,13 +136,20 @@ TEST_F (HttpTransport, FollowsAtMostFiveRedirectsItself)
     EXPECT_NE (get (server.url ("/redirect-to?" + server.url ("/ok"))), "");
 
     server.clearLog();
-    EXPECT_EQ (get (server.url ("/redirect/6/ok")), "");
+    EXPECT_EQ (failureOf (server.url ("/redirect/6/ok")).kind, Kind::tooManyRedirects);
     EXPECT_EQ (server.requests().size(), 6);  // the sixth redirect is not followed
 
     // Refused before connecting: plain http away from loopback, an outside host, an address without a host.
-    EXPECT_EQ (get (server.url ("/redirect-to?http://10.255.255.1/ok")), "");
-    EXPECT_EQ (get (server.url ("/redirect-to?https://veskdsp.example/ok")), "");
-    EXPECT_EQ (get (server.url ("/redirect-to?ftp://127.0.0.1/ok")), "");
+    for (auto* to : { "http://10.255.255.1/ok", "https://veskdsp.example/ok", "ftp://127.0.0.1/ok" })
+    {
+        const auto failure = failureOf (server.url ("/redirect-to?") + to);
+        EXPECT_EQ (failure.kind, Kind::refusedRedirect) << to;
+        EXPECT_EQ (failure.address, to);
+    }
+
+    const auto missing = failureOf (server.url ("/status/302/ok"));
+    EXPECT_EQ (missing.kind, Kind::redirectWithoutAddress);
+    EXPECT_EQ (missing.status, 302);
 }
 
 TEST_F (HttpTransport, RefusesBodiesOverTheLimitOrNotUtf8)
@@ -132,35 +157,47 @@ TEST_F (HttpTransport, RefusesBodiesOverTheLimitOrNotUtf8)
     server.serve ("limit", juce::String::repeatedString ("x", maxResponseBytes));
     server.serve ("over", juce::String::repeatedString ("x", maxResponseBytes + 1));
     EXPECT_EQ (get (server.url ("/limit")).length(), maxResponseBytes);
-    EXPECT_EQ (get (server.url ("/over")), "");
+    EXPECT_EQ (failureOf (server.url ("/over")).kind, Kind::tooLarge);
 
     const char* bad[] = { "{\"a\": \"\xff\"}", "{\"a\": \"\xc3\"}", "{\"a\": \"\xc0\xaf\"}", "{\"a\": \"\xed\xa0\x80\"}" };
 
     for (auto* bytes : bad)
     {
         server.serveBytes ("bad", juce::MemoryBlock (bytes, strlen (bytes)));
-        EXPECT_EQ (get (server.url ("/bad")), "") << bytes;
+        EXPECT_EQ (failureOf (server.url ("/bad")).kind, Kind::notUtf8) << bytes;
     }
 
     server.serveBytes ("nul", juce::MemoryBlock ("{\"a\": 1}\0{}", 11));
-    EXPECT_EQ (get (server.url ("/nul")), "");
+    EXPECT_EQ (failureOf (server.url ("/nul")).kind, Kind::notUtf8);
 }
 
-TEST_F (HttpTransport, SlowAndDrippingAnswersFailByTheDeadline)
+TEST_F (HttpTransport, SlowDrippingAndCutAnswersSayWhichEndedThem)
 {
-    for (auto* path : { "/slow", "/drip" })
+    struct Case { const char* path; Kind kind; int timeoutMs; };
+
+    // The drip lasts 500 s: the deadline (2 x 1000 ms) ends it. The trickle, under 100 bytes a second, ends sooner.
+    // The cut ends at once: it has the product's time-out, so that a busy machine cannot make it one.
+    for (const auto& c : { Case { "/slow", Kind::noAnswerInTime, 1000 }, Case { "/drip", Kind::answerNotCompleteInTime, 1000 },
+                           Case { "/trickle", Kind::answerNotCompleteInTime, 1000 }, Case { "/cut", Kind::cutShort, 5000 } })
     {
         const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (get (server.url (path), 1000), "") << path;
-        const auto elapsed = juce::Time::getMillisecondCounter() - start;
-        EXPECT_LT (elapsed, 4000u) << path;  // deadline 2 x 1000 ms, plus a poll of the transfer; the drip lasts 500 s
+        const auto failure = failureOf (server.url (c.path), c.timeoutMs);
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        EXPECT_LT (elapsed, 4000) << c.path;  // plus a poll of the transfer
+        EXPECT_EQ (failure.kind, c.kind) << c.path;
+
+        if (c.kind != Kind::cutShort)
+        {
+            EXPECT_GE (failure.elapsedMs, c.timeoutMs) << c.path;
+            EXPECT_LE (failure.elapsedMs, elapsed);
+        }
     }
 }
 
 TEST (HttpTransportClosed, ClosedPortFailsAtOnce)
 {
     const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (get ("http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok"), "");
+    EXPECT_EQ (failureOf ("http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok").kind, Kind::noConnection);
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
 }
 }

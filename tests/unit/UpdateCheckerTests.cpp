@@ -8,6 +8,7 @@
 #include "vesk/settings/SettingsKeys.h"
 
 #include <atomic>
+#include <regex>
 
 using namespace vesk::online;
 namespace keys = vesk::settings::keys;
@@ -161,35 +162,78 @@ TEST_F (UpdateCheck, EveryFailureKeepsTheLastResult)
     EXPECT_EQ (checker->state(), UpdateState::failed);
 }
 
+// The log line with its figure of seconds as "#", and that figure.
+std::pair<juce::String, double> withoutSeconds (const juce::String& line)
+{
+    std::smatch found;
+    const auto text = line.toStdString();
+
+    if (! std::regex_search (text, found, std::regex ("after ([0-9]+\\.[0-9]) s")))
+        return { line, -1.0 };
+
+    return { juce::String (found.prefix().str() + "after # s" + found.suffix().str()), std::stod (found[1].str()) };
+}
+
 TEST_F (UpdateCheck, EachFailureLeavesOneLineSayingWhy)
 {
-    serveRoutes ({ "tampered", "garbled", "lowercase" });
+    serveRoutes ({ "tampered", "garbled", "lowercase", "big", "nonutf8" });
     const LogSandbox log;
+    // The time-outs come from the real transport with a short time-out; the other rows have the product's, so that
+    // a busy machine cannot make them time-outs.
+    UpdateChecker quick (updatetest::testPublicKey(), [] (const juce::URL& url, const juce::String& body, int, RequestFailure& failure)
+    {
+        return httpRequest (url, body, 1000, failure);
+    });
     // Addresses the address rule refuses, on the server's port: no request may reach it.
     const auto elsewhere = server.url ("/ok").replace ("127.0.0.1", "localhost");
     const auto otherLoopback = server.url ("/ok").replace ("127.0.0.1", "127.0.0.2");
+    const auto closed = "http://127.0.0.1:" + juce::String (updatetest::closedPort()) + "/ok";
     const juce::String refused ("the address is refused, nothing was sent");
-    const std::pair<juce::String, juce::String> failing[] = {
-        { server.url ("/status/404/ok"), "no answer from the server (no connection, a time-out or an HTTP error)" },
-        { server.url ("/missing"), "no answer from the server (no connection, a time-out or an HTTP error)" },
-        { server.url ("/tampered"), "the answer is not a document signed by Vesk DSP" },
-        { server.url ("/garbled"), "the answer is not a document signed by Vesk DSP" },
-        { server.url ("/lowercase"), "the signed document does not describe a version of this product" },
-        { elsewhere, refused },
-        { otherLoopback, refused },
-        { server.url ("/redirect-to?" + elsewhere), "the server redirected to an address that is refused, " + elsewhere },
+    const juce::String noConnection ("no connection: the server could not be reached, or closed the connection without answering");
+
+    struct Case { juce::String address; juce::String reason; int requests; double leastSeconds = 0; };
+    const Case failing[] = {
+        { server.url ("/redirect/6/ok"), "too many redirects: the server redirected more than 5 times", 6 },
+        { server.url ("/status/404/ok"), "the server answered with HTTP status 404", 1 },
+        { server.url ("/missing"), "the server answered with HTTP status 404", 1 },
+        { server.url ("/status/500/ok"), "the server answered with HTTP status 500", 1 },
+        { server.url ("/status/302/ok"), "the server redirected (HTTP status 302) without an address to go to", 1 },
+        { server.url ("/slow"), "a time-out: no answer from the server after # s", 1, 1.0 },
+        { server.url ("/drip"), "a time-out: the answer was still incomplete after # s", 1, 2.0 },
+        { server.url ("/cut"), "the connection closed before the answer was complete", 1 },
+        { closed, noConnection, 0 },
+        { server.url ("/big"), "the answer is larger than 64 KiB", 1 },
+        { server.url ("/nonutf8"), "the answer is not UTF-8 text", 1 },
+        { server.url ("/tampered"), "the answer is not a document signed by Vesk DSP", 1 },
+        { server.url ("/garbled"), "the answer is not a document signed by Vesk DSP", 1 },
+        { server.url ("/lowercase"), "the signed document does not describe a version of this product", 1 },
+        { elsewhere, refused, 0 },
+        { otherLoopback, refused, 0 },
+        { server.url ("/redirect-to?" + elsewhere), "the server redirected to an address that is refused, " + elsewhere, 1 },
     };
 
-    for (const auto& [address, reason] : failing)
+    for (const auto& c : failing)
     {
-        vesk::settings::write (keys::updateUrl, address);
-        checker->runCheck (true);
-        ASSERT_EQ (checker->state(), UpdateState::failed) << address;
+        vesk::settings::write (keys::updateUrl, c.address);
+        server.clearLog();
+        auto& asking = c.leastSeconds > 0 ? quick : *checker;
+        const auto start = juce::Time::getMillisecondCounter();
+        asking.runCheck (true);
+        const auto waited = (juce::Time::getMillisecondCounter() - start) / 1000.0;
+        ASSERT_EQ (asking.state(), UpdateState::failed) << c.address;
+        EXPECT_EQ (server.requests().size(), c.requests) << c.address;
+
         const auto lines = log.messages();
-        ASSERT_FALSE (lines.isEmpty()) << address;
-        EXPECT_EQ (lines[lines.size() - 1], "Update check failed: " + reason + " (" + address + ")");
+        ASSERT_FALSE (lines.isEmpty()) << c.address;
+        const auto [line, seconds] = withoutSeconds (lines[lines.size() - 1]);
+        EXPECT_EQ (line, "Update check failed: " + c.reason + " (" + c.address + ")");
+
+        if (c.leastSeconds > 0)
+        {
+            EXPECT_GE (seconds, c.leastSeconds) << c.address;
+            EXPECT_LE (seconds, waited + 0.05) << c.address;  // the seconds of this check, rounded to a tenth
+        }
     }
-    EXPECT_EQ (server.requests().size(), 6) << "the refused addresses were not asked";
 
     ASSERT_EQ (checkAt ("/ok"), UpdateState::updateAvailable);
     EXPECT_EQ (log.messages().size(), (int) std::size (failing)) << "one line per failed check, none for a good one";
@@ -267,11 +311,17 @@ TEST_F (UpdateCheck, CriticalAlertOncePerVersionAcrossLoads)
 
 TEST_F (UpdateCheck, SlowAndDrippingServersFailByTheDeadline)
 {
-    for (auto* path : { "/slow", "/drip" })
+    const LogSandbox log;
+
+    // The product's time-out: no answer within 5 s, or no whole answer within twice that.
+    for (auto [path, least] : { std::pair ("/slow", 5.0), std::pair ("/drip", 10.0) })
     {
         const auto start = juce::Time::getMillisecondCounter();
         EXPECT_EQ (checkAt (path), UpdateState::failed) << path;
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 12500u) << path;  // 2 x 5000 ms, plus a poll
+        const auto lines = log.messages();
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_GE (withoutSeconds (lines[lines.size() - 1]).second, least) << lines[lines.size() - 1];
     }
 }
 

@@ -13,19 +13,41 @@ namespace vesk::online
     /** A blocking GET, or a POST of a JSON body when body is not empty. Gives the response body, or an empty
         text on any failure: an address outside the address rule (checked before connecting, and for every
         redirect, at most 5 followed), a status other than 200, a body over 64 KiB or not UTF-8, no answer
-        within the time-out, or the whole request past twice the time-out. On a job's thread a stop of the
-        job cancels it. */
+        within the time-out (the transport's own, for connecting and for a stalled transfer), or the whole request
+        past twice the time-out. On a job's thread a stop of the job cancels it. */
     juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs);
 
-    /** Which address the address rule refused, when it refused one. */
-    struct AddressRefusal
+    /** Why a request gave no answer, for the log. */
+    struct RequestFailure
     {
-        juce::String address;     // empty when none was refused
-        bool redirected = false;  // a redirect named it
+        enum class Kind
+        {
+            none,
+            refusedAddress,          // the address rule refused the first address: nothing was sent
+            refusedRedirect,         // a redirect named an address the rule refuses
+            noConnection,            // refused, unreachable, or closed without an HTTP answer, before the time-out
+            noAnswerInTime,          // no answer within the time-out
+            answerNotCompleteInTime, // the answer began, but did not end in time
+            cutShort,                // the connection closed before the answer was complete
+            httpStatus,              // a status other than 200 or a redirect
+            tooManyRedirects,        // a sixth redirect
+            redirectWithoutAddress,  // a redirect whose Location is missing or unusable
+            tooLarge,                // a body over maxResponseBytes
+            notUtf8,                 // a body that is not strict UTF-8
+            stopped                  // the job was stopped
+        };
 
-        bool any() const noexcept { return address.isNotEmpty(); }
+        Kind kind = Kind::none;
+        juce::String address;  // refusedAddress, refusedRedirect: the address refused
+        int status = 0;        // httpStatus, redirectWithoutAddress
+        int elapsedMs = 0;     // the time-outs: how long the request had run
+
+        bool any() const noexcept { return kind != Kind::none; }
+
+        /** What happened, in words for the log. */
+        juce::String describe() const;
     };
 
-    /** The same, and when the address rule refused the first address or a redirect's, which one. */
-    juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs, AddressRefusal& refusal);
+    /** The same, and why it failed when it did. */
+    juce::String httpRequest (const juce::URL& address, const juce::String& body, int timeoutMs, RequestFailure& failure);
 }

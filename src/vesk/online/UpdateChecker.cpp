@@ -29,14 +29,10 @@ namespace
         juce::WeakReference<UpdateChecker> checker;
     };
 
-    juce::String failureReason (const juce::String& answer, const AddressRefusal& refusal, const juce::var& verified)
+    juce::String failureReason (const RequestFailure& failure, const juce::var& verified)
     {
-        // The address rule refuses before anything is sent: no server was asked.
-        if (refusal.any())
-            return refusal.redirected ? "the server redirected to an address that is refused, " + refusal.address
-                                      : juce::String ("the address is refused, nothing was sent");
-        if (answer.isEmpty())
-            return "no answer from the server (no connection, a time-out or an HTTP error)";
+        if (failure.any())
+            return failure.describe();
         if (verified.isVoid())
             return "the answer is not a document signed by Vesk DSP";
         return "the signed document does not describe a version of this product";
@@ -48,8 +44,10 @@ UpdateChecker::UpdateChecker() : UpdateChecker (loadVerificationKey())
 {
 }
 
-UpdateChecker::UpdateChecker (const juce::RSAKey& verificationKey)
-    : transport (static_cast<juce::String (*) (const juce::URL&, const juce::String&, int, AddressRefusal&)> (httpRequest)),
+UpdateChecker::UpdateChecker (const juce::RSAKey& verificationKey, Transport transportToUse)
+    : transport (transportToUse != nullptr
+                     ? std::move (transportToUse)
+                     : static_cast<juce::String (*) (const juce::URL&, const juce::String&, int, RequestFailure&)> (httpRequest)),
       key (verificationKey)
 {
 }
@@ -102,14 +100,14 @@ bool UpdateChecker::runCheck (bool forced)
     vesk::settings::write (keys::lastUpdateCheck, juce::String (now));
 
     const auto address = updateUrl();
-    AddressRefusal refusal;
-    const auto text = transport (juce::URL (address), {}, requestTimeoutMs, refusal);
+    RequestFailure failure;
+    const auto text = transport (juce::URL (address), {}, requestTimeoutMs, failure);
     const auto doc = parseSignedJson (text, key);
     UpdateInfo found;
 
     if (! readUpdateDocument (doc, found))
     {
-        vesk::log::append ("Update check failed: " + failureReason (text, refusal, doc) + " (" + address + ")");
+        vesk::log::append ("Update check failed: " + failureReason (failure, doc) + " (" + address + ")");
         finish (UpdateState::failed);
         return hasUpdate();
     }

@@ -18,7 +18,7 @@ namespace vesk::online
     class UpdateChecker : public juce::ChangeBroadcaster
     {
     public:
-        using Transport = std::function<juce::String (const juce::URL&, const juce::String&, int, AddressRefusal&)>;
+        using Transport = std::function<juce::String (const juce::URL&, const juce::String&, int, RequestFailure&)>;
 
         static constexpr const char* builtInUpdateUrl = "https://veskdsp.example/updates/quarel.json";
         static constexpr int requestTimeoutMs = 5000;
@@ -27,8 +27,9 @@ namespace vesk::online
         /** The product's checker: the built-in key, the HTTP transport. */
         UpdateChecker();
 
-        /** A checker that verifies with the given key (tests sign with a key pair of their own). */
-        explicit UpdateChecker (const juce::RSAKey& verificationKey);
+        /** A checker that verifies with the given key (tests sign with a key pair of their own), and asks through
+            the given transport (by default the HTTP transport). */
+        explicit UpdateChecker (const juce::RSAKey& verificationKey, Transport transportToUse = {});
 
         /** Stops the slot's job (and waits for it) first: the check must not outlive its checker. */
         ~UpdateChecker() override;
