@@ -138,21 +138,40 @@ TEST_F (LinkTest, UserAskingGetsUpToDateOrCouldNotCheck)
     EXPECT_EQ (shown.refreshes, 2);
 }
 
-TEST_F (LinkTest, DroppedRequestAnsweredBySkippedCheckCouldNotCheck)
+TEST_F (LinkTest, UserAskingDuringASkippedCheckGetsCouldNotCheck)
 {
     vesk::settings::write (keys::lastUpdateCheck, juce::String (juce::Time::currentTimeMillis()));
-    std::atomic<bool> release { false };
-    ASSERT_TRUE (runInSlot ([&] { while (! release) juce::Thread::sleep (2); }));
+    link.start();             // the automatic check, skipped as not due; its answer is still to come
+    link.checkNowFromUser();  // answered by it
 
-    link.checkNowFromUser();  // dropped
-    release = true;
-    stopAllJobsAndWait();
-
-    link.start();  // the automatic check, skipped as not due
     ASSERT_TRUE (pumpUntil ([this] { return shown.messages.size() == 1; }));
+    pumpFor (300);
+    EXPECT_EQ (shown.messages, juce::StringArray (couldNotCheck));
     EXPECT_EQ (checker.state(), UpdateState::none);
-    EXPECT_EQ (shown.messages[0], couldNotCheck);
     EXPECT_TRUE (server.requests().isEmpty());
+}
+
+TEST_F (LinkTest, UserAskingRightAfterAnAnswerGetsACheckOfItsOwn)
+{
+    aimAt ("/same");
+    link.checkNowFromUser();
+    ASSERT_TRUE (pumpUntil ([this] { return shown.messages.size() == 1; }));
+
+    // The slot still busy after that answer, as the answering check's thread is while it ends; held here until
+    // the user has asked again.
+    std::atomic<bool> release { false };
+    ASSERT_TRUE (pumpUntil ([&] { return runInSlot ([&] { while (! release) juce::Thread::sleep (2); }); }));
+
+    aimAt ("/status/404/ok");
+    link.checkNowFromUser();
+    pumpFor (100);
+    EXPECT_EQ (server.requests().size(), 1) << "it waits for the slot";
+
+    release = true;
+    ASSERT_TRUE (pumpUntil ([this] { return shown.messages.size() == 2; }));
+    EXPECT_EQ (shown.messages[1], couldNotCheck);
+    EXPECT_EQ (server.requests().size(), 2);
+    EXPECT_EQ (checker.state(), UpdateState::failed);
 }
 
 TEST_F (LinkTest, CriticalAlertShownOnceByOneOfTwoLinks)

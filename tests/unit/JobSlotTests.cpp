@@ -74,23 +74,62 @@ TEST_F (JobSlot, RunsOneJobAtATimeOnItsNamedThread)
     EXPECT_TRUE (waitFor ([&] { return runs == 2; }));
 }
 
+TEST_F (JobSlot, ATaskThatMustNotBeDroppedRunsRightAfterTheJob)
+{
+    std::atomic<bool> release { false };
+    std::atomic<int> order { 0 }, first { 0 }, second { 0 }, dropped { 0 };
+    std::atomic<juce::Thread::ThreadID> firstThread { nullptr }, secondThread { nullptr };
+
+    ASSERT_TRUE (runInSlot ([&]
+    {
+        while (! release)
+            juce::Thread::sleep (1);
+        first = ++order;
+        firstThread = juce::Thread::getCurrentThreadId();
+    }));
+
+    EXPECT_TRUE (runInSlotWhenFree ([&]
+    {
+        second = ++order;
+        secondThread = juce::Thread::getCurrentThreadId();
+    }));
+    EXPECT_FALSE (runInSlot ([&] { ++dropped; }));  // the slot is still busy: dropped
+
+    release = true;
+    ASSERT_TRUE (waitFor ([&] { return second != 0 && onlineThreadCount() == 0; }));
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 2);
+    EXPECT_EQ (secondThread.load(), firstThread.load()) << "on the same thread, one job at a time";
+    EXPECT_EQ (dropped, 0);
+
+    // A free slot starts it at once.
+    std::atomic<bool> third { false };
+    EXPECT_TRUE (runInSlotWhenFree ([&] { third = true; }));
+    EXPECT_TRUE (waitFor ([&] { return third.load(); }));
+}
+
 TEST_F (JobSlot, StopCancelsAHangingRequestAtOnce)
 {
     updatetest::TestServer server;
     ASSERT_TRUE (server.isRunning());
     std::atomic<bool> returned { false };
+    RequestFailure waitingFailure;
 
     ASSERT_TRUE (runInSlot ([&]
     {
         httpRequest (juce::URL (server.url ("/slow")), {}, 5000);
         returned = true;
     }));
+    ASSERT_TRUE (runInSlotWhenFree ([&] { httpRequest (juce::URL (server.url ("/slow")), {}, 5000, waitingFailure); }));
     ASSERT_TRUE (waitFor ([&] { return server.requests().size() == 1; }));
 
+    // The waiting task runs all the same, and its request is refused without being sent.
     const auto start = juce::Time::getMillisecondCounter();
     stopAllJobs();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);  // one poll of the cancelled transfer
     EXPECT_TRUE (returned);
+    EXPECT_EQ (waitingFailure.kind, RequestFailure::Kind::stopped);
+    EXPECT_EQ (server.requests().size(), 1);
     EXPECT_TRUE (waitFor ([] { return onlineThreadCount() == 0; }, 1000));  // the ended thread leaves the system
 }
 

@@ -17,6 +17,41 @@ void Job::run()
 {
     if (task != nullptr)
         task();
+
+    while (auto next = takeNext())
+        next();
+}
+
+std::function<void()> Job::takeNext()
+{
+    const std::lock_guard<std::mutex> lock (taskLock);
+
+    if (waiting.empty())
+    {
+        ended = true;
+        return {};
+    }
+
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+    return next;
+}
+
+bool Job::runAfter (std::function<void()>& next)
+{
+    const std::lock_guard<std::mutex> lock (taskLock);
+
+    if (ended)
+        return false;
+
+    waiting.push_back (std::move (next));
+    return true;
+}
+
+bool Job::tasksEnded() const
+{
+    const std::lock_guard<std::mutex> lock (taskLock);
+    return ended;
 }
 
 void Job::stop()

@@ -2,12 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 
 namespace vesk::online
 {
-    /** One online task on its own thread, "QUAREL online". The task runs once; the thread ends with it.
+    /** One online task on its own thread, "QUAREL online". The task runs once, then each task given to runAfter
+        meanwhile, in order; the thread ends with the last.
         A request the task opens is attached here, so that a stop from another thread can cancel it instead of
         waiting for the network. A job is deleted only after its thread has ended. */
     class Job : public juce::Thread
@@ -18,8 +20,16 @@ namespace vesk::online
 
         void run() override;
 
-        /** Asks the task to finish: signals the thread and cancels its open request, if any. */
+        /** Asks the task to finish: signals the thread and cancels its open request, if any. Tasks still waiting
+            run all the same, and find their requests refused, so each ends as its callers expect. */
         void stop();
+
+        /** Gives a task to run on this thread once the running one returns, and takes it. False, leaving it to the
+            caller, when every task has returned already: the thread is ending, and the caller starts a new job. */
+        bool runAfter (std::function<void()>& next);
+
+        /** True once every task has returned: the thread may still be winding up, but does nothing more. */
+        bool tasksEnded() const;
 
         /** The job whose thread is calling, or nullptr on any other thread. */
         static Job* current();
@@ -30,7 +40,13 @@ namespace vesk::online
         void detach();
 
     private:
+        std::function<void()> takeNext();
+
         std::function<void()> task;
+
+        mutable std::mutex taskLock;
+        std::deque<std::function<void()>> waiting;
+        bool ended = false;
 
         std::mutex streamLock;
         juce::WebInputStream* openStream = nullptr;

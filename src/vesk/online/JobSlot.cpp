@@ -27,6 +27,24 @@ namespace
                             setAside.end());
         }
 
+        bool busy() const { return job != nullptr && ! job->tasksEnded(); }
+
+        // Called with the lock held and the slot not busy. A previous job whose thread still winds up is set aside
+        // until it has ended.
+        bool startJob (std::function<void()> task)
+        {
+            if (job != nullptr && job->isThreadRunning())
+                setAside.push_back (std::move (job));
+
+            job = std::make_unique<Job> (std::move (task));
+
+            if (job->startThread())
+                return true;
+
+            job.reset();
+            return false;
+        }
+
         void stopJob()
         {
             if (job == nullptr)
@@ -73,14 +91,18 @@ bool runInSlot (std::function<void()> task)
 {
     const std::lock_guard<std::mutex> lock (theSlot.lock);
     theSlot.deleteEndedSetAside();
+    return ! theSlot.busy() && theSlot.startJob (std::move (task));
+}
 
-    if (theSlot.job != nullptr && theSlot.job->isThreadRunning())
-        return false;
+bool runInSlotWhenFree (std::function<void()> task)
+{
+    const std::lock_guard<std::mutex> lock (theSlot.lock);
+    theSlot.deleteEndedSetAside();
 
-    // The previous job has ended, so it can go at once.
-    theSlot.job = std::make_unique<Job> (std::move (task));
-    theSlot.job->startThread();
-    return true;
+    if (theSlot.job != nullptr && theSlot.job->runAfter (task))
+        return true;
+
+    return theSlot.startJob (std::move (task));
 }
 
 void stopAllJobs()

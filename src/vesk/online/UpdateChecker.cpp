@@ -15,20 +15,6 @@ namespace
 {
     namespace keys = vesk::settings::keys;
 
-    // Tells the checker's listeners, on the message thread, that a check has ended.
-    struct CompletionMessage : public juce::CallbackMessage
-    {
-        explicit CompletionMessage (juce::WeakReference<UpdateChecker> c) : checker (std::move (c)) {}
-
-        void messageCallback() override
-        {
-            if (auto* c = checker.get())
-                c->sendChangeMessage();
-        }
-
-        juce::WeakReference<UpdateChecker> checker;
-    };
-
     juce::String failureReason (const RequestFailure& failure, const juce::var& verified)
     {
         if (failure.any())
@@ -76,16 +62,39 @@ void UpdateChecker::checkIfDue()
 
 void UpdateChecker::checkNow()
 {
+    // The answer still to come answers this request as well.
+    if (answersOwed > 0)
+        return;
+
     start (true);
 }
 
 bool UpdateChecker::start (bool forced)
 {
-    return runInSlot ([this, forced, target = self]
+    auto task = [this, forced, target = self]
     {
         runCheck (forced);
-        (new CompletionMessage (target))->post();
-    });
+
+        juce::MessageManager::callAsync ([target]
+        {
+            if (auto* checker = target.get())
+                checker->answer();
+        });
+    };
+
+    // The automatic check gives way to a busy slot; the user's is never dropped.
+    const auto started = forced ? runInSlotWhenFree (std::move (task)) : runInSlot (std::move (task));
+
+    if (started)
+        ++answersOwed;
+
+    return started;
+}
+
+void UpdateChecker::answer()
+{
+    --answersOwed;
+    sendChangeMessage();
 }
 
 bool UpdateChecker::runCheck (bool forced)

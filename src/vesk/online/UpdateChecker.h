@@ -39,7 +39,9 @@ namespace vesk::online
         /** Starts the automatic check, at most once per process, when the setting allows it. Message thread. */
         void checkIfDue();
 
-        /** Starts a check that ignores the once-a-day rule; dropped while a check runs. Message thread. */
+        /** Starts a check that ignores the once-a-day rule. Never dropped unanswered: while a check still owes its
+            answer, that answer is this request's too; while the online slot is busy otherwise (a job that has
+            answered and is ending), the check runs right after it. Message thread. */
         void checkNow();
 
         /** The check itself, on the job thread; gives the resulting hasUpdate. */
@@ -64,6 +66,7 @@ namespace vesk::online
     private:
         bool start (bool forced);
         void finish (UpdateState newState);
+        void answer();
 
         Transport transport;
         const juce::RSAKey key;
@@ -74,6 +77,7 @@ namespace vesk::online
         bool updateFound = false;
 
         std::atomic<bool> automaticStarted { false };
+        int answersOwed = 0;  // started checks whose change message has not been delivered; message thread only
         std::atomic<int> currentState { (int) UpdateState::none };
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)
