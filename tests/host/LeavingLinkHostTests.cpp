@@ -179,7 +179,8 @@ juce::StringArray notAsSent (Player& player, const Sequence& sequence)
 /**
     One render of a sequence, interleaved: channel A set in Link before playing, then the sequence's steps; the host's
     main loop turns every few blocks, as a DAW's does while it renders. In real time the blocks come at the audio's
-    pace. reference: the sequence's last values all set before playing.
+    pace. reference: the sequence's last values all set before playing (played as fast as it goes: nothing changes
+    while it plays).
 */
 std::vector<float> render (bool clap, bool offline, const Sequence& sequence, bool reference, juce::StringArray& wrong)
 {
@@ -209,7 +210,7 @@ std::vector<float> render (bool clap, bool offline, const Sequence& sequence, bo
         playNoiseBlock (*player, random, output);
         if (b % 8 == 7)
             player->idle (1);
-        if (! offline)
+        if (! offline && ! reference)
             std::this_thread::sleep_until (started + std::chrono::microseconds ((long long) ((b + 1) * blockSize * 1.0e6 / rate)));
     }
     player->settle();
@@ -263,11 +264,12 @@ double largestDifferenceAtTheEnd (const std::vector<float>& output, const std::v
     return dbOf (largest);
 }
 
-/** Runs the helper in processes fresh processes, at most four at once; the renders, by sequence then process. */
+/** Runs the helper in processes fresh processes, several at once; the renders, by sequence then process. */
 std::vector<std::vector<std::vector<float>>> renderInProcesses (bool clap, bool offline, int processes, const juce::File& folder)
 {
     std::vector<std::vector<std::vector<float>>> renders (sequences().size());
-    constexpr int atOnce = 4;
+    // A render spends most of its time waiting for the host's main loop or, in real time, for the audio's pace.
+    const int atOnce = offline ? 8 : processes;
     for (int first = 0; first < processes; first += atOnce)
     {
         std::vector<std::unique_ptr<juce::ChildProcess>> running;
