@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace quarel
 {
@@ -51,6 +52,50 @@ namespace
         }
         return out;
     }
+
+    // The chain's unwrapped phase per bin, up to the first bin whose phase is noise; held from there on.
+    struct ChainPhase
+    {
+        std::vector<double> unwrapped;
+        int heldFrom = numBins;
+    };
+
+    ChainPhase measureChain (int designFactor, int k)
+    {
+        const auto response = impulseResponse (designFactor, k);
+        std::vector<float> spectrum ((size_t) (2 * length), 0.0f);
+        std::copy (response.begin(), response.end(), spectrum.begin());
+        juce::dsp::FFT (fftOrder).performRealOnlyForwardTransform (spectrum.data());
+
+        ChainPhase chain;
+        chain.unwrapped.assign ((size_t) numBins, 0.0);
+        double previous = std::atan2 ((double) spectrum[1], (double) spectrum[0]);
+        double unwrapped = 0.0;
+        for (int j = 1; j < numBins; ++j)
+        {
+            const double re = spectrum[(size_t) (2 * j)];
+            const double im = spectrum[(size_t) (2 * j + 1)];
+            if (std::hypot (re, im) < reliableMagnitude)
+            {
+                chain.heldFrom = j;
+                break;
+            }
+            const double phi = std::atan2 (im, re);
+            unwrapped += std::remainder (phi - previous, 2.0 * juce::MathConstants<double>::pi);
+            previous = phi;
+            chain.unwrapped[(size_t) j] = unwrapped;
+        }
+        return chain;
+    }
+
+    // The chains are the same in every instance and every prepare: each is measured once.
+    const ChainPhase& chainPhase (int designFactor, int k)
+    {
+        static std::once_flag measured[2][3];
+        static ChainPhase chains[2][3];
+        std::call_once (measured[designFactor - 1][k], [=] { chains[designFactor - 1][k] = measureChain (designFactor, k); });
+        return chains[designFactor - 1][k];
+    }
 }
 
 std::vector<float> measureOversampler (int designFactor, int k, int latency)
@@ -58,30 +103,13 @@ std::vector<float> measureOversampler (int designFactor, int k, int latency)
     if (designFactor != 2 && k == 0)
         return {};
 
-    const auto response = impulseResponse (designFactor, k);
-    std::vector<float> spectrum ((size_t) (2 * length), 0.0f);
-    std::copy (response.begin(), response.end(), spectrum.begin());
-    juce::dsp::FFT (fftOrder).performRealOnlyForwardTransform (spectrum.data());
-
+    jassert ((designFactor == 1 || designFactor == 2) && k >= 0 && k < 3);
+    const auto& chain = chainPhase (designFactor, k);
     std::vector<float> phase ((size_t) numBins, 0.0f);
-    double previous = std::atan2 ((double) spectrum[1], (double) spectrum[0]);
-    double unwrapped = 0.0;
-    bool holding = false;
     for (int j = 1; j < numBins; ++j)
-    {
-        const double re = spectrum[(size_t) (2 * j)];
-        const double im = spectrum[(size_t) (2 * j + 1)];
-        holding = holding || std::hypot (re, im) < reliableMagnitude;
-        if (holding)
-        {
-            phase[(size_t) j] = phase[(size_t) j - 1];
-            continue;
-        }
-        const double phi = std::atan2 (im, re);
-        unwrapped += std::remainder (phi - previous, 2.0 * juce::MathConstants<double>::pi);
-        previous = phi;
-        phase[(size_t) j] = (float) (unwrapped + 2.0 * juce::MathConstants<double>::pi * j * latency / (double) length);
-    }
+        phase[(size_t) j] = j < chain.heldFrom
+                                ? (float) (chain.unwrapped[(size_t) j] + 2.0 * juce::MathConstants<double>::pi * j * latency / (double) length)
+                                : phase[(size_t) j - 1];
     return phase;
 }
 }
