@@ -37,17 +37,24 @@ inline double designRateOf (double rate) { return rate < 88000.0 ? 2.0 * rate : 
 
 using RigSettings = std::function<void (ProcessorRig&)>;
 
+/** A rig in the setup with neutral settings, then the given ones, not prepared yet. */
+inline std::unique_ptr<ProcessorRig> unpreparedRigFor (const PhaseRateSetup& s, const RigSettings& settings, int maximumBlock = 512)
+{
+    auto rig = std::make_unique<ProcessorRig> (s.rate, maximumBlock, ProcessorRig::Unprepared {});
+    rig->setNeutral();
+    rig->set ("os", (float) s.os);
+    rig->set ("phase", s.linear ? 1.0f : 0.0f);
+    settings (*rig);
+    return rig;
+}
+
 /**
     A rig in the setup with neutral settings, then the given ones, all applied before prepare: a
     linear-phase kernel for them plays from the first sample.
 */
 inline std::unique_ptr<ProcessorRig> rigFor (const PhaseRateSetup& s, const RigSettings& settings, int maximumBlock = 512)
 {
-    auto rig = std::make_unique<ProcessorRig> (s.rate, maximumBlock);
-    rig->setNeutral();
-    rig->set ("os", (float) s.os);
-    rig->set ("phase", s.linear ? 1.0f : 0.0f);
-    settings (*rig);
+    auto rig = unpreparedRigFor (s, settings, maximumBlock);
     rig->processor.prepareToPlay (s.rate, maximumBlock);
     return rig;
 }

@@ -15,6 +15,12 @@ public:
         processor.prepareToPlay (rate, maxBlock);
     }
 
+    /** A rig whose processor the caller prepares once its settings are made: a prepare builds the engine anew. */
+    struct Unprepared
+    {
+    };
+    ProcessorRig (double rate, int maxBlock, Unprepared) : sampleRate (rate), maximumBlock (maxBlock) {}
+
     void set (const juce::String& id, float plainValue)
     {
         auto* p = processor.parameters.getParameter (id);

@@ -5,6 +5,7 @@
 #include <array>
 #include <complex>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -314,8 +315,8 @@ TEST (ListenThroughProcessor, PutsOneSideOnBothOutputs)
 
 namespace
 {
-// Magnitude response of the processor at hz, from its impulse response once settings have settled.
-double processorResponseDb (ProcessorRig& rig, double hz, int settle, int length)
+// The processor's impulse response (channel B) once settings have settled.
+std::vector<double> settledImpulseResponse (ProcessorRig& rig, int settle, int length)
 {
     rig.run (signals::constant (0.0f, settle), 256);
     juce::AudioBuffer<float> impulse (2, length);
@@ -323,9 +324,14 @@ double processorResponseDb (ProcessorRig& rig, double hz, int settle, int length
     impulse.setSample (0, 0, 1.0f);
     impulse.setSample (1, 0, 1.0f);
     const auto response = rig.run (impulse, 256);
+    return { response.getReadPointer (1), response.getReadPointer (1) + length };
+}
+
+double responseDb (const std::vector<double>& response, double rate, double hz)
+{
     std::complex<double> sum;
-    for (int i = 0; i < length; ++i)
-        sum += (double) response.getSample (1, i) * std::polar (1.0, -2.0 * pi * hz * i / rig.sampleRate);
+    for (size_t i = 0; i < response.size(); ++i)
+        sum += response[i] * std::polar (1.0, -2.0 * pi * hz * (double) i / rate);
     return db (std::abs (sum));
 }
 
@@ -367,6 +373,7 @@ TEST (SoloThroughProcessor, EachBandAndShapeAuditionsThroughItsFilter)
 
             // The state-variable filter is the bilinear image of its analogue prototype at the design rate.
             const double g = std::tan (pi * c.hz / designRate);
+            const auto response = settledImpulseResponse (*rig, 4096, 1 << 15);
             for (double ratio : { 0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 })
             {
                 const double hz = c.hz * ratio;
@@ -378,7 +385,7 @@ TEST (SoloThroughProcessor, EachBandAndShapeAuditionsThroughItsFilter)
                     expected = db ((r / c.q) / std::sqrt (std::pow (1.0 - r * r, 2.0) + std::pow (r / c.q, 2.0)));
                 else
                     expected = db ((c.kind == lowPass ? 1.0 : r * r) / std::sqrt (1.0 + std::pow (r, 4.0)));
-                EXPECT_NEAR (processorResponseDb (*rig, hz, 4096, 1 << 15), expected, 0.1) << hz << " Hz";
+                EXPECT_NEAR (responseDb (response, rate, hz), expected, 0.1) << hz << " Hz";
             }
         }
     }
