@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -96,15 +97,23 @@ void apply (ProcessorRig& rig, const Values& values)
         rig.set (v.first, v.second);
 }
 
-// Renders offline: a linear-phase kernel then lands at the same sample on any machine.
-juce::AudioBuffer<float> play (ProcessorRig& rig, const Case& s, const std::function<void (int)>& beforeBlock = {})
+int changeAtOf (const Case& s) { return (int) (0.2 * s.phase.rate) / block * block; }
+
+juce::AudioBuffer<float> signalFor (const Case& s)
 {
-    rig.processor.setNonRealtime (true);
-    const int changeAt = (int) (0.2 * s.phase.rate) / block * block;
     // In linear phase a switch reaches the audio through a new kernel, warmed up and crossed over
     // within half a second at every rate.
     const double after = s.phase.linear ? 0.5 : 0.1;
-    return rig.run (tickmeasure::testSignal (s.phase.rate, changeAt + (int) (after * s.phase.rate)), block, [&] (int at) {
+    return tickmeasure::testSignal (s.phase.rate, changeAtOf (s) + (int) (after * s.phase.rate));
+}
+
+// Renders offline: a linear-phase kernel then lands at the same sample on any machine.
+juce::AudioBuffer<float> play (ProcessorRig& rig, const Case& s, const juce::AudioBuffer<float>& input,
+                               const std::function<void (int)>& beforeBlock = {})
+{
+    rig.processor.setNonRealtime (true);
+    const int changeAt = changeAtOf (s);
+    return rig.run (input, block, [&] (int at) {
         if (s.moving)
             rig.set ("a2Gain", -5.0f + 3.0f * (float) std::sin (at / s.phase.rate * 6.0)); // a slow ride of band 2
         if (beforeBlock)
@@ -112,27 +121,57 @@ juce::AudioBuffer<float> play (ProcessorRig& rig, const Case& s, const std::func
     });
 }
 
-/** Three processors: one stays, one switches, one starts in the final settings (for the step ratio). */
-tickmeasure::Result measureSwitch (const Switch& sw, const Case& s)
+/** One case's signal, and the output of a processor left alone in each set of settings met so far, known by
+    the values of all its parameters: most switches start from the same EQ, and many end in the settings they
+    started in. */
+struct CasePlay
 {
-    const auto start = [&] (ProcessorRig& r) {
+    explicit CasePlay (const Case& c) : s (c), input (signalFor (c)) {}
+
+    void setUp (ProcessorRig& r, const std::vector<const Values*>& values) const
+    {
         r.set ("mode", (float) s.mode);
-        apply (r, sw.start);
-    };
-    const auto reference = play (*rigFor (s.phase, start, block), s);
-    const auto settled = play (*rigFor (s.phase, [&] (ProcessorRig& r) {
-        start (r);
-        for (const auto& step : sw.steps)
-            apply (r, step);
-    }, block), s);
-    auto rig = rigFor (s.phase, start, block);
-    const auto output = play (*rig, s, [&] (int sinceChange) {
+        for (const auto* v : values)
+            apply (r, *v);
+    }
+
+    /** The output of a processor set up by the values in turn, then left alone. */
+    const juce::AudioBuffer<float>& untouched (const std::vector<const Values*>& values)
+    {
+        auto rig = unpreparedRigFor (s.phase, [&] (ProcessorRig& r) { setUp (r, values); }, block);
+        std::vector<float> parameters;
+        for (const auto* p : rig->processor.getParameters())
+            parameters.push_back (p->getValue());
+        for (const auto& known : leftAlone)
+            if (known.first == parameters)
+                return known.second;
+        rig->processor.prepareToPlay (s.phase.rate, block);
+        leftAlone.emplace_back (std::move (parameters), play (*rig, s, input));
+        return leftAlone.back().second;
+    }
+
+    const Case s;
+    const juce::AudioBuffer<float> input;
+    std::deque<std::pair<std::vector<float>, juce::AudioBuffer<float>>> leftAlone;
+};
+
+/** Three processors: one stays, one switches, one starts in the final settings (for the step ratio). */
+tickmeasure::Result measureSwitch (const Switch& sw, CasePlay& played)
+{
+    const auto& s = played.s;
+    std::vector<const Values*> values { &sw.start };
+    const auto& reference = played.untouched (values);
+    auto rig = rigFor (s.phase, [&] (ProcessorRig& r) { played.setUp (r, values); }, block);
+    for (const auto& step : sw.steps)
+        values.push_back (&step);
+    const auto& settled = played.untouched (values);
+    const auto output = play (*rig, s, played.input, [&] (int sinceChange) {
         for (size_t k = 0; k < sw.steps.size(); ++k)
             if (sinceChange == (int) k * sw.spacing)
                 apply (*rig, sw.steps[k]);
     });
 
-    const int changeAt = (int) (0.2 * s.phase.rate) / block * block;
+    const int changeAt = changeAtOf (s);
     // In linear phase all of the run after the switch counts.
     const int lastChange = s.phase.linear ? output.getNumSamples() - (int) (tickmeasure::windowSeconds * s.phase.rate)
                                           : changeAt + (int) (sw.steps.size() - 1) * sw.spacing;
@@ -148,18 +187,22 @@ std::vector<Case> cases()
 
 TEST (SwitchTick, EverySwitchAndStepPassesWithoutATick)
 {
-    for (const auto& sw : switches())
+    const auto list = switches();
+    std::vector<tickmeasure::Result> worst (list.size(), { -200.0, 0.0 });
+    for (const auto& s : cases())
     {
-        tickmeasure::Result worst { -200.0, 0.0 };
-        for (const auto& s : cases())
+        CasePlay played (s);
+        for (size_t i = 0; i < list.size(); ++i)
         {
-            const auto r = measureSwitch (sw, s);
+            const auto& sw = list[i];
+            const auto r = measureSwitch (sw, played);
             EXPECT_LE (r.tickDb, -50.0) << sw.name << ", " << describe (s);
             EXPECT_LE (r.stepRatio, 1.1) << sw.name << ", " << describe (s);
-            worst.tickDb = std::max (worst.tickDb, r.tickDb);
-            worst.stepRatio = std::max (worst.stepRatio, r.stepRatio);
+            worst[i].tickDb = std::max (worst[i].tickDb, r.tickDb);
+            worst[i].stepRatio = std::max (worst[i].stepRatio, r.stepRatio);
         }
-        std::printf ("%-40s worst tick %7.1f dBFS, step ratio %5.2f\n", sw.name.c_str(), worst.tickDb, worst.stepRatio);
     }
+    for (size_t i = 0; i < list.size(); ++i)
+        std::printf ("%-40s worst tick %7.1f dBFS, step ratio %5.2f\n", list[i].name.c_str(), worst[i].tickDb, worst[i].stepRatio);
 }
 }
