@@ -4,8 +4,12 @@
 #include "dsp/Engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Every move of a band or a filter, alone or several in quick succession, must pass without a tick
@@ -137,6 +141,85 @@ tickmeasure::Result measureMove (const Move& move, const Rig& setup)
     return tickmeasure::measure (reference, moved, changeAt, lastChange, setup.rate);
 }
 
+// Plays one 64-sample host block of the input through the engine into the same place of output.
+void playBlock (quarel::Engine& engine, const EngineSettings& settings, const juce::AudioBuffer<float>& input,
+                juce::AudioBuffer<float>& output, int at)
+{
+    constexpr int block = 64;
+    for (int c = 0; c < 2; ++c)
+        output.copyFrom (c, at, input, c, at, block);
+    juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, at, block);
+    engine.process (piece, 2, settings);
+}
+
+/** At one rate, oversampling choice and mode: the test signal, and an engine left alone in each set of
+    settings that settled moves start or end in, rendered as far as a move has needed it. Many moves start or
+    end in the same settings, whose output is the same for all of them; each engine goes once the last move
+    that reads it is done, as an engine costs a thread and its memory while it lives. */
+class SteadyEngines
+{
+public:
+    explicit SteadyEngines (const Rig& where)
+        : setup (where), input (tickmeasure::testSignal (where.rate, changeAt() + (int) (4.0 * where.rate)))
+    {
+    }
+
+    int changeAt() const { return (int) (0.2 * setup.rate) / block * block; }
+    const juce::AudioBuffer<float>& signal() const { return input; }
+
+    /** A move to come reads the output of these settings. */
+    void expect (const EngineSettings& settings) { ++steadyFor (settings).readers; }
+
+    const juce::AudioBuffer<float>& playedUpTo (const EngineSettings& settings, int end)
+    {
+        auto& steady = steadyFor (settings);
+        if (steady.engine == nullptr)
+        {
+            steady.engine = std::make_unique<quarel::Engine>();
+            steady.engine->prepare (setup.rate, block, &steady.settings);
+            steady.output.setSize (2, input.getNumSamples());
+        }
+        for (; steady.rendered < end; steady.rendered += block)
+            playBlock (*steady.engine, steady.settings, input, steady.output, steady.rendered);
+        return steady.output;
+    }
+
+    /** A move that expected these settings is done with them. */
+    void done (const EngineSettings& settings)
+    {
+        auto& steady = steadyFor (settings);
+        if (--steady.readers == 0)
+            engines.erase (std::find_if (engines.begin(), engines.end(), [&] (const auto& e) { return e.get() == &steady; }));
+    }
+
+private:
+    static constexpr int block = 64;
+
+    struct Steady
+    {
+        EngineSettings settings;
+        int readers = 0;
+        std::unique_ptr<quarel::Engine> engine;
+        juce::AudioBuffer<float> output;
+        int rendered = 0;
+    };
+
+    Steady& steadyFor (const EngineSettings& settings)
+    {
+        // Equal bytes are equal settings; settings that differ only in padding cost one more engine.
+        for (auto& steady : engines)
+            if (std::memcmp (&steady->settings, &settings, sizeof settings) == 0)
+                return *steady;
+        engines.push_back (std::make_unique<Steady>());
+        engines.back()->settings = settings;
+        return *engines.back();
+    }
+
+    const Rig setup;
+    const juce::AudioBuffer<float> input;
+    std::vector<std::unique_ptr<Steady>> engines;
+};
+
 std::string describe (const Move& move, const Rig& setup)
 {
     return move.name + " at " + std::to_string ((int) setup.rate) + " Hz, OS " + std::to_string (1 << setup.os) + "x"
@@ -175,48 +258,70 @@ TEST (BandMoveTick, EveryMoveOfABandOrFilterPassesWithoutATick)
 // up and crossed over; a switch of IRON or SOLO crossfades, and PHASE plays a kernel only half its
 // length later. So the moved engine renders offline, waiting for each kernel, until it agrees with an
 // engine started in the final settings; the tick is measured over all of that.
-tickmeasure::Result measureSettledMove (const Move& move, const Rig& setup, bool linear)
+struct SettledMove
 {
-    constexpr int block = 64;
+    const Move& move;
+    bool linear;
+    EngineSettings start, final;
+};
+
+SettledMove settledMove (const Move& move, const Rig& setup, bool linear)
+{
     auto start = startSettings (move, setup);
     start.linearPhase = linear;
     auto final = start;
     for (const auto& step : move.steps)
         step (final);
+    return { move, linear, start, final };
+}
 
-    quarel::Engine moving, still, settled;
+tickmeasure::Result measureSettledMove (const SettledMove& row, const Rig& setup, SteadyEngines& steady)
+{
+    constexpr int block = 64;
+    const auto& move = row.move;
+    quarel::Engine moving;
     // Offline, the audio waits for each kernel: where it lands does not depend on the machine's speed.
     moving.setNonRealtime (true);
-    moving.prepare (setup.rate, block, &start);
-    still.prepare (setup.rate, block, &start);
-    settled.prepare (setup.rate, block, &final);
+    moving.prepare (setup.rate, block, &row.start);
 
-    const int changeAt = (int) (0.2 * setup.rate) / block * block;
+    const int changeAt = steady.changeAt();
     const int lastChange = changeAt + (int) (move.steps.size() - 1) * move.spacing;
     const int agreed = (int) (tickmeasure::windowSeconds * setup.rate);
-    const auto input = tickmeasure::testSignal (setup.rate, changeAt + (int) (4.0 * setup.rate));
-    juce::AudioBuffer<float> outputs[] = { input, input, input };
-    auto settings = start;
+    const auto& input = steady.signal();
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    auto settings = row.start;
     int agreeing = 0, end = input.getNumSamples();
     for (int at = 0; at + block <= input.getNumSamples() && agreeing < agreed; at += block)
     {
         for (size_t k = 0; k < move.steps.size(); ++k)
             if (at == changeAt + (int) k * move.spacing)
                 move.steps[k] (settings);
-        const EngineSettings* played[] = { &settings, &start, &final };
-        quarel::Engine* engines[] = { &moving, &still, &settled };
-        for (int e = 0; e < 3; ++e)
-        {
-            juce::AudioBuffer<float> piece (outputs[e].getArrayOfWritePointers(), 2, at, block);
-            engines[e]->process (piece, 2, *played[e]);
-        }
+        playBlock (moving, settings, input, output, at);
         if (at < lastChange)
             continue;
-        agreeing = tickmeasure::agreeingRun (outputs[0], outputs[2], at, at + block, agreeing);
+        agreeing = tickmeasure::agreeingRun (output, steady.playedUpTo (row.final, at + block), at, at + block, agreeing);
         end = at + block;
     }
     EXPECT_GE (agreeing, agreed) << move.name << ": never became the output of the final settings";
-    return tickmeasure::measure (outputs[1], outputs[0], changeAt, std::max (lastChange, end - agreed), setup.rate, move.ownSound ? &outputs[2] : nullptr);
+    return tickmeasure::measure (steady.playedUpTo (row.start, end), output, changeAt, std::max (lastChange, end - agreed), setup.rate,
+                                 move.ownSound ? &steady.playedUpTo (row.final, end) : nullptr);
+}
+
+std::vector<tickmeasure::Result> measureSettledMoves (const std::vector<SettledMove>& rows, const Rig& setup)
+{
+    SteadyEngines steady (setup);
+    for (const auto& row : rows)
+        for (const auto* settings : { &row.start, &row.final })
+            steady.expect (*settings);
+
+    std::vector<tickmeasure::Result> results;
+    for (const auto& row : rows)
+    {
+        results.push_back (measureSettledMove (row, setup, steady));
+        for (const auto* settings : { &row.start, &row.final })
+            steady.done (*settings);
+    }
+    return results;
 }
 
 TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
@@ -224,14 +329,18 @@ TEST (BandMoveTick, LinearPhaseCrossesOverToTheNewKernelWithoutATick)
     const char* const names[] = { "AIR shelf +6 to 0", "AIR shelf IN off at +6", "PRESENCE shelf +6 to 0", "AIR shelf dragged +6 to 0",
                                   "HPF Off, 22, 120 Hz", "LPF Off, 18, 12, 9 kHz" };
     const Rig setups[] = { { 44100.0, 0, 0 }, { 48000.0, 2, 2 }, { 96000.0, 0, 2 }, { 96000.0, 2, 0 } };
-    for (const auto& move : moves())
+    const auto list = moves();
+    for (const auto& setup : setups)
     {
-        if (std::find (std::begin (names), std::end (names), move.name) == std::end (names))
-            continue;
-        for (const auto& setup : setups)
+        std::vector<SettledMove> rows;
+        for (const auto& move : list)
+            if (std::find (std::begin (names), std::end (names), move.name) != std::end (names))
+                rows.push_back (settledMove (move, setup, true));
+        const auto results = measureSettledMoves (rows, setup);
+        for (size_t i = 0; i < rows.size(); ++i)
         {
-            const auto r = measureSettledMove (move, setup, true);
-            const auto where = describe (move, setup);
+            const auto& r = results[i];
+            const auto where = describe (rows[i].move, setup);
             expectNoTick (r, where);
             std::printf ("LINEAR %-50s tick %7.1f dBFS, step ratio %5.2f\n", where.c_str(), r.tickDb, r.stepRatio);
         }
@@ -291,25 +400,36 @@ TEST (BandMoveTick, PhaseIronAndSoloSwitchWithoutATick)
     // Every switch in both phases, at every rate and oversampling choice; Link and M/S take turns,
     // so that each rate and each choice meets both.
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
-    for (const bool linear : { false, true })
+    std::map<std::tuple<bool, int, std::string>, tickmeasure::Result> worst; // over the oversampling choices
+    for (int r = 0; r < 3; ++r)
     {
-        for (int r = 0; r < 3; ++r)
+        const auto list = switches (rates[r]);
+        for (const int os : { 0, 1, 2 })
         {
-            for (const auto& move : switches (rates[r]))
+            const Rig setup { rates[r], os, (os + r) % 2 == 0 ? 0 : 2 };
+            std::vector<SettledMove> rows;
+            for (const bool linear : { false, true })
+                for (const auto& move : list)
+                    rows.push_back (settledMove (move, setup, linear));
+            const auto results = measureSettledMoves (rows, setup);
+            for (size_t i = 0; i < rows.size(); ++i)
             {
-                tickmeasure::Result worst { -200.0, 0.0 };
-                for (const int os : { 0, 1, 2 })
-                {
-                    const Rig setup { rates[r], os, (os + r) % 2 == 0 ? 0 : 2 };
-                    const auto result = measureSettledMove (move, setup, linear);
-                    expectNoTick (result, (linear ? "LINEAR " : "NATURAL ") + describe (move, setup));
-                    worst.tickDb = std::max (worst.tickDb, result.tickDb);
-                    worst.stepRatio = std::max (worst.stepRatio, result.stepRatio);
-                }
-                std::printf ("%s %6d Hz %-55s worst tick %7.1f dBFS, step ratio %5.2f\n", linear ? "LINEAR " : "NATURAL", (int) rates[r],
-                             move.name.c_str(), worst.tickDb, worst.stepRatio);
+                const auto& result = results[i];
+                const auto& row = rows[i];
+                expectNoTick (result, (row.linear ? "LINEAR " : "NATURAL ") + describe (row.move, setup));
+                auto& w = worst[{ row.linear, r, row.move.name }];
+                w.tickDb = std::max (w.tickDb, result.tickDb);
+                w.stepRatio = std::max (w.stepRatio, result.stepRatio);
             }
         }
     }
+    for (const bool linear : { false, true })
+        for (int r = 0; r < 3; ++r)
+            for (const auto& move : switches (rates[r]))
+            {
+                const auto& w = worst[{ linear, r, move.name }];
+                std::printf ("%s %6d Hz %-55s worst tick %7.1f dBFS, step ratio %5.2f\n", linear ? "LINEAR " : "NATURAL", (int) rates[r],
+                             move.name.c_str(), w.tickDb, w.stepRatio);
+            }
 }
 }
