@@ -200,6 +200,10 @@ AudioSignature::Chunks AudioSignature::chunksOf (juce::InputStream& stream, Form
             chunks.formatAt = at + 8;
             chunks.formatSize = size;
         }
+        else if (size == 0)
+        {
+            chunks.emptyChunkFirst = true;
+        }
         at += 8 + size + (size & 1);
     }
     stream.setPosition (start);

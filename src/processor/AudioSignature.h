@@ -26,6 +26,7 @@ public:
         juce::int64 audioAt = -1;
         juce::int64 audioSize = 0;      // an RF64 file's from its "ds64" chunk
         bool bigEndian = false;         // AIFF, and WAV as RIFX
+        bool emptyChunkFirst = false;   // a chunk of no bytes before the format or the audio chunk
 
         bool formatFollowsAudio() const noexcept { return audioAt >= 0 && formatAt > audioAt; }
     };

@@ -17,7 +17,8 @@ std::unique_ptr<juce::InputStream> FormatFirstWavStream::inReadingOrder (std::un
         return stream;
     // The WAV reader takes no big-endian (RIFX) file, in any order.
     const auto chunks = AudioSignature::chunksOf (*stream, format);
-    if (chunks.bigEndian || ! chunks.formatFollowsAudio())
+    if (chunks.bigEndian || chunks.audioAt < 0 || chunks.formatAt < 0
+        || ! (chunks.formatFollowsAudio() || chunks.emptyChunkFirst))
         return stream;
     return std::unique_ptr<juce::InputStream> (new FormatFirstWavStream (std::move (stream), chunks));
 }

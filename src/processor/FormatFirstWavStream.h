@@ -7,16 +7,18 @@
 namespace quarel
 {
 /**
-    A WAV stream whose audio comes before its format chunk, as RIFF allows, seen with the format first. JUCE's
-    WAV reader counts the samples when it meets the "data" chunk, before it knows their size, and so finds
-    none. The view is a header made here (RF64, so that any length fits, every size counted from the bytes
+    A WAV stream whose audio comes before its format chunk, or with an empty chunk before either, as RIFF
+    allows, seen with the format first. JUCE's WAV reader counts the samples when it meets the "data" chunk,
+    before it knows their size, and so finds none; and it stops at an empty chunk whose name it does not know,
+    short of the chunks after it. The view is a header made here (RF64, so that any length fits, every size counted from the bytes
     there are), the first bytes of the format chunk, then the audio, read from the source as it is asked
     for; the file's other chunks are left out.
 */
 class FormatFirstWavStream : public juce::InputStream
 {
 public:
-    /** The stream itself, or this view of it when it is a RIFF or RF64 WAV whose audio comes first. */
+    /** The stream itself, or this view of it when it is a RIFF or RF64 WAV whose audio comes first or which
+        has an empty chunk before its format or its audio. */
     static std::unique_ptr<juce::InputStream> inReadingOrder (std::unique_ptr<juce::InputStream> stream,
                                                               AudioSignature::Format format);
 

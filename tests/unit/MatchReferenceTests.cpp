@@ -40,21 +40,41 @@ juce::MemoryBlock chunkOf (const juce::MemoryBlock& riff, const char* name)
     return {};
 }
 
-// The WAV file with its audio moved before its format chunk, as RIFF allows and some programs write it, and its
-// other chunks left out; as RF64, the audio's size is in a "ds64" chunk first and the "data" chunk's own size
-// is the placeholder.
-juce::MemoryBlock withAudioFirst (const juce::MemoryBlock& wav, bool rf64)
+// The WAV file's format and audio chunks in another layout that RIFF allows and some programs write, its other
+// chunks left out: the audio before the format, or an empty chunk of a name no reader knows before the format or
+// before the audio. As RF64, the audio's size is in a "ds64" chunk first and the "data" chunk's own size is the
+// placeholder.
+enum class Layout { asWritten, audioFirst, audioFirstInRf64, emptyChunkBeforeFormat, emptyChunkBeforeAudio };
+
+juce::MemoryBlock laidOut (const juce::MemoryBlock& wav, Layout layout)
 {
+    const bool rf64 = layout == Layout::audioFirstInRf64;
     const auto audio = chunkOf (wav, "data"), format = chunkOf (wav, "fmt ");
     juce::MemoryOutputStream list;
-    list.write ("data", 4);
-    list.writeInt (rf64 ? -1 : (int) audio.getSize());
-    list << audio;
-    if ((audio.getSize() & 1) != 0)
-        list.writeByte (0);
-    list.write ("fmt ", 4);
-    list.writeInt ((int) format.getSize());
-    list << format;
+    const auto chunk = [&list] (const char* name, int size, const juce::MemoryBlock& body) {
+        list.write (name, 4);
+        list.writeInt (size);
+        list << body;
+        if ((body.getSize() & 1) != 0)
+            list.writeByte (0);
+    };
+    const auto formatChunk = [&] { chunk ("fmt ", (int) format.getSize(), format); };
+    const auto audioChunk = [&] { chunk ("data", rf64 ? -1 : (int) audio.getSize(), audio); };
+    const auto emptyChunk = [&] { chunk ("qzxy", 0, {}); };
+    if (layout == Layout::audioFirst || rf64)
+    {
+        audioChunk();
+        formatChunk();
+    }
+    else
+    {
+        if (layout == Layout::emptyChunkBeforeFormat)
+            emptyChunk();
+        formatChunk();
+        if (layout == Layout::emptyChunkBeforeAudio)
+            emptyChunk();
+        audioChunk();
+    }
 
     juce::MemoryOutputStream file;
     const auto riffSize = 4 + (rf64 ? 36 : 0) + (juce::int64) list.getDataSize();
@@ -123,7 +143,6 @@ protected:
 
 TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
 {
-    enum class Layout { asWritten, audioFirst, audioFirstInRf64 };
     struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; Layout layout = Layout::asWritten; };
     const auto wav = [] { return new juce::WavAudioFormat(); };
     const Case cases[] = {
@@ -133,6 +152,8 @@ TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
         { "ref.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 16, 0.1 },   // lossy
         { "data before fmt.wav", wav, 16, 1e-3, Layout::audioFirst },
         { "data before fmt, RF64.wav", wav, 16, 1e-3, Layout::audioFirstInRf64 },
+        { "empty chunk before fmt.wav", wav, 16, 1e-3, Layout::emptyChunkBeforeFormat },
+        { "empty chunk before data.wav", wav, 16, 1e-3, Layout::emptyChunkBeforeAudio },
     };
 
     for (const auto& c : cases)
@@ -145,13 +166,13 @@ TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
             const auto asWritten = quarel::readReferenceAudio (file);
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes));
-            const auto reshaped = withAudioFirst (bytes, c.layout == Layout::audioFirstInRf64);
+            const auto reshaped = laidOut (bytes, c.layout);
             ASSERT_TRUE (file.replaceWithData (reshaped.getData(), reshaped.getSize()));
-            const auto audioFirst = quarel::readReferenceAudio (file);
-            ASSERT_TRUE (asWritten.wasRead() && audioFirst.wasRead()) << c.name << ": " << audioFirst.error;
-            ASSERT_EQ (audioFirst.audio.getNumSamples(), asWritten.audio.getNumSamples()) << c.name;
+            const auto laidOutRead = quarel::readReferenceAudio (file);
+            ASSERT_TRUE (asWritten.wasRead() && laidOutRead.wasRead()) << c.name << ": " << laidOutRead.error;
+            ASSERT_EQ (laidOutRead.audio.getNumSamples(), asWritten.audio.getNumSamples()) << c.name;
             EXPECT_TRUE (std::equal (asWritten.audio.getReadPointer (0), asWritten.audio.getReadPointer (0) + asWritten.audio.getNumSamples(),
-                                     audioFirst.audio.getReadPointer (0))) << c.name;
+                                     laidOutRead.audio.getReadPointer (0))) << c.name;
         }
         const auto result = processor.setReferenceFromFile (file);
         ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
@@ -293,7 +314,7 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
     // An AIFF's frame count, 2 bytes into its "COMM" chunk, reading as none while its "SSND" chunk holds them all.
     const auto noFrames = withValue (aiff, sizeAt (aiff, "COMM") + 6, 0, true);
     // Audio before its format chunk, which is cut short by the end of the file.
-    const auto dataFirst = withAudioFirst (wav, false);
+    const auto dataFirst = laidOut (wav, Layout::audioFirst);
     auto emptyThenList = withAudioSize (cut (wav, sizeAt (wav, "data") + 4), "data", 0, false);
     emptyThenList.append ("LIST\4\0\0\0INFO", 12);
     juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
