@@ -127,7 +127,12 @@ TEST (QuickStart, MouseAndKeysInAWindow)
     EXPECT_EQ (calls.log, juce::StringArray ("browse", "show off", "start Preset 5", "close"))
         << "the toggle starts ticked when nobody answers";
 
-    panel.grabKeyboardFocus();
+    // A key goes to the focused component, and the window only takes the focus once the window system has given
+    // it, later on a busy display.
+    ASSERT_TRUE (GuiRig::pumpUntil ([&] {
+        panel.grabKeyboardFocus();
+        return panel.hasKeyboardFocus (false);
+    }, 5000));
     EXPECT_TRUE (peerinput::key (panel, juce::KeyPress (juce::KeyPress::leftKey)));
     EXPECT_EQ (panel.getSelected(), 4);
 }
