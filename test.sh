@@ -13,6 +13,9 @@ scripts/install-deps.sh --tests
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 jobs="$(nproc)"
+# Many tests spend part of their time waiting (a host's paced blocks, an editor's message loop, a child process):
+# one test more than there are cores keeps every core busy through those waits.
+test_jobs=$((jobs + 1))
 on_display=(xvfb-run -a -s "-screen 0 2560x1600x24")
 
 # The Release build comes first: the sanitizer build compiles JUCE's modules with the same options, so they
@@ -32,9 +35,9 @@ if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
         cd "$sanitize_dir"
         export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        "${on_display[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 900
+        "${on_display[@]}" ctest --output-on-failure --parallel "$test_jobs" --timeout 900
     )
 fi
 
 cd "$release_dir"
-"${on_display[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 600
+"${on_display[@]}" ctest --output-on-failure --parallel "$test_jobs" --timeout 600
