@@ -33,7 +33,10 @@ if [ "${QUAREL_SKIP_SANITIZE:-0}" != "1" ]; then
     (
         export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp"
         cd "$sanitize_dir"
-        export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+        # GCC 12's runtime takes a loaded plug-in's thread-local block that starts 16 bytes into a page for an old
+        # glibc's (before 2.25) and reads its bounds from the bytes before it: the leak check at exit then crashes
+        # after a passing test ("Tracer caught signal 11"). Without that interception it finds the same leaks.
+        export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         "${on_display[@]}" ctest --output-on-failure --parallel "$test_jobs" --timeout 900
     )
