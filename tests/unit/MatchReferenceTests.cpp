@@ -44,11 +44,12 @@ juce::MemoryBlock chunkOf (const juce::MemoryBlock& riff, const char* name)
 // chunks left out: the audio before the format, or an empty chunk of a name no reader knows before the format or
 // before the audio. As RF64, the audio's size is in a "ds64" chunk first and the "data" chunk's own size is the
 // placeholder.
-enum class Layout { asWritten, audioFirst, audioFirstInRf64, emptyChunkBeforeFormat, emptyChunkBeforeAudio };
+enum class Order { asWritten, audioFirst, emptyChunkBeforeFormat, emptyChunkBeforeAudio };
+struct Layout { Order order = Order::asWritten; bool rf64 = false; };
 
 juce::MemoryBlock laidOut (const juce::MemoryBlock& wav, Layout layout)
 {
-    const bool rf64 = layout == Layout::audioFirstInRf64;
+    const bool rf64 = layout.rf64;
     const auto audio = chunkOf (wav, "data"), format = chunkOf (wav, "fmt ");
     juce::MemoryOutputStream list;
     const auto chunk = [&list] (const char* name, int size, const juce::MemoryBlock& body) {
@@ -61,17 +62,17 @@ juce::MemoryBlock laidOut (const juce::MemoryBlock& wav, Layout layout)
     const auto formatChunk = [&] { chunk ("fmt ", (int) format.getSize(), format); };
     const auto audioChunk = [&] { chunk ("data", rf64 ? -1 : (int) audio.getSize(), audio); };
     const auto emptyChunk = [&] { chunk ("qzxy", 0, {}); };
-    if (layout == Layout::audioFirst || rf64)
+    if (layout.order == Order::audioFirst)
     {
         audioChunk();
         formatChunk();
     }
     else
     {
-        if (layout == Layout::emptyChunkBeforeFormat)
+        if (layout.order == Order::emptyChunkBeforeFormat)
             emptyChunk();
         formatChunk();
-        if (layout == Layout::emptyChunkBeforeAudio)
+        if (layout.order == Order::emptyChunkBeforeAudio)
             emptyChunk();
         audioChunk();
     }
@@ -143,24 +144,26 @@ protected:
 
 TEST_F (MatchReferenceTest, AudioFilesBecomeTheReference)
 {
-    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; Layout layout = Layout::asWritten; };
+    struct Case { const char* name; std::function<juce::AudioFormat*()> format; int bits; double tolerance; Layout layout {}; };
     const auto wav = [] { return new juce::WavAudioFormat(); };
     const Case cases[] = {
         { "ref.wav", wav, 32, 1e-3 },
         { "ref.flac", [] { return new juce::FlacAudioFormat(); }, 24, 1e-3 },
         { "ref.aiff", [] { return new juce::AiffAudioFormat(); }, 24, 1e-3 },
         { "ref.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 16, 0.1 },   // lossy
-        { "data before fmt.wav", wav, 16, 1e-3, Layout::audioFirst },
-        { "data before fmt, RF64.wav", wav, 16, 1e-3, Layout::audioFirstInRf64 },
-        { "empty chunk before fmt.wav", wav, 16, 1e-3, Layout::emptyChunkBeforeFormat },
-        { "empty chunk before data.wav", wav, 16, 1e-3, Layout::emptyChunkBeforeAudio },
+        { "data before fmt.wav", wav, 16, 1e-3, { Order::audioFirst } },
+        { "data before fmt, RF64.wav", wav, 16, 1e-3, { Order::audioFirst, true } },
+        { "empty chunk before fmt.wav", wav, 16, 1e-3, { Order::emptyChunkBeforeFormat } },
+        { "empty chunk before data.wav", wav, 16, 1e-3, { Order::emptyChunkBeforeAudio } },
+        { "empty chunk before fmt, RF64.wav", wav, 16, 1e-3, { Order::emptyChunkBeforeFormat, true } },
+        { "empty chunk before data, RF64.wav", wav, 16, 1e-3, { Order::emptyChunkBeforeAudio, true } },
     };
 
     for (const auto& c : cases)
     {
         std::unique_ptr<juce::AudioFormat> format (c.format());
         const auto file = writeAudio (c.name, std::move (*format), stereoTone (48000, 1.0f, 0.5f), 48000.0, c.bits);
-        if (c.layout != Layout::asWritten)
+        if (c.layout.order != Order::asWritten)
         {
             // Every sample as the file in its usual order gives it, none more.
             const auto asWritten = quarel::readReferenceAudio (file);
@@ -314,7 +317,7 @@ TEST_F (MatchReferenceTest, AFileThatStartsAsAFormatItCannotBeReadAsIsCalledDama
     // An AIFF's frame count, 2 bytes into its "COMM" chunk, reading as none while its "SSND" chunk holds them all.
     const auto noFrames = withValue (aiff, sizeAt (aiff, "COMM") + 6, 0, true);
     // Audio before its format chunk, which is cut short by the end of the file.
-    const auto dataFirst = laidOut (wav, Layout::audioFirst);
+    const auto dataFirst = laidOut (wav, { Order::audioFirst });
     auto emptyThenList = withAudioSize (cut (wav, sizeAt (wav, "data") + 4), "data", 0, false);
     emptyThenList.append ("LIST\4\0\0\0INFO", 12);
     juce::MemoryBlock tagOnly ("ID3\x04\0\0\0\0\0\x10", 10);
