@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -35,8 +36,10 @@ public:
     /** Whether the plug-in has asked, since it was last started, to be restarted for a new latency. */
     virtual bool asksForRestart() = 0;
     /** Restarts the plug-in as a host does to take its new latency: processing stopped, deactivated,
-        activated and started again (VST3: setProcessing and setActive, through JUCE's hosting). */
-    virtual void restart() = 0;
+        activated and started again (VST3: setProcessing and setActive, through JUCE's hosting).
+        whileStopped runs between deactivating and activating: settings made there reach the plug-in
+        before it starts again (JUCE's VST3 wrapper takes them at once while stopped; a CLAP host flushes them). */
+    virtual void restart (const std::function<void()>& whileStopped = {}) = 0;
     /** Starts an offline export from here, as a host does: the plug-in stopped, put in its offline mode and started. */
     virtual void startExport() = 0;
 };
@@ -93,18 +96,23 @@ public:
         plugin->setNonRealtime (nonRealtime);
         plugin->prepareToPlay (rate, blockSize);
         sampleRate = rate;
-        startedLatency = latencyNow();
+        startedAt (latencyNow());
     }
 
-    // A host hears of the new latency through restartComponent on its message thread; read here from the
-    // plug-in's processor after each block, so that an export restarts on the same block every time.
-    bool asksForRestart() override { return latencyNow() != startedLatency; }
+    // A host hears of a new latency through restartComponent on its message thread: JUCE's wrapper sends one
+    // for every latency that differs from the last it announced, a prepare's too, and this host restarts once
+    // for each. Read here from the plug-in's processor after each block, so that an export restarts on the
+    // same block every time.
+    bool asksForRestart() override { return unanswered > 0; }
 
-    void restart() override
+    void restart (const std::function<void()>& whileStopped) override
     {
         plugin->releaseResources();
+        if (whileStopped)
+            whileStopped();
         plugin->prepareToPlay (sampleRate, blockSize);
-        startedLatency = latencyNow();
+        unanswered = std::max (0, unanswered - 1);
+        noteLatency();
     }
 
     void startExport() override
@@ -112,7 +120,7 @@ public:
         plugin->releaseResources();
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (sampleRate, blockSize);
-        startedLatency = latencyNow();
+        startedAt (latencyNow());
     }
 
     int latencyNow() const { return vst3loading::processorLatency (*plugin); }
@@ -123,6 +131,22 @@ public:
         juce::AudioBuffer<float> buffer (channels, 2, numSamples);
         juce::MidiBuffer midi;
         plugin->processBlock (buffer, midi);
+        noteLatency();
+    }
+
+    void startedAt (int latency)
+    {
+        announced = latency;
+        unanswered = 0;
+    }
+
+    void noteLatency()
+    {
+        if (latencyNow() != announced)
+        {
+            announced = latencyNow();
+            ++unanswered;
+        }
     }
 
     static bool& valuesOnTheWay()
@@ -135,7 +159,8 @@ public:
     std::map<juce::String, juce::AudioProcessorParameter*> byName;
     const bool nonRealtime;
     double sampleRate = 48000.0;
-    int startedLatency = 0;
+    int announced = 0;  // the latency the host was last told of
+    int unanswered = 0; // announcements not yet answered by a restart
 };
 
 class ClapPlayer : public Player
@@ -183,10 +208,13 @@ public:
 
     bool asksForRestart() override { return host.restartRequests != restartsAsked; }
 
-    void restart() override
+    void restart (const std::function<void()>& whileStopped) override
     {
         instance.plugin->stop_processing (instance.plugin);
         instance.plugin->deactivate (instance.plugin);
+        active = false;
+        if (whileStopped)
+            whileStopped();
         start (sampleRate);
     }
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,19 @@ using hostplayers::blockSize;
 
 constexpr int never = -1;
 
+/**
+    When a step is made: at its time, or in step with the host's restart for the step before it: in the
+    block before that restart, while the plug-in is stopped for it (the setting reaches the plug-in before it
+    prepares), or with the first block after it (as that block's parameter changes).
+*/
+enum class Timing
+{
+    atSeconds,
+    blockBeforeRestart,
+    whileStopped,
+    afterRestart
+};
+
 struct Setting
 {
     const char* name;
@@ -34,6 +49,7 @@ struct Step
     std::vector<Setting> settings;
     int restartMs = never;         // how long after the plug-in asks the host restarts it, or never
     const char* program = nullptr; // a host program selected by name (VST3) instead of settings
+    Timing timing = Timing::atSeconds; // other than atSeconds, atSeconds only tells how long the play runs
 };
 
 struct Play
@@ -97,6 +113,8 @@ inline tickmeasure::Result measure (const Play& play, const Run& run)
 
 namespace detail
 {
+    constexpr int notYetPlaced = std::numeric_limits<int>::max() / 2; // a step that waits for its restart's block
+
     struct Instances
     {
         std::unique_ptr<hostplayers::Player> changed, still, settled;
@@ -115,7 +133,7 @@ namespace detail
     inline void postponeByABlock (const Play& play, Run& run, Instances& in, int start)
     {
         for (auto& at : run.changeAt)
-            if (at > start)
+            if (at > start && at != notYetPlaced)
                 at += blockSize;
         in.length += blockSize;
         if (in.length <= run.output.getNumSamples())
@@ -147,6 +165,18 @@ namespace detail
         }
         if (! offline)
             postponeByABlock (play, run, in, start);
+    }
+
+    /** The host has set the time of its restart: a step that goes with that restart now has its block. */
+    inline void placeStepWithRestart (const Play& play, Run& run, const Instances& in, int start)
+    {
+        const size_t next = in.step + 1;
+        if (next >= play.steps.size() || run.changeAt[next] != notYetPlaced)
+            return;
+        const int restartBlock = (in.restartAt + blockSize - 1) / blockSize * blockSize;
+        const auto timing = play.steps[next].timing;
+        if (timing != Timing::atSeconds)
+            run.changeAt[next] = timing == Timing::blockBeforeRestart ? std::max (start + blockSize, restartBlock - blockSize) : restartBlock;
     }
 
     inline bool isChannelMode (const Setting& s) { return std::string (s.name) == "Channel Mode"; }
@@ -188,25 +218,30 @@ namespace detail
                 if (p != nullptr)
                     p->set ("A Low Gain", gain.toRawUTF8());
         }
-        for (size_t s = 0; s < play.steps.size(); ++s)
-            if (start == run.changeAt[s])
+        const auto makeSteps = [&] (std::initializer_list<Timing> timings) {
+            for (size_t s = 0; s < play.steps.size(); ++s)
             {
-                for (const auto& setting : play.steps[s].settings)
+                const auto& step = play.steps[s];
+                if (start != run.changeAt[s] || std::find (timings.begin(), timings.end(), step.timing) == timings.end())
+                    continue;
+                for (const auto& setting : step.settings)
                     in.changed->set (setting.name, setting.text);
-                if (play.steps[s].program != nullptr)
-                    EXPECT_TRUE (in.changed->selectProgram (play.steps[s].program)) << play.steps[s].program;
-                in.restartMs = play.steps[s].restartMs;
+                if (step.program != nullptr)
+                    EXPECT_TRUE (in.changed->selectProgram (step.program)) << step.program;
+                in.restartMs = step.restartMs;
                 in.awaitsLatency = play.waitsForLatency;
                 in.step = s;
                 in.waitedBlocks = 0;
                 run.times.changeMade();
             }
+        };
+        makeSteps ({ Timing::atSeconds, Timing::blockBeforeRestart });
         if (in.restartAt >= 0 && start >= in.restartAt)
         {
-            in.changed->restart();
+            in.changed->restart ([&] { makeSteps ({ Timing::whileStopped }); });
             ++run.restarts;
             in.restartAt = -1;
-            in.restartMs = never;
+            makeSteps ({ Timing::afterRestart });
         }
         in.changed->play (run.output.getWritePointer (0, start), run.output.getWritePointer (1, start), blockSize);
         if (in.still != nullptr)
@@ -214,7 +249,10 @@ namespace detail
         if (in.settled != nullptr)
             in.settled->play (run.settled.getWritePointer (0, start), run.settled.getWritePointer (1, start), blockSize);
         if (in.restartMs != never && in.restartAt < 0 && in.changed->asksForRestart())
+        {
             in.restartAt = start + blockSize + (int) (in.restartMs * play.rate / 1000.0);
+            placeStepWithRestart (play, run, in, start);
+        }
         waitForLatency (play, run, in, start, offline);
     }
 
@@ -240,7 +278,7 @@ namespace detail
             in.length = blockAt (play.seconds, play.rate);
             auto& run = runs[k];
             for (const auto& step : play.steps)
-                run.changeAt.push_back (blockAt (step.atSeconds, play.rate));
+                run.changeAt.push_back (step.timing == Timing::atSeconds ? blockAt (step.atSeconds, play.rate) : notYetPlaced);
             run.askedAt.assign (play.steps.size(), -1);
             run.reference = tickmeasure::testSignal (play.rate, in.length);
             run.output = run.reference;
