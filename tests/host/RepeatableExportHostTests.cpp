@@ -1,6 +1,7 @@
 #include "../HelperProcess.h"
 #include "BusyCores.h"
 #include "HostPlayers.h"
+#include "SideBySide.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -174,4 +175,45 @@ TEST (RepeatableExports, EveryOfflineExportIsTheSameBitForBitInFreshProcesses)
         }
     }
     folder.deleteRecursively();
+}
+
+// A setting that goes with the host's restart reaches the plug-in before it prepares again or with the first block
+// after it, as the host's threads happen to run (JUCE's VST3 wrapper takes a value at once while stopped; a CLAP host
+// may flush it while the plug-in is inactive). The export is the same either way: PHASE to LINEAR, then a band
+// switched out (and a gain moved) as the host restarts for LINEAR's latency.
+TEST (RepeatableExports, AnExportIsTheSameWhetherASettingReachesTheRestartBeforeOrAfterItsPrepare)
+{
+    using sidebyside::Timing;
+    for (const bool clap : { false, true })
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            std::vector<sidebyside::Play> plays;
+            for (const auto timing : { Timing::whileStopped, Timing::afterRestart })
+            {
+                sidebyside::Play play;
+                play.rate = rate;
+                play.start = { { "A Presence Gain", "-6" } };
+                play.steps = { { 0.3, { { "Phase", "Linear" } }, 100 },
+                               { 0.8, { { "A Presence In", "Out" }, { "A Low Gain", "4" } }, sidebyside::never, nullptr, timing } };
+                play.seconds = 1.6;
+                plays.push_back (play);
+            }
+            const auto runs = sidebyside::play (plays, clap, true);
+            ASSERT_EQ (runs.size(), 2u);
+            const auto& before = runs[0].output;
+            const auto& after = runs[1].output;
+            ASSERT_EQ (before.getNumSamples(), after.getNumSamples());
+            EXPECT_EQ (runs[0].restarts, 1);
+            EXPECT_EQ (runs[0].restarts, runs[1].restarts) << "the same host sequence";
+            std::vector<float> a, b;
+            for (int i = 0; i < before.getNumSamples(); ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    a.push_back (before.getSample (c, i));
+                    b.push_back (after.getSample (c, i));
+                }
+            std::printf ("[ figures  ] %s, %.1f kHz: settings before or after the restart's prepare: %s\n", clap ? "CLAP" : "VST3", rate / 1000.0,
+                         a == b ? "the same" : whereTheyDiffer (a, b, rate).toRawUTF8());
+            EXPECT_TRUE (a == b) << (clap ? "CLAP" : "VST3") << " at " << rate << " Hz: " << whereTheyDiffer (a, b, rate);
+        }
 }

@@ -3,6 +3,7 @@
 #include "dsp/stages/OversamplerPhase.h"
 
 #include <chrono>
+#include <utility>
 
 namespace quarel
 {
@@ -36,6 +37,7 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
     settingsReplaced = false;
     holding = false;
     holdStart = lastPosition = selectedAt = 0;
+    startedInPrepare = firstRequest != nullptr;
 
     if (firstRequest != nullptr)
     {
@@ -56,6 +58,9 @@ void LinearPhasePath::prepare (const Setup& newSetup, const FirRequest* firstReq
 
 void LinearPhasePath::beginSubBlock (const FirRequest* request, std::int64_t position) noexcept
 {
+    if (std::exchange (startedInPrepare, false) && request != nullptr && waitForKernels && ! request->designsSameAs (lastRequest))
+        startWithFirstBlocksKernel (*request);
+
     const bool selected = ! requested && request != nullptr;
     requested = request != nullptr;
     if (! requested)
@@ -118,6 +123,28 @@ void LinearPhasePath::startWanting() noexcept
         warmCount = 0;
         events.note (LinearPhaseEvents::warmingDropped);
     }
+}
+
+void LinearPhasePath::startWithFirstBlocksKernel (const FirRequest& request) noexcept
+{
+    // Offline: a setting the host sent with its first block, not before it prepared, must not reach the
+    // export a kernel's build and warm-up later than one sent before; nothing has played yet, so the path
+    // starts on that block's kernel as prepare would have, and the render waits for it.
+    builder.publish (request, requestSerial);
+    builder.wake();
+    using namespace std::chrono;
+    const auto giveUp = steady_clock::now() + seconds (10);
+    bool taken = false;
+    while (! (taken = builder.takeKernel (incoming, &incomingMidSide)) && builder.isThreadRunning() && steady_clock::now() < giveUp)
+        builder.waitForKernel (2);
+    if (! taken)
+        return; // no kernel in time: the one from prepare plays, and the request goes out as any change does
+
+    const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
+    convolution.load (convIndex, taps, incomingMidSide);
+    convolution.finishLoading (convIndex);
+    convolution.setRunning (convIndex, true);
+    lastRequest = request;
 }
 
 void LinearPhasePath::noteRequest (const FirRequest& request, std::int64_t position) noexcept

@@ -53,6 +53,8 @@ public:
         Measures the oversampling chains, restarts the builder and readies the convolution
         with no kernel. With firstRequest its kernel is built and installed here, and the path is
         active on return, so the latency reported after preparing is the latency the audio has.
+        Offline, the first sub-block's request decides the kernel the path starts with (see
+        beginSubBlock): a host may hand a setting over before it prepares or with its first block.
     */
     void prepare (const Setup& setup, const FirRequest* firstRequest = nullptr);
 
@@ -132,6 +134,7 @@ public:
 
 private:
     void noteRequest (const FirRequest& request, std::int64_t position) noexcept;
+    void startWithFirstBlocksKernel (const FirRequest& request) noexcept;
     void startWanting() noexcept;
     bool mayReplaceWarmingKernel() const noexcept;
     bool settingsKeepMoving() const noexcept;
@@ -183,6 +186,7 @@ private:
     std::int64_t holdStart = 0;     // audio position where the hold began
     std::int64_t lastPosition = 0;  // of the last sub-block begun
     bool waitForKernels = false;
+    bool startedInPrepare = false; // the kernel playing was built in prepare and no sub-block has begun
     int kernelsLoaded = 0;
     LinearPhaseEvents events;
 
