@@ -664,20 +664,33 @@ void Engine::switchOversamplingOrPhase (int os, bool linear, bool first)
     const int previousLatency = latency;
     latency = latencyFor (os);
     dryDelay.setLatency (latency, ! first);
-    if (latency != previousLatency && ! first)
-        noteLatencyChange();
+    // Also a change that the first block after prepare brings: the host knows prepare's latency and restarts
+    // for the new one. After a restart, which starts silent, the output waits for that one too; a first start
+    // plays at once, as it did before any latency was reported.
+    if (latency != previousLatency)
+        noteLatencyChange (! first || switchFade.getCurrentValue() <= 0.0f);
     // Only now: the dry side's way to the new latency keeps the output silent too.
     switchFade.setTargetValue (holdsSilence() ? 0.0f : 1.0f);
 }
 
-void Engine::noteLatencyChange() noexcept
+void Engine::noteLatencyChange (bool mayHold) noexcept
 {
     latencyChangedAt = subBlockStart;
-    if (! holdForRestart)
+    if (! holdForRestart || ! mayHold)
         return;
     // The output is silent here (a switch happens only once faded out); it stays so until the restart.
     restartAwaitedUntil = subBlockStart + (std::int64_t) (restartWaitSeconds * hostRate);
+    restartWaitShowsHost = true;
     switchFade.setTargetValue (0.0f);
+}
+
+void Engine::awaitRestart() noexcept
+{
+    restartAwaitedUntil = subBlockStart + subBlockSize + (std::int64_t) (restartWaitSeconds * hostRate);
+    restartWaitShowsHost = false;
+    switchFade.setCurrentAndTargetValue (0.0f);
+    bypassFade.setCurrentAndTargetValue (0.0f);
+    fadingInAfterRestart = true;
 }
 
 void Engine::endRestartWaitWhenDue() noexcept
@@ -686,7 +699,7 @@ void Engine::endRestartWaitWhenDue() noexcept
         return;
     // No restart came: the host plays on in the new latency, and the output fades back in.
     restartAwaitedUntil = noRestartAwaited;
-    restartWaitRanOut = true;
+    restartWaitRanOut = restartWaitShowsHost;
 }
 
 int Engine::latencyFor (int os) const noexcept

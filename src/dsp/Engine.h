@@ -75,6 +75,17 @@ public:
     static constexpr double restartWaitSeconds = 0.5;
     /** A latency change is held silent for the host's restart now. */
     bool isAwaitingRestart() const noexcept { return restartAwaitedUntil > subBlockStart; }
+    /**
+        Holds the output silent for another restart, as a latency change does, for at most
+        restartWaitSeconds: call after prepare, for a host that is still to restart for a latency the
+        plug-in reported before (or in) this prepare. A wait that runs out shows nothing of the host.
+    */
+    void awaitRestart() noexcept;
+    /** The output plays at full gain: no switch fade, no wait for a restart, no fade-in after one. */
+    bool isOutputOpen() const noexcept
+    {
+        return switchFade.getCurrentValue() >= 1.0f && bypassFade.getCurrentValue() >= 1.0f && ! isAwaitingRestart();
+    }
     /** True once after a wait for a restart ran out with no restart: the host went on without one. */
     bool takeRestartWaitRanOut() noexcept { return std::exchange (restartWaitRanOut, false); }
     /** The latency changed since prepare, at most this long ago (host time): a prepare now may answer it. */
@@ -201,13 +212,15 @@ private:
     {
         return linearPath.isHolding() || newChainFilling() || isAwaitingRestart() || dryDelay.isCrossfading();
     }
-    void noteLatencyChange() noexcept;
+    /** mayHold: the output may wait silent for the host's restart (off for a first start's first sub-block). */
+    void noteLatencyChange (bool mayHold) noexcept;
     void endRestartWaitWhenDue() noexcept;
     bool holdForRestart = false;
     // Until this host sample a latency change waits for the host's restart; the next prepare is that restart.
     static constexpr std::int64_t noRestartAwaited = std::numeric_limits<std::int64_t>::min();
     std::int64_t restartAwaitedUntil = noRestartAwaited;
     bool restartWaitRanOut = false;
+    bool restartWaitShowsHost = false; // the wait is for a latency change the host heard of while playing
     // Where the latency last changed since prepare (host samples).
     static constexpr std::int64_t noLatencyChange = std::numeric_limits<std::int64_t>::min();
     std::int64_t latencyChangedAt = noLatencyChange;

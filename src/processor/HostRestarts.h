@@ -13,9 +13,19 @@
 class HostRestarts
 {
 public:
-    /** The format's rule: its hosts restart for a new latency (VST3 by Steinberg's sequence, CLAP by its
-        request_restart). Any thread. */
-    void formatRestarts() noexcept { formatSaysRestarts.store (true, std::memory_order_relaxed); }
+    /**
+        The format's rule: its hosts restart for a new latency (VST3 by Steinberg's sequence, CLAP by its
+        request_restart). everyChange: each new latency reaches the host as a request of its own, a
+        prepare's too, so that one restart may follow another (VST3); otherwise the host reads the latency
+        when it restarts, and one restart answers every change before it (CLAP). Any thread.
+    */
+    void formatRestarts (bool everyChange = false) noexcept
+    {
+        everyChangeRestarts.store (everyChange, std::memory_order_relaxed);
+        formatSaysRestarts.store (true, std::memory_order_relaxed);
+    }
+    /** Whether a restart for a new latency now may be followed by another for a latency reported before it. */
+    bool restartsForEveryChange() const noexcept { return holdForRestart() && everyChangeRestarts.load (std::memory_order_relaxed); }
     /** A host known by name to take a new latency while it plays. Any thread. */
     void hostNeverRestarts() noexcept { hostSaysNever.store (true, std::memory_order_relaxed); }
 
@@ -33,5 +43,6 @@ private:
     enum class Learnt { unknown, yes, no };
     std::atomic<bool> formatSaysRestarts { false };
     std::atomic<bool> hostSaysNever { false };
+    std::atomic<bool> everyChangeRestarts { false };
     Learnt learnt = Learnt::unknown; // the host serialises prepare and the audio thread
 };

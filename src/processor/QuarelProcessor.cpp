@@ -53,9 +53,10 @@ QuarelProcessor::QuarelProcessor()
       parameters (*this, &undoManager, "QUAREL", quarel::createParameterLayout()),
       platform (*this, parameters, undoManager)
 {
-    // Steinberg's documented answer to a latency change is a restart of the processing.
+    // Steinberg's documented answer to a latency change is a restart of the processing. JUCE's wrapper
+    // announces every new latency, a prepare's too, each with a restart request of its own.
     if (wrapperType == wrapperType_VST3)
-        hostRestarts.formatRestarts();
+        hostRestarts.formatRestarts (true);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int b = 0; b < 4; ++b)
@@ -116,12 +117,23 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // A restart for a new latency keeps the rate, the block size and the render mode; an export's prepare does not,
     // and starts as any export does, even while a restart is awaited.
     const PreparedFor now { sampleRate, maximumBlockSize, isNonRealtime() };
-    const bool restartForLatency = now == preparedFor
-                                   && (engine.isAwaitingRestart() || engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
+    const bool sameSetup = now == preparedFor;
+    const bool restartForLatency = sameSetup && (engine.isAwaitingRestart() || engine.latencyChangedWithin (HostRestarts::lateRestartSeconds));
+    // A restart that cuts the output while it is silent or fading (a switch, another restart's fade-in)
+    // fades in afterwards too, whatever it was for.
+    const bool fadeIn = restartForLatency || (sameSetup && ! engine.isOutputOpen());
     hostRestarts.notePrepare (restartForLatency);
     preparedFor = now;
-    engine.prepare (sampleRate, maximumBlockSize, &settings, restartForLatency);
+    const int latencyHostKnows = getLatencySamples();
+    engine.prepare (sampleRate, maximumBlockSize, &settings, fadeIn);
     matchAnalyser.prepare (sampleRate);
+
+    // A new latency of this prepare, or one more reported since the change this restart answers, asks the
+    // host for another restart where the format announces every change.
+    if (fadeIn && hostRestarts.restartsForEveryChange()
+        && (engine.getLatency() != latencyHostKnows || latencyReportsSincePrepare > 1))
+        engine.awaitRestart();
+    latencyReportsSincePrepare = 0;
 
     if (engine.getLatency() != getLatencySamples())
         setLatencySamples (engine.getLatency());
@@ -130,7 +142,8 @@ void QuarelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // Hosts prepare from their own thread, never from the audio callback: one line per prepare.
     vesk::log::append ("Prepared " + vesk::log::wrapperName (*this) + ": " + juce::String (sampleRate) + " Hz, block "
                        + juce::String (maximumBlockSize) + ", latency " + juce::String (getLatencySamples()) + " samples"
-                       + (isNonRealtime() ? ", offline render" : "") + (restartForLatency ? ", restarted for the new latency" : ""));
+                       + (isNonRealtime() ? ", offline render" : "") + (restartForLatency ? ", restarted for the new latency" : "")
+                       + (engine.isAwaitingRestart() ? ", another restart awaited" : ""));
 }
 
 void QuarelProcessor::setIHostApplication (Steinberg::FUnknown* hostContext)
@@ -320,7 +333,10 @@ void QuarelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         hostRestarts.noteWaitRanOut();
 
     if (engine.getLatency() != getLatencySamples())
+    {
         setLatencySamples (engine.getLatency());
+        ++latencyReportsSincePrepare;
+    }
 
     platform.fadeBlock (buffer, engine.getLatency(), 30.0, engine.playsSettingsInForce());
     measurePeaks (buffer, n, outputPeaks);

@@ -195,6 +195,8 @@ private:
     PreparedFor preparedFor; // the last prepare's
     // The state change and the host restore the engine last heard of (the fade gate's applied number, the
     // Platform's restore count); audio thread only.
+    // Latencies reported to the host by processBlock since the last prepare (audio thread and prepare).
+    int latencyReportsSincePrepare = 0;
     std::int32_t stateChangeHeard = 0;
     std::int32_t restoreHeard = 0;
 

@@ -23,15 +23,19 @@ using sidebyside::blockAt;
 using sidebyside::never;
 using sidebyside::Setting;
 using sidebyside::Step;
+using sidebyside::Timing;
 
 struct Row
 {
     std::string change;
     sidebyside::Play play;
     size_t judgedFrom = 0; // the step from which no tick is allowed: a late first restart may cut
+    int clapRestarts = -1; // where a CLAP host restarts less often than once a step: it reads the latency as it activates
 
-    int restartsExpected() const
+    int restartsExpected (bool clap) const
     {
+        if (clap && clapRestarts >= 0)
+            return clapRestarts;
         return (int) std::count_if (play.steps.begin(), play.steps.end(), [] (const Step& s) { return s.restartMs != never; });
     }
 };
@@ -64,6 +68,23 @@ Row lateThenPrompt (std::string change, double rate, std::vector<Setting> start,
                  riding, 1);
 }
 
+// A switch, then a switch back as the host restarts for the first: in the block before that restart, while the
+// plug-in is stopped for it, or with the first block after it. The second latency brings a second restart: in
+// VST3 always (JUCE's wrapper announces a new latency that the plug-in reports as it prepares, too), in CLAP
+// only when the switch back comes after the plug-in was activated.
+Row backWithRestart (std::string change, double rate, std::vector<Setting> start, std::vector<Setting> there, std::vector<Setting> back,
+                     Timing timing, int firstMs, int secondMs, bool riding = false)
+{
+    const char* when = timing == Timing::blockBeforeRestart ? ", back a block before the restart"
+                       : timing == Timing::whileStopped     ? ", back while the host restarts"
+                                                            : ", back with the first block after the restart";
+    auto row = with (std::move (change) + when, rate, std::move (start), { { 0.3, std::move (there), firstMs }, { 0.9, std::move (back), secondMs, nullptr, timing } },
+                     riding);
+    if (timing != Timing::afterRestart)
+        row.clapRestarts = 1;
+    return row;
+}
+
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
@@ -93,6 +114,20 @@ const std::vector<Row>& rows()
                         { { "Phase", "Natural" } }, { { "Phase", "Linear" } }, 2000, 300),
         lateThenPrompt ("OS 1x to 2x and back in LINEAR, DRIVE 3", 48000.0, { { "Phase", "Linear" }, { "Drive", "3" } },
                         { { "Oversampling", "2x" } }, { { "Oversampling", "1x" } }, 700, 20),
+        backWithRestart ("PHASE Natural to Linear, bypassed", 44100.0, { { "Bypass", "On" } }, { { "Phase", "Linear" } },
+                         { { "Phase", "Natural" } }, Timing::afterRestart, 90, 80),
+        backWithRestart ("PHASE Natural to Linear, bypassed", 44100.0, { { "Bypass", "On" } }, { { "Phase", "Linear" } },
+                         { { "Phase", "Natural" } }, Timing::whileStopped, 90, 80),
+        backWithRestart ("PHASE Natural to Linear, bypassed", 44100.0, { { "Bypass", "On" } }, { { "Phase", "Linear" } },
+                         { { "Phase", "Natural" } }, Timing::blockBeforeRestart, 90, 80),
+        backWithRestart ("PHASE Natural to Linear, OS 2x", 96000.0, { { "Oversampling", "2x" } }, { { "Phase", "Linear" } },
+                         { { "Phase", "Natural" } }, Timing::afterRestart, 50, 20, true),
+        backWithRestart ("OS 1x to 4x, DRIVE 3, bypassed", 48000.0, { { "Bypass", "On" }, { "Drive", "3" } }, { { "Oversampling", "4x" } },
+                         { { "Oversampling", "1x" } }, Timing::whileStopped, 20, 0),
+        backWithRestart ("OS 1x to 2x in LINEAR, M/S", 48000.0, { { "Phase", "Linear" }, { "Channel Mode", "M/S" } }, { { "Oversampling", "2x" } },
+                         { { "Oversampling", "1x" } }, Timing::blockBeforeRestart, 50, 300),
+        backWithRestart ("OS 2x to 1x, bypassed", 96000.0, { { "Bypass", "On" }, { "Oversampling", "2x" } }, { { "Oversampling", "1x" } },
+                         { { "Oversampling", "2x" } }, Timing::afterRestart, 0, never),
     };
     return table;
 }
@@ -142,8 +177,8 @@ TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRe
                                  : 0.0;
             std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio,
                          tickmeasure::longestSilenceMs (run.output, judged, rate), row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
-            EXPECT_EQ (run.restarts, row.restartsExpected()) << name;
-            EXPECT_LE (r.tickDb, -50.0) << name << (offline ? ", offline" : ", real time");
+            EXPECT_EQ (run.restarts, row.restartsExpected (clap)) << name;
+            EXPECT_LE (r.tickDb, -60.0) << name << (offline ? ", offline" : ", real time");
             EXPECT_LE (r.stepRatio, 1.1) << name << (offline ? ", offline" : ", real time");
         }
     }
@@ -152,13 +187,13 @@ TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRe
 // Two exports of the same project, the host restarting the plug-in on the same block each time: bit for bit the same.
 TEST_P (RestartingHost, ExportsWithRestartsAreBitIdentical)
 {
-    const std::vector<Row> table { rows()[1], rows()[4], rows()[7], rows()[11], rows()[15] };
+    const std::vector<Row> table { rows()[1], rows()[4], rows()[7], rows()[11], rows()[15], rows()[19], rows()[24] };
     const auto first = play (table, GetParam(), true), second = play (table, GetParam(), true);
     ASSERT_EQ (first.size(), table.size());
     ASSERT_EQ (second.size(), table.size());
     for (size_t k = 0; k < table.size(); ++k)
     {
-        EXPECT_EQ (first[k].restarts, table[k].restartsExpected()) << table[k].change;
+        EXPECT_EQ (first[k].restarts, table[k].restartsExpected (GetParam())) << table[k].change;
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ (std::memcmp (first[k].output.getReadPointer (c), second[k].output.getReadPointer (c),
                                     sizeof (float) * (size_t) first[k].output.getNumSamples()),
@@ -255,6 +290,37 @@ TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeve
         if (! run.times.audioStoppedAfter (1, blockSize, rate))
             EXPECT_GT (intoNatural, 30.0) << name;
         EXPECT_LT (intoNatural, 300.0) << name;
+    }
+}
+
+// PHASE to LINEAR, then a host program in NATURAL as the host restarts for LINEAR's latency (while
+// the plug-in is stopped, or with the first block after the restart), bypassed or not: the host restarts again for
+// NATURAL's latency, and the audio comes back faded, in real time and offline.
+TEST (RestartingHostVst3, AProgramThatComesWithTheRestartNeverTicks)
+{
+    std::vector<Row> table;
+    for (const bool bypassed : { true, false })
+        for (const auto timing : { Timing::afterRestart, Timing::whileStopped })
+            table.push_back (with (std::string ("LINEAR, then program \"Mix Bus Warmth\" (NATURAL) ") + (timing == Timing::afterRestart ? "after" : "during")
+                                       + " the restart" + (bypassed ? ", bypassed" : ""),
+                                   44100.0, bypassed ? std::vector<Setting> { { "Bypass", "On" } } : std::vector<Setting> {},
+                                   { { 0.3, { { "Phase", "Linear" } }, 90 }, { 0.9, {}, 80, "Mix Bus - Mix Bus Warmth", timing } }));
+    for (const bool offline : { false, true })
+    {
+        const auto runs = play (table, false, offline);
+        ASSERT_EQ (runs.size(), table.size());
+        for (size_t k = 0; k < table.size(); ++k)
+        {
+            const auto& run = runs[k];
+            const auto name = nameOf (table[k]) + (offline ? ", offline" : ", real time");
+            const double rate = table[k].play.rate;
+            const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * rate);
+            const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
+            std::printf ("| %s | tick %.1f dBFS | step ratio %.2f | restarts %d |\n", name.c_str(), tick.tickDb, tick.stepRatio, run.restarts);
+            EXPECT_EQ (run.restarts, 2) << name;
+            EXPECT_LE (tick.tickDb, -60.0) << name;
+            EXPECT_LE (tick.stepRatio, 1.1) << name;
+        }
     }
 }
 
