@@ -6,9 +6,11 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // An export is the same every time: offline renders of the built CLAP and VST3 in LINEAR (96 and 192 kHz at OS 2x
@@ -98,6 +100,67 @@ int exportRender (const juce::StringArray& arguments)
 }
 
 const testsupport::HelperRegistration exportRenderHelper ("export-render", exportRender);
+
+// The export of a VST3 host whose message thread restarts the plug-in (as Steinberg's sequence has it) while its
+// render thread waits, and hands automation over to the plug-in's controller on its own timer: a setting made in
+// the block of the restart reaches the plug-in before its prepare or with the block after it, as the threads
+// happen to run. PHASE to LINEAR at 0.3 s, A PRESENCE IN out in the block of the restart for LINEAR's latency.
+std::vector<float> renderRestartingVst3Export()
+{
+    using hostplayers::blockSize;
+    constexpr double rate = 44100.0;
+    hostplayers::Vst3Player player (true);
+    if (player.plugin == nullptr)
+        return {};
+    const auto set = [&] (const char* name, const char* text) {
+        auto* p = player.byName.at (name);
+        p->setValue (p->getValueForText (text));
+    };
+    set ("A Presence Gain", "-6");
+    player.start (rate);
+
+    std::vector<float> output;
+    std::atomic<bool> done { false };
+    std::thread render ([&] {
+        juce::Random random (68);
+        int restartBlock = -1;
+        for (int b = 0; b < (int) (1.6 * rate) / blockSize; ++b)
+        {
+            if (b == (int) (0.3 * rate) / blockSize)
+                set ("Phase", "Linear");
+            if (b == restartBlock)
+            {
+                set ("A Presence In", "Out");
+                juce::WaitableEvent restarted;
+                juce::MessageManager::callAsync ([&] {
+                    player.restart ({});
+                    restarted.signal();
+                });
+                restarted.wait();
+            }
+            hostplayers::playNoiseBlock (player, random, output);
+            if (restartBlock < 0 && player.asksForRestart())
+                restartBlock = b + 1 + (int) (0.1 * rate) / blockSize;
+        }
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    render.join();
+    return output;
+}
+
+// quarel_host_tests --helper restart-export-render <idle|busy> <file>
+int restartExportRender (const juce::StringArray& arguments)
+{
+    if (arguments.size() != 2)
+        return 2;
+    const BusyCores load (arguments[0] == "busy");
+    const auto output = renderRestartingVst3Export();
+    return ! output.empty() && juce::File (arguments[1]).replaceWithData (output.data(), output.size() * sizeof (float)) ? 0 : 1;
+}
+
+const testsupport::HelperRegistration restartExportRenderHelper ("restart-export-render", restartExportRender);
 
 struct ExportRun
 {
@@ -216,4 +279,30 @@ TEST (RepeatableExports, AnExportIsTheSameWhetherASettingReachesTheRestartBefore
                          a == b ? "the same" : whereTheyDiffer (a, b, rate).toRawUTF8());
             EXPECT_TRUE (a == b) << (clap ? "CLAP" : "VST3") << " at " << rate << " Hz: " << whereTheyDiffer (a, b, rate);
         }
+}
+
+// The VST3 host's threads above, in fresh processes on an idle and on a busy computer: one export every time.
+TEST (RepeatableExports, AVst3ExportWhoseHostRestartsFromItsMessageThreadIsTheSameInFreshProcesses)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-restart-exports", "");
+    folder.createDirectory();
+    std::vector<std::vector<float>> exports;
+    for (const char* condition : { "idle", "busy", "idle", "busy" })
+    {
+        const auto file = folder.getChildFile (juce::String ((int) exports.size()) + ".raw");
+        juce::ChildProcess process;
+        ASSERT_TRUE (testsupport::startHelper (process, "restart-export-render", { condition, file.getFullPathName() }));
+        const auto printed = process.readAllProcessOutput();
+        ASSERT_EQ (process.getExitCode(), 0u) << printed;
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        std::vector<float> samples (bytes.getSize() / sizeof (float));
+        std::memcpy (samples.data(), bytes.getData(), samples.size() * sizeof (float));
+        ASSERT_FALSE (samples.empty());
+        if (! exports.empty())
+            EXPECT_TRUE (samples == exports.front()) << "process " << exports.size() + 1 << " (" << condition << "): "
+                                                     << whereTheyDiffer (exports.front(), samples, 44100.0);
+        exports.push_back (std::move (samples));
+    }
+    folder.deleteRecursively();
 }
