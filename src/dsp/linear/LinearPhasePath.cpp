@@ -7,6 +7,24 @@
 
 namespace quarel
 {
+namespace
+{
+    // Offline only: tries take until it succeeds, sleeping until the builder publishes between tries, for as
+    // long as a build can take on a slow computer.
+    template <typename Take>
+    bool waitForBuilder (FirBuilder& builder, Take&& take)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! take())
+        {
+            if (! builder.isThreadRunning() || std::chrono::steady_clock::now() >= giveUp)
+                return false;
+            builder.waitForKernel (2);
+        }
+        return true;
+    }
+}
+
 LinearPhasePath::LinearPhasePath() = default;
 LinearPhasePath::~LinearPhasePath() = default;
 
@@ -132,12 +150,7 @@ void LinearPhasePath::startWithFirstBlocksKernel (const FirRequest& request) noe
     // starts on that block's kernel as prepare would have, and the render waits for it.
     builder.publish (request, requestSerial);
     builder.wake();
-    using namespace std::chrono;
-    const auto giveUp = steady_clock::now() + seconds (10);
-    bool taken = false;
-    while (! (taken = builder.takeKernel (incoming, &incomingMidSide)) && builder.isThreadRunning() && steady_clock::now() < giveUp)
-        builder.waitForKernel (2);
-    if (! taken)
+    if (! waitForBuilder (builder, [this] { return builder.takeKernel (incoming, &incomingMidSide); }))
         return; // no kernel in time: the one from prepare plays, and the request goes out as any change does
 
     const float* taps[2] = { incoming.getReadPointer (0), incoming.getReadPointer (1) };
@@ -180,11 +193,10 @@ void LinearPhasePath::takeKernel() noexcept
     }
 
     // Offline: the kernel of the last request sent, however long its build takes on this computer.
-    using namespace std::chrono;
-    const auto giveUp = steady_clock::now() + seconds (10);
-    while (takenSerial < sentSerial && builder.isThreadRunning() && steady_clock::now() < giveUp)
-        if (! takeFromBuilder (sentSerial))
-            builder.waitForKernel (2);
+    waitForBuilder (builder, [this] {
+        takeFromBuilder (sentSerial);
+        return takenSerial >= sentSerial;
+    });
 }
 
 bool LinearPhasePath::takeFromBuilder (int oldestWanted) noexcept
