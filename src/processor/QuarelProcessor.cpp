@@ -56,7 +56,7 @@ QuarelProcessor::QuarelProcessor()
     // Steinberg's documented answer to a latency change is a restart of the processing. JUCE's wrapper
     // announces every new latency, a prepare's too, each with a restart request of its own.
     if (wrapperType == wrapperType_VST3)
-        hostRestarts.formatRestarts (true);
+        hostRestartsForLatency (true);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int b = 0; b < 4; ++b)

@@ -106,11 +106,12 @@ public:
     MatchControl& getMatchControl() noexcept { return matchControl; }
 
     /**
-        The CLAP wrapper's call: its host restarts the plug-in to take a new latency. The VST3 wrapper's
-        hosts are taken to as well, unless known by name not to. Either way the host's answer to a latency
+        The CLAP wrapper's call: its host restarts the plug-in to take a new latency, reading it as it
+        activates the plug-in. The VST3 wrapper's hosts are taken to as well, unless known by name not to,
+        once for every latency they are told of (everyChange). Either way the host's answer to a latency
         change shows whether it does.
     */
-    void hostRestartsForLatency() noexcept { hostRestarts.formatRestarts(); }
+    void hostRestartsForLatency (bool everyChange = false) noexcept { hostRestarts.formatRestarts (everyChange); }
     /** The VST3 wrapper hands over the host's context: a host known to play on in a new latency is told apart. */
     void setIHostApplication (Steinberg::FUnknown* hostContext) override;
 

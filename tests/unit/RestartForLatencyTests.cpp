@@ -189,6 +189,72 @@ TEST (RestartForLatency, AHostThatNeverRestartsWaitsOnceThenSwitchesAsBefore)
         }
 }
 
+// A change that comes with the host's restart needs a restart of its own: PHASE to LINEAR, and back to NATURAL as the
+// host restarts for LINEAR, before the restart's prepare (which then already plays NATURAL) or with the first block
+// after it. A VST3 host is told of every new latency, a prepare's too, and restarts for each; a CLAP host reads the
+// latency as it activates the plug-in, and is asked again only for a change after that. Bypassed or not, the output
+// stays silent until the last restart and fades in after it.
+TEST (RestartForLatency, AChangeThatComesWithTheRestartWaitsSilentForTheNextOne)
+{
+    const PhaseRateSetup setup { false, 44100.0, 0 };
+    const int length = (int) (1.6 * setup.rate) / block * block;
+    const int changeAt = (int) (0.2 * setup.rate) / block * block;
+    const int hostDelay = (int) (0.08 * setup.rate);
+    const auto input = tickmeasure::testSignal (setup.rate, length);
+    for (const bool vst3 : { true, false })
+        for (const bool bypassed : { false, true })
+            for (const bool beforePrepare : { true, false })
+            {
+                const auto play = [&] (bool changed, int& restarts) {
+                    // Offline, so that LINEAR's filter is there as soon as in real time, however fast the test plays.
+                    auto rig = rigFor (setup, [&] (ProcessorRig& r) {
+                        r.processor.hostRestartsForLatency (vst3);
+                        r.processor.setNonRealtime (true);
+                        r.set ("bypass", bypassed ? 1.0f : 0.0f);
+                    }, block);
+                    int announced = rig->processor.getLatencySamples(), unanswered = 0, restartAt = -1;
+                    restarts = 0;
+                    const auto announce = [&] {
+                        // VST3: every new latency; CLAP: one request since the last activation.
+                        if (rig->processor.getLatencySamples() != announced && (vst3 || unanswered == 0))
+                            ++unanswered;
+                        announced = rig->processor.getLatencySamples();
+                    };
+                    return rig->run (input, block, [&] (int at) {
+                        if (changed && at == changeAt)
+                            rig->set ("phase", 1.0f);
+                        if (restartAt >= 0 && at >= restartAt)
+                        {
+                            rig->processor.releaseResources();
+                            if (++restarts == 1 && beforePrepare)
+                                rig->set ("phase", 0.0f);
+                            rig->processor.prepareToPlay (setup.rate, block);
+                            if (restarts == 1 && ! beforePrepare)
+                                rig->set ("phase", 0.0f);
+                            unanswered = vst3 ? unanswered - 1 : 0;
+                            if (! vst3)
+                                announced = rig->processor.getLatencySamples();
+                            restartAt = -1;
+                        }
+                        announce();
+                        if (unanswered > 0 && restartAt < 0)
+                            restartAt = at + hostDelay;
+                    });
+                };
+                int restarts = 0, none = 0;
+                const auto reference = play (false, none);
+                const auto output = play (true, restarts);
+                const auto name = std::string (vst3 ? "VST3" : "CLAP") + (bypassed ? ", bypassed" : "")
+                                  + (beforePrepare ? ", NATURAL before the restart's prepare" : ", NATURAL with the first block after it");
+                const auto r = tickmeasure::measure (reference, output, changeAt, length - (int) (tickmeasure::windowSeconds * setup.rate), setup.rate);
+                std::printf ("| %s | %.1f dBFS | %.2f | %d restarts | silent %.0f ms |\n", name.c_str(), r.tickDb, r.stepRatio, restarts,
+                             tickmeasure::longestSilenceMs (output, changeAt, setup.rate));
+                EXPECT_EQ (restarts, vst3 || ! beforePrepare ? 2 : 1) << name;
+                EXPECT_LE (r.tickDb, -60.0) << name;
+                EXPECT_LE (r.stepRatio, 1.1) << name;
+            }
+}
+
 // A host that restarts only after the wait has run out: what its user hears, for the record.
 TEST (RestartForLatency, ARestartAfterTheWaitIsReported)
 {
