@@ -526,16 +526,13 @@ void Engine::processBypassed (juce::AudioBuffer<float>& buffer, int numOutputCha
 void Engine::updateBands (const EngineSettings& settings, int n)
 {
     const bool first = ! primed;
-    if (network.update (settings, n, first))
-    {
-        mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
-        eqInTarget = settings.eqIn ? 1.0 : 0.0;
-        delta = settings.delta;
-        midSide = settings.mode == 2;
-        primed = true;
-        requestKernel (settings);
-    }
-    // Also while a change of Link waits: the lanes may have changed their routing already.
+    network.update (settings, n, first);
+    mixTarget = juce::jlimit (0.0, 1.0, (double) settings.mix);
+    eqInTarget = settings.eqIn ? 1.0 : 0.0;
+    delta = settings.delta;
+    midSide = settings.mode == 2;
+    primed = true;
+    requestKernel (settings);
     updateSoloFilter (juce::jlimit (0, 4, (int) settings.solo), n);
     if (first)
     {

@@ -108,6 +108,27 @@ inline Lanes leftRightOf (Lanes midSide) noexcept
     return { m + s, m - s };
 }
 
+/** Lane 0 and lane 1 exchanged. */
+inline Lanes exchanged (Lanes x) noexcept { return { x.get (1), x.get (0) }; }
+
+/**
+    How a change of lane routing carries the state of a linear filter: lane j of the new routing takes own[j] times
+    the state its design has on lane j, plus other[j] times the state the same design has on the other lane.
+    With l = m + s and r = m - s, every state of a design in one routing is such a sum of its states in the other.
+*/
+struct LaneRouting
+{
+    Lanes own, other;
+
+    /** Left and right into mid and side halves. */
+    static LaneRouting toMidSide() noexcept { return { Lanes (0.5, -0.5), Lanes::both (0.5) }; }
+    /** Mid and side halves back into left and right. */
+    static LaneRouting toLeftRight() noexcept { return { Lanes (1.0, -1.0), Lanes::both (1.0) }; }
+
+    /** A state carried over, given the same designs' states on the other lanes (lane 0's design on lane 1, and so on). */
+    Lanes carry (Lanes state, Lanes sameDesignsOnOtherLanes) const noexcept { return own * state + other * sameDesignsOnOtherLanes; }
+};
+
 /** Both lanes from two float channels, value for value. */
 inline void loadLanes (const float* in0, const float* in1, Lanes* out, int numSamples) noexcept
 {

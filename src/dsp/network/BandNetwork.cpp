@@ -48,149 +48,92 @@ void BandNetwork::prepare (double rate, double hostRate)
         channel.design.reset();
     }
     pendingFilters[0] = pendingFilters[1] = {};
-    chain.reset();
-    previousChain.reset();
+    chains.reset();
     subBlockCounter = 0;
-    prevMode = 0;
-    midSide = previousMidSide = routingFading = redesignFading = jumped = false;
-    routingPosition = routingPositionAtStart = 1.0;
+    mode = fadingFrom = Mode::link;
+    modeFading = redesignFading = jumped = false;
+    modePosition = modePositionAtStart = 1.0;
 }
 
-bool BandNetwork::update (const EngineSettings& settings, int numChannels, bool first)
+void BandNetwork::update (const EngineSettings& settings, int numChannels, bool first)
 {
     ++subBlockCounter;
-    chain.finishBankCrossfade();
+    chains.finishBankCrossfade();
+    updateMode (settings.mode == 0 ? Mode::link : (settings.mode == 2 && numChannels == 2 ? Mode::midSide : Mode::leftRight), first);
 
-    const bool linked = settings.mode == 0;
-    const bool wasLinked = prevMode == 0;
-    // Leaving Link, channel B takes over lane 1 as it plays: A's band states, design and filter choices.
-    // Its own targets then move it on as any change of its controls would; where they are A's, nothing changes.
-    if (! first && wasLinked && ! linked)
-        channels[1] = channels[0];
-    updateRouting (settings.mode == 2 && numChannels == 2, first);
+    for (int c = 0; c < 2; ++c)
+        updateTargets (channels[c], settings.bands[c]);
 
-    updateTargets (channels[0], settings.bands[0]);
-    if (! linked)
-        updateTargets (channels[1], settings.bands[1]);
-
-    // Entering Link, lane 1 takes channel A's design: at once where channel B's filters as A's do, else by a jump.
-    const bool enteringLink = ! first && linked && ! wasLinked;
-    const bool laneOneJumps = enteringLink && ! playsAlike (channels[1], channels[0]);
-    const bool refitNeeded = laneOneJumps || (! first && (needsRefit (0) || (! linked && needsRefit (1))));
-
-    const bool startCrossfade = refitNeeded && ! chain.isBankFading();
-    const bool duringCrossfade = refitNeeded && chain.isBankFading();
+    const bool refitNeeded = ! first && (needsRefit (0) || needsRefit (1));
+    const bool startCrossfade = refitNeeded && ! chains.isBankFading();
+    const bool duringCrossfade = refitNeeded && chains.isBankFading();
     jumped = false;
-    if (duringCrossfade && laneOneJumps)
-    {
-        chain.advanceFilterFades (filterFadeStep);
-        return false;
-    }
 
-    // The designs the playing bank was built from, for a jump to keep the lanes it leaves as they are.
-    const int laneOneBefore = wasLinked ? 0 : 1;
+    // The designs the playing bank was built from, for a jump to keep the channels it leaves as they are.
     if (startCrossfade)
-        for (int lane = 0; lane < 2; ++lane)
-            designsBefore[lane] = channels[lane == 0 ? 0 : laneOneBefore].design;
+        for (int c = 0; c < 2; ++c)
+            designsBefore[c] = channels[c].design;
 
     const auto resultA = refitBands (0, settings.hpf[0], settings.lpf[0], first, startCrossfade, duringCrossfade);
-    const auto resultB = linked ? RefitResult {}
-                                : refitBands (1, settings.hpf[1], settings.lpf[1], first, startCrossfade, duringCrossfade);
+    const auto resultB = refitBands (1, settings.hpf[1], settings.lpf[1], first, startCrossfade, duringCrossfade);
 
     // A redesign never changes the coefficients of a bank that plays: it goes into a copy of the
     // playing bank, which fades in over the sub-block. Redesigns wait while a bank fades in.
-    const int laneOneChannel = linked ? 0 : 1;
     redesignFading = false;
     if (startCrossfade)
     {
         jumped = true;
-        chain.startBankCrossfade (designsBefore[0].sameFilter (channels[0].design),
-                                  designsBefore[1].sameFilter (channels[laneOneChannel].design));
+        chains.startBankCrossfade (designsBefore[0].sameFilter (channels[0].design), designsBefore[1].sameFilter (channels[1].design));
     }
-    else if (! first && (resultA.rebuild || resultB.rebuild) && ! chain.isBankFading())
+    else if (! first && (resultA.rebuild || resultB.rebuild) && ! chains.isBankFading())
     {
-        chain.startRedesignCrossfade();
+        chains.startRedesignCrossfade();
         redesignFading = true;
     }
 
     if (resultA.rebuild || resultB.rebuild || first || startCrossfade)
-        chain.rebuildBank (chain.targetBank(), channels[0].design, channels[laneOneChannel].design, designRate);
+        chains.rebuildBank (chains.targetBank(), channels[0].design, channels[1].design, designRate);
 
     if (! startCrossfade)
     {
         clearSlots (resultA.clearMask, 0);
-        if (linked)
-            clearSlots (resultA.clearMask, 1);
         clearSlots (resultB.clearMask, 1);
     }
 
-    designFilters (0, 0, resultA.hpfChanged, resultA.lpfChanged, first);
-    if (first)
-    {
-        designFilters (1, laneOneChannel, true, true, true);
-    }
-    else if (enteringLink)
-    {
-        // Lane 1 still runs channel B's filter choices.
-        const auto& b = channels[1];
-        const auto& a = channels[0];
-        designFilters (1, 0, resultA.hpfChanged || b.hpfChoice != a.hpfChoice, resultA.lpfChanged || b.lpfChoice != a.lpfChoice, false);
-    }
-    else
-    {
-        const auto& laneOne = linked ? resultA : resultB;
-        designFilters (1, laneOneChannel, laneOne.hpfChanged, laneOne.lpfChanged, false);
-    }
-    chain.advanceFilterFades (filterFadeStep);
-
-    prevMode = settings.mode;
-    return true;
+    designFilters (0, resultA.hpfChanged, resultA.lpfChanged, first);
+    designFilters (1, resultB.hpfChanged, resultB.lpfChanged, first);
+    chains.advanceFilterFades (filterFadeStep);
 }
 
-bool BandNetwork::playsAlike (const ChannelState& a, const ChannelState& b)
+void BandNetwork::updateMode (Mode wanted, bool first) noexcept
 {
-    return a.design.sameFilter (b.design) && a.hpfChoice == b.hpfChoice && a.lpfChoice == b.lpfChoice;
-}
-
-void BandNetwork::updateRouting (bool wantMidSide, bool first) noexcept
-{
-    if (routingFading && routingPosition >= 1.0)
-        routingFading = false;
-
     if (first)
     {
-        midSide = wantMidSide;
+        mode = wanted;
+        chains.startAs (mode);
         return;
     }
-    // A change while the routing fades waits for the fade to end, like a large band change.
-    if (wantMidSide == midSide || routingFading)
-        return;
-
-    if (chain.lanesAlike())
+    // A change while the mode fades waits for the fade to end, like a large band change.
+    if (wanted != mode && ! modeFading)
     {
-        // Both lanes run the same filters (Link, or channel B alike): the chain goes on in the new routing.
-        chain.rerouteStates (wantMidSide);
-        midSide = wantMidSide;
-        return;
+        fadingFrom = mode;
+        mode = wanted;
+        modeFading = true;
+        modePosition = modePositionAtStart = 0.0;
     }
-
-    // The lanes' filter states belong to the old routing: keep that chain playing while a
-    // cleared chain on the new routing fades in.
-    previousChain = chain;
-    previousChain.advanceBankCrossfade (0.0);
-    previousMidSide = midSide;
-    midSide = wantMidSide;
-    chain.clearStates();
-    routingFading = true;
-    routingPosition = routingPositionAtStart = 0.0;
+    // The lanes go over into the mode as soon as they can, unheard: the fade plays each mode's sound from
+    // whichever the lanes are in, and plays the new one alone once it has ended, until they are there.
+    const bool lanesThere = chains.moveInto (mode, channels[0].design, channels[1].design, designRate);
+    if (modeFading && modePosition >= 1.0 && lanesThere)
+        modeFading = false;
 }
 
 void BandNetwork::advanceCrossfades() noexcept
 {
-    chain.advanceBankCrossfade (redesignFading ? 1.0 : bankStep);
-    routingPositionAtStart = routingPosition;
-    if (routingFading)
-        routingPosition = std::min (routingPosition + bankStep, 1.0);
+    chains.advanceBankCrossfade (redesignFading ? 1.0 : bankStep);
+    modePositionAtStart = modePosition;
+    if (modeFading)
+        modePosition = std::min (modePosition + bankStep, 1.0);
 }
 
 void BandNetwork::updateTargets (ChannelState& channel, const Bands& bands)
@@ -237,7 +180,7 @@ BandNetwork::RefitResult BandNetwork::refitBands (int channelIndex, int hpf, int
 
     // While a bank crossfade runs, a change too large to glide waits for it to end, and a gliding
     // band waits with its redesign.
-    const bool waitForBank = ! snap && chain.isBankFading();
+    const bool waitForBank = ! snap && chains.isBankFading();
     if (! duringCrossfade || full)
     {
         for (int i = 0; i < 4; ++i)
@@ -374,37 +317,36 @@ void BandNetwork::redesignBand (ChannelState& channel, int band, const BandSetti
     result.rebuild = true;
 }
 
-void BandNetwork::designFilters (int lane, int channel, bool hpfChanged, bool lpfChanged, bool snap)
+void BandNetwork::designFilters (int channel, bool hpfChanged, bool lpfChanged, bool snap)
 {
-    // A change that arrives while the lane still fades from its old filters waits for the fade to
+    // A change that arrives while the channel still fades from its old filters waits for the fade to
     // end: restarting it from the half-faded filters as if they were the old ones would jump.
-    auto& pending = pendingFilters[lane];
+    auto& pending = pendingFilters[channel];
     hpfChanged = hpfChanged || (! snap && pending.hpf);
     lpfChanged = lpfChanged || (! snap && pending.lpf);
     pending = {};
     if (! hpfChanged && ! lpfChanged)
         return;
-    if (! snap && chain.isFilterFading (lane))
+    if (! snap && chains.isFilterFading (channel))
     {
         pending = { hpfChanged, lpfChanged };
         return;
     }
     if (! snap)
-        chain.keepOldFilters (lane);
+        chains.keepOldFilters (channel);
 
     const auto& state = channels[channel];
     if (hpfChanged)
-        chain.loadHighPass (lane, designHighPass ((double) kHpfCorners[state.hpfChoice], designRate));
+        chains.loadHighPass (channel, designHighPass ((double) kHpfCorners[state.hpfChoice], designRate));
     if (lpfChanged)
-        chain.loadLowPass (lane, designLowPass ((double) kLpfCorners[state.lpfChoice], designRate));
+        chains.loadLowPass (channel, designLowPass ((double) kLpfCorners[state.lpfChoice], designRate));
 }
 
-void BandNetwork::clearSlots (std::uint8_t mask, int lane) noexcept
+void BandNetwork::clearSlots (std::uint8_t mask, int channel) noexcept
 {
-    auto& bank = chain.bank (chain.targetBank());
     for (int k = 0; k < 8; ++k)
         if ((static_cast<unsigned> (mask) >> k) & 1u)
-            bank.clearSlot (lane, k);
+            chains.clearSlot (chains.targetBank(), channel, k);
 }
 
 void BandNetwork::process (const float* in0, const float* in1, int numSamples, const SubBlockRamp& ramp,
@@ -413,25 +355,28 @@ void BandNetwork::process (const float* in0, const float* in1, int numSamples, c
     jassert (numSamples <= maxBlock);
     auto leftRight = [&] (int i) { return Lanes ((double) in0[i], in1 != nullptr ? (double) in1[i] : 0.0); };
 
-    if (in1 != nullptr && ! midSide)
-        loadLanes (in0, in1, inputs, numSamples);
+    // During a mode fade the lanes run as they were, and the output is encoded as the new mode plays.
+    const bool lanesMidSide = chains.lanesMidSide();
+    auto* laneInputs = modeFading ? scratch[1] : inputs;
+    if (in1 != nullptr && ! lanesMidSide)
+        loadLanes (in0, in1, laneInputs, numSamples);
     else
         for (int i = 0; i < numSamples; ++i)
-            inputs[i] = encode (leftRight (i), midSide);
-    chain.process (inputs, outputs, numSamples, ramp, scratch[0]);
+            laneInputs[i] = encode (leftRight (i), lanesMidSide);
+    chains.process (laneInputs, outputs, numSamples, ramp, scratch[0]);
 
-    if (! routingFading)
+    if (! modeFading)
         return;
 
-    auto* before = scratch[1];
-    for (int i = 0; i < numSamples; ++i)
-        before[i] = encode (leftRight (i), previousMidSide);
-    previousChain.process (before, before, numSamples, ramp, scratch[0]);
+    const bool midSide = isMidSide();
+    const auto* twin = chains.twinOutput();
     for (int i = 0; i < numSamples; ++i)
     {
-        const Lanes q = Lanes::both (ramp.at (routingPositionAtStart, routingPosition, i));
-        const Lanes old = encode (decode (before[i], previousMidSide), midSide);
-        outputs[i] = (Lanes::both (1.0) - q) * old + q * outputs[i];
+        const Lanes q = Lanes::both (ramp.at (modePositionAtStart, modePosition, i));
+        const Lanes from = chains.soundOf (fadingFrom, outputs[i], twin[i]);
+        const Lanes to = chains.soundOf (mode, outputs[i], twin[i]);
+        outputs[i] = encode ((Lanes::both (1.0) - q) * from + q * to, midSide);
+        inputs[i] = encode (leftRight (i), midSide);
     }
 }
 }

@@ -3,7 +3,7 @@
 #include "dsp/design/BandModel.h"
 #include "dsp/design/ChannelDesign.h"
 #include "dsp/design/EqDesign.h"
-#include "NaturalChain.h"
+#include "CrossedChains.h"
 #include "dsp/EngineSettings.h"
 
 #include <cstdint>
@@ -19,14 +19,15 @@ namespace quarel
     of the playing bank that goes on from its states. Large changes fade in a second bank over 20 ms,
     built fresh on the lanes whose design changes; a lane whose design stays goes on from its states.
     A change of band type fades the band out and back in. Filter changes crossfade per lane from the
-    old cascade; a further change waits for the fade. A change of routing (L/R against M/S) carries
-    the chain's states into the new routing where both lanes run the same filters, and otherwise
-    fades from the chain as it ran to a cleared chain on the new routing.
+    old cascade; a further change waits for the fade.
 
-    Lane 0 follows channel A; lane 1 follows channel B unless linked. Leaving Link, channel B takes
-    over lane 1 as it plays and moves on from there as any change of its controls would, so that a
-    channel B holding A's values changes nothing. Entering Link, lane 1 takes A's design at once
-    where B's filters alike, else by a jump. With M/S on two channels the lanes carry mid and side.
+    Lane 0 follows channel A; lane 1 follows channel B unless linked. With M/S on two channels the
+    lanes carry mid and side. Both channels' designs run on both lanes all along, in the chain and its
+    crossed twin (see CrossedChains), so the sound of every channel mode is known at every moment: a
+    change of mode crossfades the output over 20 ms from the old mode's sound to the new one's, both
+    playing on and following every change meanwhile, and the lanes go over into the new mode with
+    every state carried exactly. The output goes from one mode's sound to the other's and no further,
+    the lows included; where channel B plays as A does, nothing changes.
 */
 class BandNetwork
 {
@@ -44,17 +45,17 @@ public:
 
     void prepare (double designRate, double hostRate);
 
-    /** The per-sub-block update. Returns false when it stopped early because a change of Link
-        has to wait for the running bank crossfade; nothing after the filter fades was updated. */
-    bool update (const EngineSettings& settings, int numChannels, bool first);
+    /** The per-sub-block update. */
+    void update (const EngineSettings& settings, int numChannels, bool first);
     /** Advances the bank and routing crossfades by one sub-block (after the update). */
     void advanceCrossfades() noexcept;
 
-    bool hasWork() const noexcept { return chain.hasWork() || routingFading; }
-    bool isCrossfading() const noexcept { return chain.isBankFading() || routingFading; }
-    bool isMidSide() const noexcept { return midSide; }
-    /** Whether lane 1 runs channel A's design: Link, as the network last took it. */
-    bool isLinked() const noexcept { return prevMode == 0; }
+    bool hasWork() const noexcept { return chains.hasWork() || modeFading; }
+    bool isCrossfading() const noexcept { return chains.isBankFading() || modeFading; }
+    /** Whether the output lanes carry mid and side: M/S on two channels, as the network last took it. */
+    bool isMidSide() const noexcept { return mode == Mode::midSide; }
+    /** Whether lane 1 plays channel A's band: Link, as the network last took it. */
+    bool isLinked() const noexcept { return mode == Mode::link; }
     const BandState& bandState (int channel, int band) const noexcept { return channels[channel].bands[band]; }
     /** Whether the last update made the bands jump to their targets: a change too large to glide,
         which the bank crossfade that started with it fades in. */
@@ -103,8 +104,9 @@ private:
 
     using Bands = EngineSettings::Band[4];
 
-    void updateRouting (bool wantMidSide, bool first) noexcept;
-    static bool playsAlike (const ChannelState& a, const ChannelState& b);
+    using Mode = CrossedChains::Mode;
+
+    void updateMode (Mode wanted, bool first) noexcept;
     static void updateTargets (ChannelState& channel, const Bands& bands);
     bool needsRefit (int channel) const;
     RefitResult refitBands (int channel, int hpf, int lpf, bool first, bool startCrossfade, bool duringCrossfade);
@@ -112,28 +114,25 @@ private:
     void glideBand (BandState& s, int band, const Target& target, bool snap, RefitResult& result) const;
     bool mayWait (const BandState& s, const BandSettings& effective, int band, bool atTarget, bool snap) const;
     void redesignBand (ChannelState& channel, int band, const BandSettings& effective, bool useCache, RefitResult& result);
-    void designFilters (int lane, int channel, bool hpfChanged, bool lpfChanged, bool snap);
-    void clearSlots (std::uint8_t mask, int lane) noexcept;
+    void designFilters (int channel, bool hpfChanged, bool lpfChanged, bool snap);
+    void clearSlots (std::uint8_t mask, int channel) noexcept;
 
     EqDesign eqDesign;
     double designRate = 96000.0;
     ChannelState channels[2];
-    ChannelDesign designsBefore[2]; // per lane, as a jump starts
-    NaturalChain chain;
+    ChannelDesign designsBefore[2]; // per channel, as a jump starts
+    CrossedChains chains;
 
     double bankStep = 0.0, filterFadeStep = 0.0, smoothCoef = 0.0, typeFadeStep = 0.0;
     int subBlockCounter = 0;
-    int prevMode = 0;
-    FilterChange pendingFilters[2]; // per lane, waiting for its filter fade to end
+    FilterChange pendingFilters[2]; // per channel, waiting for its filter fade to end
     bool jumped = false;
     bool redesignFading = false;    // the bank fading in is a redesign: it fades in over one sub-block
 
-    // Routing: the chain as it ran before a change of routing, faded out over 20 ms.
-    bool midSide = false;
-    NaturalChain previousChain;
-    bool previousMidSide = false;
-    bool routingFading = false;
-    double routingPosition = 1.0, routingPositionAtStart = 1.0;
+    // The channel mode: the one the output plays, or fades to over 20 ms from another.
+    Mode mode = Mode::link, fadingFrom = Mode::link;
+    bool modeFading = false;
+    double modePosition = 1.0, modePositionAtStart = 1.0;
 
     static constexpr int maxBlock = 128; // one sub-block at twice the host rate
     Lanes scratch[2][maxBlock];

@@ -61,24 +61,14 @@ void LaneCascade::copyLane (const LaneCascade& source, int lane) noexcept
     updateCount();
 }
 
-bool LaneCascade::lanesAlike() const noexcept
+void LaneCascade::rerouteStates (const LaneCascade& crossed, const LaneRouting& routing) noexcept
 {
-    const auto alike = [] (Lanes x) { return x.get (0) == x.get (1); };
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < maxSections; ++k)
     {
-        const auto& s = sections[k];
-        if (! (alike (s.b0) && alike (s.b1) && alike (s.b2) && alike (s.a1) && alike (s.a2)))
-            return false;
-    }
-    return true;
-}
-
-void LaneCascade::rerouteStates (bool toMidSide) noexcept
-{
-    for (auto& s : sections)
-    {
-        s.s1 = toMidSide ? midSideOf (s.s1) : leftRightOf (s.s1);
-        s.s2 = toMidSide ? midSideOf (s.s2) : leftRightOf (s.s2);
+        auto& s = sections[k];
+        const auto& c = crossed.sections[k];
+        s.s1 = routing.carry (s.s1, exchanged (c.s1));
+        s.s2 = routing.carry (s.s2, exchanged (c.s2));
     }
 }
 

@@ -24,11 +24,9 @@ public:
     void clearStates() noexcept;
     /** Takes one lane (coefficients, states and design) from another cascade. */
     void copyLane (const LaneCascade& source, int lane) noexcept;
-    /** Whether both lanes run the same sections. */
-    bool lanesAlike() const noexcept;
-    /** Carries the states into the other routing: left and right into mid and side halves, or back. Exact
-        where both lanes run the same sections, the cascade being linear. */
-    void rerouteStates (bool toMidSide) noexcept;
+    /** Carries the states into another lane routing, given the cascade with the lanes' designs exchanged (each
+        design's states on the other lane's signal): exact, the cascade being linear. */
+    void rerouteStates (const LaneCascade& crossed, const LaneRouting& routing) noexcept;
 
     int sectionCount() const noexcept { return count; }
 

@@ -25,17 +25,6 @@ void NaturalChain::reset() noexcept
     updateFilterFading();
 }
 
-void NaturalChain::clearStates() noexcept
-{
-    for (int b = 0; b < 2; ++b)
-    {
-        banks[b].clearStates();
-        serial[b].clearStates();
-    }
-    for (auto* cascade : { &hpfCurrent, &lpfCurrent, &hpfOld, &lpfOld })
-        cascade->clearStates();
-}
-
 void NaturalChain::startBankCrossfade (bool keepLane0, bool keepLane1) noexcept
 {
     const int incoming = 1 - bankIndex;
@@ -196,31 +185,34 @@ void NaturalChain::runFilter (LaneCascade& current, LaneCascade& old, const Lane
     }
 }
 
-bool NaturalChain::lanesAlike() const noexcept
-{
-    if (filterFade[0] != filterFade[1] || filterFadeAtStart[0] != filterFadeAtStart[1])
-        return false;
-    if (! hpfCurrent.lanesAlike() || ! lpfCurrent.lanesAlike() || (filterFading && ! (hpfOld.lanesAlike() && lpfOld.lanesAlike())))
-        return false;
-    for (const int b : { bankIndex, 1 - bankIndex })
-    {
-        if (b != bankIndex && ! bankFading)
-            continue;
-        if (! banks[b].lanesAlike() || ! serial[b].lanesAlike())
-            return false;
-    }
-    return true;
-}
-
-void NaturalChain::rerouteStates (bool toMidSide) noexcept
+void NaturalChain::rerouteStates (const NaturalChain& crossed, const LaneRouting& routing) noexcept
 {
     for (int b = 0; b < 2; ++b)
     {
-        banks[b].rerouteStates (toMidSide);
-        serial[b].rerouteStates (toMidSide);
+        banks[b].rerouteStates (crossed.banks[b], routing);
+        serial[b].rerouteStates (crossed.serial[b], routing);
     }
-    for (auto* cascade : { &hpfCurrent, &lpfCurrent, &hpfOld, &lpfOld })
-        cascade->rerouteStates (toMidSide);
+    hpfCurrent.rerouteStates (crossed.hpfCurrent, routing);
+    lpfCurrent.rerouteStates (crossed.lpfCurrent, routing);
+    hpfOld.rerouteStates (crossed.hpfOld, routing);
+    lpfOld.rerouteStates (crossed.lpfOld, routing);
+}
+
+void NaturalChain::copyLane (const NaturalChain& source, int lane) noexcept
+{
+    for (int b = 0; b < 2; ++b)
+    {
+        banks[b].copyLaneStates (source.banks[b], lane);
+        serial[b].copyLane (source.serial[b], lane);
+        serialCorner[b][lane] = source.serialCorner[b][lane];
+    }
+    hpfCurrent.copyLane (source.hpfCurrent, lane);
+    lpfCurrent.copyLane (source.lpfCurrent, lane);
+    hpfOld.copyLane (source.hpfOld, lane);
+    lpfOld.copyLane (source.lpfOld, lane);
+    filterFade[lane] = source.filterFade[lane];
+    filterFadeAtStart[lane] = source.filterFadeAtStart[lane];
+    updateFilterFading();
 }
 
 bool NaturalChain::hasWork() const noexcept

@@ -22,8 +22,6 @@ public:
 
     /** Everything empty and unity, no crossfade, bank 0 playing. */
     void reset() noexcept;
-    /** Clears every filter state, keeping the coefficients. */
-    void clearStates() noexcept;
 
     /** The bank that a rebuild writes into: the one being faded in, else the playing one. */
     int targetBank() const noexcept { return bankFading ? 1 - bankIndex : bankIndex; }
@@ -51,11 +49,12 @@ public:
     /** Moves the filter crossfades by one sub-block; within it they ramp per sample. */
     void advanceFilterFades (double step) noexcept;
 
-    /** Whether both lanes run the same filters, fades included: the chain then treats them alike. */
-    bool lanesAlike() const noexcept;
-    /** Carries every state into the other lane routing (left and right into mid and side halves, or back):
-        with both lanes alike, the chain goes on in the new routing exactly as it would have run in the old. */
-    void rerouteStates (bool toMidSide) noexcept;
+    /** Carries every state into another lane routing, given the chain with the lanes' designs exchanged: the
+        chain goes on in the new routing exactly as if it had always run there. */
+    void rerouteStates (const NaturalChain& crossed, const LaneRouting& routing) noexcept;
+    /** Takes one lane's filters and states from another chain: its cascades whole, with their fade, and its
+        bank states by slot (the banks' coefficients are built from the designs, as ever). */
+    void copyLane (const NaturalChain& source, int lane) noexcept;
 
     /** Whether running the chain changes anything. */
     bool hasWork() const noexcept;

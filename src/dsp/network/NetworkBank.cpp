@@ -43,27 +43,12 @@ void NetworkBank::copyLaneStates (const NetworkBank& source, int lane) noexcept
                 states[g][k][m].set (lane, source.states[g][k][m].get (lane));
 }
 
-bool NetworkBank::lanesAlike() const noexcept
+void NetworkBank::rerouteStates (const NetworkBank& crossed, const LaneRouting& routing) noexcept
 {
-    const auto alike = [] (Lanes x) { return x.get (0) == x.get (1); };
-    for (const auto& group : groups)
-    {
-        if (! (alike (group.sumB0) && alike (group.k) && alike (group.kGamma)))
-            return false;
-        for (int j = 0; j < group.count; ++j)
+    for (int g = 0; g < 2; ++g)
+        for (int k = 0; k < numSlots; ++k)
             for (int m = 0; m < maxOrder; ++m)
-                if (! (alike (group.beta[j][m]) && alike (group.alpha[j][m])))
-                    return false;
-    }
-    return true;
-}
-
-void NetworkBank::rerouteStates (bool toMidSide) noexcept
-{
-    for (auto& group : states)
-        for (auto& slot : group)
-            for (auto& s : slot)
-                s = toMidSide ? midSideOf (s) : leftRightOf (s);
+                states[g][k][m] = routing.carry (states[g][k][m], exchanged (crossed.states[g][k][m]));
 }
 
 void NetworkBank::buildGroup (int g, const ChannelDesign* const designs[2]) noexcept

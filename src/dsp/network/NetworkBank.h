@@ -36,11 +36,10 @@ public:
     /** Takes one lane's states of every slot from another bank. */
     void copyLaneStates (const NetworkBank& source, int lane) noexcept;
 
-    /** Whether both lanes run the same sections. */
-    bool lanesAlike() const noexcept;
-    /** Carries the states into the other routing: left and right into mid and side halves, or back. Exact
-        where both lanes run the same sections, the bank being linear. */
-    void rerouteStates (bool toMidSide) noexcept;
+    /** Carries the states into another lane routing, given the bank with the lanes' designs exchanged (each
+        design's states on the other lane's signal): exact, the bank being linear. A section's states are kept
+        under its slot and group, so a design's states sit in the same place on either lane. */
+    void rerouteStates (const NetworkBank& crossed, const LaneRouting& routing) noexcept;
 
     bool hasSections() const noexcept { return groups[0].count > 0 || groups[1].count > 0; }
 

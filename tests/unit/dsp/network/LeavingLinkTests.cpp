@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-// Leaving Link, the lane that becomes channel B goes on as it played: with channel B holding A's values the output
-// is the Link output, the whole of it (not only its highs), in both phases, at every rate and oversampling choice,
-// with any of A's filters and bands engaged; with B set otherwise, B's side changes as it does when the same
-// controls change in L/R or M/S, and A's side does not change at all. Entering Link again with B alike changes
-// nothing either. Pink noise, unlike on the two sides, so that M/S has a side and every filter has lows to ring on.
+// Leaving Link with channel B holding A's values, the output is the Link output, the whole of it (not only its
+// highs), in both phases, at every rate and oversampling choice, with any of A's filters and bands engaged; with B
+// set otherwise, B's side crossfades to its own sound and A's side does not change at all. Entering Link again with
+// B alike changes nothing either. Pink noise, unlike on the two sides, so that M/S has a side and every filter has lows to ring on.
 namespace
 {
 using lanedifference::Part;
@@ -295,19 +294,26 @@ EngineSettings inMode (int mode, const Channel& a, const Channel& b)
 }
 
 // Channel B set otherwise as Link is left: against an engine in L/R or M/S with those values from the start, A's side
-// (left, or mid) does not change at all; B's side (right, or side) plays what it plays when the same controls of B
-// change in L/R or M/S, in an engine there with B holding A's values until the switch. Such a change leaves A's side
-// alone too.
-TEST (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChangesAsItsControlsWould)
+// (left, or mid) does not change at all. B's side (right, or side) crossfades in 20 ms from Link's sound to its own:
+// with B's values there before the switch, to what an engine in that mode all along plays; with B's values sent
+// with the switch, to what it plays when the same controls of B change in L/R or M/S, in an engine there with B
+// holding A's values until then. Such a change leaves A's side alone too.
+TEST (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChanges)
 {
     for (const auto& row : differingRows())
     {
-        double worstKept = -200.0, worstChanged = -200.0, ringing[2] = { -200.0, -200.0 };
+        double worstKept = -200.0, worstChanged = -200.0, worstAlong = -200.0;
         for (const auto& setup : everySetup())
             for (const int mode : { 1, 2 })
             {
                 const auto t = timingOf (setup);
+                // Natural phase crossfades the modes over 20 ms; linear phase once the new mode's kernel plays.
+                const int fadeOver = t.switchAt + (int) ((setup.linear ? 0.5 : 0.025) * setup.rate);
                 const auto settled = play (setup, inMode (mode, row.a, row.b), {});
+                const auto leavingWithB = play (setup, inMode (0, row.a, row.b), [&] (EngineSettings& s, int since) {
+                    if (since == 0)
+                        s.mode = mode;
+                });
                 const auto leaving = play (setup, inMode (0, row.a, row.a), [&] (EngineSettings& s, int since) {
                     if (since == 0)
                         putMode (s, mode, row.a, row.b);
@@ -319,22 +325,22 @@ TEST (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChangesAsItsControlsWould)
 
                 const auto kept = mode == 1 ? Part::left : Part::mid, changed = mode == 1 ? Part::right : Part::side;
                 const auto where = row.name + ", " + nameOf (setup, mode);
-                for (const auto* output : { &leaving, &ordinary })
+                for (const auto* output : { &leavingWithB, &leaving, &ordinary })
                 {
                     const double d = lanedifference::peakDb (settled, *output, t.switchAt, t.length, kept);
-                    EXPECT_LE (d, -80.0) << where << (output == &leaving ? ", leaving Link" : ", in that mode") << ": channel A's side";
+                    EXPECT_LE (d, -80.0) << where << (output == &ordinary ? ", in that mode" : ", leaving Link") << ": channel A's side";
                     worstKept = std::max (worstKept, d);
                 }
-                const double d = lanedifference::peakDb (ordinary, leaving, t.switchAt, t.length, changed);
-                EXPECT_LE (d, -80.0) << where << ": channel B's side";
+                const double along = lanedifference::peakDb (settled, leavingWithB, fadeOver, t.length, changed);
+                EXPECT_LE (along, -80.0) << where << ": channel B's side, B set before the switch";
+                worstAlong = std::max (worstAlong, along);
+                const double d = lanedifference::peakDb (ordinary, leaving, fadeOver, t.length, changed);
+                EXPECT_LE (d, -80.0) << where << ": channel B's side, B set with the switch";
                 worstChanged = std::max (worstChanged, d);
-                // For the record: how far B's side still is from its new settings once the 20 ms crossfades are over.
-                auto& r = ringing[setup.linear ? 1 : 0];
-                r = std::max (r, lanedifference::peakDb (settled, leaving, t.switchAt + (int) (0.03 * setup.rate), t.length, changed));
             }
-        std::printf ("%-45s A's side %7.1f dBFS; B's side against the change in that mode %7.1f dBFS, against its new settings 30 ms on "
-                     "%7.1f dBFS (NATURAL), %7.1f dBFS (LINEAR)\n",
-                     row.name.c_str(), worstKept, worstChanged, ringing[0], ringing[1]);
+        std::printf ("%-45s A's side %7.1f dBFS; B's side once faded: B set before, against that mode all along %7.1f dBFS; "
+                     "B set with the switch, against the change in that mode %7.1f dBFS\n",
+                     row.name.c_str(), worstKept, worstAlong, worstChanged);
     }
 }
 
