@@ -179,7 +179,7 @@ void Engine::beginSubBlock (const EngineSettings& settings, int n)
     soloOn = soloFilter.advance (mixStep);
 
     autoGainSettings.enabled = settings.autoGain && ! delta;
-    listenSettings = { settings.listen, settings.mode == 2 };
+    listenSettings = { settings.listen, listenModeIsMidSide (n) };
     noteSettingsInForce (settings);
 }
 
@@ -276,7 +276,7 @@ void Engine::processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBl
 
 void Engine::processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept
 {
-    linearPath.process (work, n, midSide, ramp.offset, ramp.length);
+    linearPath.process (work, n, midSide, listenSettings.listen, ramp.offset, ramp.length);
     fadeEqPath ((int) work.getNumSamples(), n, ramp);
 
     const int numSamples = (int) work.getNumSamples();
@@ -542,8 +542,20 @@ void Engine::updateBands (const EngineSettings& settings, int n)
         eqInCurrent = eqInTarget;
         dryCurrent = delta ? 0.0 : 1.0;
         soloFilter.jumpToTarget();
+        listenMidSide = midSide;
         listen.jumpTo ({ settings.listen, midSide });
     }
+}
+
+// LISTEN names its sides by the channel mode the EQ's output plays, or crossfades to, a sub-block late: the EQ's
+// output reaches it that much later at most, and the EQ's crossfade of the modes is made for the side listened to
+// (see ListenStage::crossfadeHeardAlike), so LISTEN crossfades from side to side within it. Crossfading the sides
+// while the EQ plays one mode alone would play, for a moment, a side that neither mode plays.
+bool Engine::listenModeIsMidSide (int n) noexcept
+{
+    const bool heard = listenMidSide;
+    listenMidSide = linearPath.isActive() ? linearPath.soundsMidSide (n) : network.isMidSide();
+    return heard;
 }
 
 void Engine::requestKernel (const EngineSettings& settings)
@@ -572,17 +584,23 @@ void Engine::updateSoloFilter (int band, int n) noexcept
     soloTunings (band, routing.linked, tunings);
     soloFilter.select (band, routing, tunings, ! soloWaitsForKernel (soloFilter.wouldReshape (band, routing, tunings)));
 
-    // Each filter, the one playing and one fading out, follows its band's smoothed state on each lane's channel.
+    // Each filter, the one playing and one fading out, follows its band's smoothed state on each lane's channel,
+    // and its twin the other channel's.
     for (int voice = 0; voice < SoloFilter::numVoices; ++voice)
         if (soloVoiceTunings (voice, tunings))
+        {
             for (int lane = 0; lane < 2; ++lane)
                 soloFilter.tune (voice, lane, tunings[lane]);
+            soloVoiceTunings (voice, tunings, true);
+            for (int lane = 0; lane < 2; ++lane)
+                soloFilter.tuneTwin (voice, lane, tunings[lane]);
+        }
 }
 
-bool Engine::soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2]) const noexcept
+bool Engine::soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2], bool twin) const noexcept
 {
     const int soloed = soloFilter.getBand (voice);
-    soloTunings (soloed, soloFilter.getRouting (voice).linked, tunings);
+    soloTunings (soloed, soloFilter.getRouting (voice).linked, tunings, twin);
     return soloed != 0;
 }
 
@@ -601,13 +619,14 @@ bool Engine::soloWaitsForKernel (bool reshape) noexcept
     return ! linearPath.soundsRequest (soloReshapeSerial);
 }
 
-void Engine::soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2]) const noexcept
+void Engine::soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2], bool twin) const noexcept
 {
     if (band < 1)
         return;
     for (int lane = 0; lane < 2; ++lane)
     {
-        const auto& s = network.bandState (lane == 1 && ! linked ? 1 : 0, band - 1);
+        const bool channelB = (lane == 1 && ! linked) != twin;
+        const auto& s = network.bandState (channelB ? 1 : 0, band - 1);
         tunings[lane] = { std::exp (s.logFreq), s.gain, s.bw, s.type };
     }
 }

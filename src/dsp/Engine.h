@@ -113,6 +113,7 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, int n);
     void processEqBlock (juce::dsp::AudioBlock<float>& eqBlock, int n, SubBlockRamp ramp);
     void requestKernel (const EngineSettings& settings);
+    bool listenModeIsMidSide (int n) noexcept;
     void noteSettingsInForce (const EngineSettings& settings) noexcept;
     void processLinear (juce::dsp::AudioBlock<float>& work, int n, SubBlockRamp ramp) noexcept;
     int latencyFor (int os) const noexcept;
@@ -138,9 +139,10 @@ private:
     // Per-sub-block settings of the band network and of the frame's own ramps.
     void updateBands (const EngineSettings& settings, int n);
     void updateSoloFilter (int band, int n) noexcept;
-    void soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2]) const noexcept;
+    /** The soloed band's state on each lane's channel, or with twin on the other channel. */
+    void soloTunings (int band, bool linked, SoloFilter::Tuning (&tunings)[2], bool twin = false) const noexcept;
     /** The tunings of the band a solo voice follows, in its routing; false when it follows none. */
-    bool soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2]) const noexcept;
+    bool soloVoiceTunings (int voice, SoloFilter::Tuning (&tunings)[2], bool twin = false) const noexcept;
     bool soloWaitsForKernel (bool reshape) noexcept;
 
     // Drive and iron around the EQ, and the oversampling and phase-mode switch behind a fade.
@@ -194,6 +196,7 @@ private:
     AutoGain::Settings autoGainSettings;
     ListenStage listen;
     ListenStage::Settings listenSettings;
+    bool listenMidSide = false; // the channel mode LISTEN names its sides by: mid and side
     SoloFilter soloFilter;
     bool soloOn = false;  // the solo filter runs in this sub-block
     // In linear phase, the request whose kernel a new shape or routing of the solo filter waits for.

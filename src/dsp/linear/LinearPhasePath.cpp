@@ -1,5 +1,6 @@
 #include "LinearPhasePath.h"
 
+#include "dsp/stages/ListenStage.h"
 #include "dsp/stages/OversamplerPhase.h"
 
 #include <chrono>
@@ -350,7 +351,7 @@ void LinearPhasePath::feed (const juce::dsp::AudioBlock<float>& work, int n) noe
     pushPiece (work.getChannelPointer (0), work.getChannelPointer (1), numSamples, n);
 }
 
-void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept
+void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int listen, int offset, int length) noexcept
 {
     const int numSamples = (int) work.getNumSamples();
     float* ch0 = work.getChannelPointer (0);
@@ -386,19 +387,49 @@ void LinearPhasePath::process (juce::dsp::AudioBlock<float>& work, int n, bool m
 
     if (crossfading)
     {
-        float* pair[2] = { ch0, ch1 };
-        for (int c = 0; c < 2; ++c)
-        {
-            float* out = pair[c];
-            const float* in = warmBuffer.getReadPointer (c);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto g = (float) (fadeFrom + (kernelFade - fadeFrom) * (double) (offset + i + 1) / (double) length);
-                out[i] += (in[i] - out[i]) * g;
-            }
-        }
+        const bool fromMidSide = runsMidSide (convIndex, n), toMidSide = runsMidSide (incomingSlot, n);
+        if (listen != ListenStage::both && fromMidSide != toMidSide)
+            crossfadeRoutingsHeardAlike (ch0, ch1, numSamples, listen, fromMidSide, toMidSide, lanesMidSide, offset, length);
+        else
+            crossfadeLanes (ch0, ch1, numSamples, offset, length);
         if (offset + numSamples >= length && kernelFade >= 1.0)
             swapEngines();
+    }
+}
+
+double LinearPhasePath::kernelFadeAt (int i, int offset, int length) const noexcept
+{
+    return fadeFrom + (kernelFade - fadeFrom) * (double) (offset + i + 1) / (double) length;
+}
+
+void LinearPhasePath::crossfadeLanes (float* ch0, float* ch1, int numSamples, int offset, int length) noexcept
+{
+    float* pair[2] = { ch0, ch1 };
+    for (int c = 0; c < 2; ++c)
+    {
+        float* out = pair[c];
+        const float* in = warmBuffer.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = (float) kernelFadeAt (i, offset, length);
+            out[i] += (in[i] - out[i]) * g;
+        }
+    }
+}
+
+void LinearPhasePath::crossfadeRoutingsHeardAlike (float* ch0, float* ch1, int numSamples, int listen, bool fromMidSide,
+                                                   bool toMidSide, bool lanesMidSide, int offset, int length) noexcept
+{
+    const float* in0 = warmBuffer.getReadPointer (0);
+    const float* in1 = warmBuffer.getReadPointer (1);
+    const auto leftRight = [lanesMidSide] (float a, float b) { return lanesMidSide ? leftRightOf ({ a, b }) : Lanes (a, b); };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto heard = ListenStage::crossfadeHeardAlike (listen, fromMidSide, toMidSide, leftRight (ch0[i], ch1[i]),
+                                                             leftRight (in0[i], in1[i]), kernelFadeAt (i, offset, length));
+        const auto pair = lanesMidSide ? midSideOf (heard) : heard;
+        ch0[i] = (float) pair.get (0);
+        ch1[i] = (float) pair.get (1);
     }
 }
 }

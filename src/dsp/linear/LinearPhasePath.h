@@ -101,9 +101,12 @@ public:
     /**
         The FIR on work channels 0 and 1 of one piece while active, with the kernel crossfade; the
         lanes come out as mid and side halves when midSide, else as left and right, whatever the
-        routing of the kernels playing. offset and length place the piece in its sub-block.
+        routing of the kernels playing. A crossfade between routings is made for the side LISTEN
+        plays (see ListenStage::crossfadeHeardAlike). offset and length place the piece in its sub-block.
     */
-    void process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int offset, int length) noexcept;
+    void process (juce::dsp::AudioBlock<float>& work, int n, bool midSide, int listen, int offset, int length) noexcept;
+    /** Whether the kernel the output plays, or crossfades to, runs in mid and side halves. */
+    bool soundsMidSide (int n) const noexcept { return runsMidSide (crossfading ? 1 - convIndex : convIndex, n); }
 
     /** The serial of the newest request; a kernel built for it or a later one carries one as high. */
     int getRequestSerial() const noexcept { return requestSerial; }
@@ -147,6 +150,10 @@ private:
     void pushPiece (const float* left, const float* right, int numSamples, int n) noexcept;
     bool runsMidSide (int k, int n) const noexcept { return convolution.isMidSide (k) && n == 2; }
     static void convertLanes (float* a, float* b, int numSamples, bool fromMidSide, bool toMidSide) noexcept;
+    double kernelFadeAt (int i, int offset, int length) const noexcept;
+    void crossfadeLanes (float* ch0, float* ch1, int numSamples, int offset, int length) noexcept;
+    void crossfadeRoutingsHeardAlike (float* ch0, float* ch1, int numSamples, int listen, bool fromMidSide, bool toMidSide,
+                                      bool lanesMidSide, int offset, int length) noexcept;
     int warmUpSamples() const noexcept { return setup.firLength + 2 * setup.subBlockSamples; }
 
     Setup setup;

@@ -2,6 +2,7 @@
 
 #include "dsp/design/FilterDesigns.h"
 #include "dsp/BandTables.h"
+#include "dsp/stages/ListenStage.h"
 
 #include <juce_core/juce_core.h>
 
@@ -59,6 +60,7 @@ void BandNetwork::update (const EngineSettings& settings, int numChannels, bool 
 {
     ++subBlockCounter;
     chains.finishBankCrossfade();
+    listen = settings.listen;
     updateMode (settings.mode == 0 ? Mode::link : (settings.mode == 2 && numChannels == 2 ? Mode::midSide : Mode::leftRight), first);
 
     for (int c = 0; c < 2; ++c)
@@ -372,10 +374,10 @@ void BandNetwork::process (const float* in0, const float* in1, int numSamples, c
     const auto* twin = chains.twinOutput();
     for (int i = 0; i < numSamples; ++i)
     {
-        const Lanes q = Lanes::both (ramp.at (modePositionAtStart, modePosition, i));
         const Lanes from = chains.soundOf (fadingFrom, outputs[i], twin[i]);
         const Lanes to = chains.soundOf (mode, outputs[i], twin[i]);
-        outputs[i] = encode ((Lanes::both (1.0) - q) * from + q * to, midSide);
+        const double q = ramp.at (modePositionAtStart, modePosition, i);
+        outputs[i] = encode (ListenStage::crossfadeHeardAlike (listen, fadingFrom == Mode::midSide, midSide, from, to, q), midSide);
         inputs[i] = encode (leftRight (i), midSide);
     }
 }

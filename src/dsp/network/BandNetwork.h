@@ -133,6 +133,7 @@ private:
     Mode mode = Mode::link, fadingFrom = Mode::link;
     bool modeFading = false;
     double modePosition = 1.0, modePositionAtStart = 1.0;
+    int listen = 0; // the side LISTEN plays, which the crossfade of the modes is made for
 
     static constexpr int maxBlock = 128; // one sub-block at twice the host rate
     Lanes scratch[2][maxBlock];

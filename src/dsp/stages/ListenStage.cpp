@@ -25,6 +25,32 @@ namespace
     }
 }
 
+Lanes ListenStage::crossfadeHeardAlike (int listen, bool fromMidSide, bool toMidSide, Lanes from, Lanes to, double position) noexcept
+{
+    const auto q = Lanes::both (position);
+    const View oldView = viewOf ({ listen, fromMidSide }), newView = viewOf ({ listen, toMidSide });
+    if (oldView == newView)
+        return (Lanes::both (1.0) - q) * from + q * to;
+
+    // Each view as the weights it gives left and right; the pair solves both views giving the same signal.
+    const auto weights = [] (View v) {
+        switch (v)
+        {
+            case leftView: return Lanes (1.0, 0.0);
+            case rightView: return Lanes (0.0, 1.0);
+            case midView: return Lanes (0.5, 0.5);
+            case sideView: return Lanes (0.5, -0.5);
+            case wholePair: break;
+        }
+        return Lanes();
+    };
+    const Lanes o = weights (oldView), n = weights (newView);
+    const auto heard = [] (Lanes w, Lanes x) { return w.get (0) * x.get (0) + w.get (1) * x.get (1); };
+    const double signal = (1.0 - position) * heard (o, from) + position * heard (n, to);
+    const double det = o.get (0) * n.get (1) - o.get (1) * n.get (0);
+    return { signal * (n.get (1) - o.get (1)) / det, signal * (o.get (0) - n.get (0)) / det };
+}
+
 ListenStage::View ListenStage::viewOf (const Settings& settings) noexcept
 {
     const int choice = std::clamp (settings.listen, 0, 2);

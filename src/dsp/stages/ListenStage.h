@@ -1,12 +1,15 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 namespace quarel
 {
 /**
     Puts one side of the channel pair on both outputs: channel A (left, or mid in M/S) or
     channel B (right, or side), with a 10 ms crossfade between views. A change of channel mode
-    while listening changes what a side is (left or mid): it crossfades as a new choice does.
-    A new choice made during a crossfade waits for it to finish.
+    while listening changes what a side is (left or mid): it crossfades as a new choice does,
+    within the EQ's own crossfade of the modes, whose output both sides then hear alike (see
+    crossfadeHeardAlike). A new choice made during a crossfade waits for it to finish.
 */
 class ListenStage
 {
@@ -30,6 +33,15 @@ public:
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
     bool isAtRest() const noexcept { return listenTo == wholePair && listenPosition >= 1.0; }
+
+    /**
+        The EQ's crossfade from one channel mode's output to another's (left and right), position 0..1 of the
+        way. While a side is listened to, the pair is made so that the side as the old mode names it and as the
+        new one names it both hear the old mode's side fading into the new mode's: the listening may then
+        crossfade from one to the other at any moment of it, and hears neither mode's other side. Else the plain
+        crossfade.
+    */
+    static Lanes crossfadeHeardAlike (int listen, bool fromMidSide, bool toMidSide, Lanes from, Lanes to, double position) noexcept;
 
 private:
     static View viewOf (const Settings& settings) noexcept;

@@ -25,7 +25,7 @@ void SoloFilter::reset() noexcept
 void SoloFilter::clearStates() noexcept
 {
     for (auto& v : voices)
-        v.ic1 = v.ic2 = Lanes();
+        v.clearStates();
 }
 
 void SoloFilter::State::restart (int newBand, Routing newRouting) noexcept
@@ -37,10 +37,40 @@ void SoloFilter::State::restart (int newBand, Routing newRouting) noexcept
     for (int lane = 0; lane < 2; ++lane)
     {
         load (lane, Coefs {});
-        cache[lane] = Tuning {};
+        cache[lane] = twinCache[lane] = Tuning {};
         shapes[lane] = noShape;
     }
-    ic1 = ic2 = Lanes();
+    twinA1 = twinA2 = twinA3 = Lanes();
+    clearStates();
+}
+
+void SoloFilter::State::takeStatesOf (const State& other) noexcept
+{
+    Lanes own[2] = { other.ic1, other.ic2 }, crossed[2] = { other.twinIc1, other.twinIc2 };
+    const bool linked = other.routing.linked;
+    if (routing.midSide != other.routing.midSide)
+    {
+        // Each lane's filter on the other lane's signal: linked, the voice's own other lane; else the twin's.
+        const auto carry = routing.midSide ? LaneRouting::toMidSide() : LaneRouting::toLeftRight();
+        for (int k = 0; k < 2; ++k)
+        {
+            const Lanes o = own[k], c = crossed[k];
+            own[k] = carry.carry (o, exchanged (linked ? o : c));
+            crossed[k] = carry.carry (c, exchanged (linked ? c : o));
+        }
+    }
+    // Entering or leaving Link, lane 1 changes channel: the voice's and its twin's lane 1 change places.
+    if (routing.linked != linked)
+        for (int k = 0; k < 2; ++k)
+        {
+            const Lanes o = own[k];
+            own[k].set (1, crossed[k].get (1));
+            crossed[k].set (1, o.get (1));
+        }
+    ic1 = own[0];
+    ic2 = own[1];
+    twinIc1 = crossed[0];
+    twinIc2 = crossed[1];
 }
 
 void SoloFilter::State::load (int lane, const Coefs& c) noexcept
@@ -111,13 +141,9 @@ void SoloFilter::select (int band, Routing routing, const Tuning (&tunings)[2], 
     playingIndex = 1 - playingIndex;
     spare.restart (band, routing);
     spare.target = 1.0;
+    // The same band in another shape or routing goes on from where the band's filters stand.
     if (band == current.band)
-    {
-        // The same band in another shape or routing goes on from where the band's filter stands.
-        const bool convert = routing.midSide != current.routing.midSide;
-        spare.ic1 = convert ? reroute (current.ic1, current.routing.midSide) : current.ic1;
-        spare.ic2 = convert ? reroute (current.ic2, current.routing.midSide) : current.ic2;
-    }
+        spare.takeStatesOf (current);
 }
 
 void SoloFilter::holdOnJump (int voice, const Tuning (&tunings)[2]) noexcept
@@ -129,6 +155,19 @@ void SoloFilter::holdOnJump (int voice, const Tuning (&tunings)[2]) noexcept
     for (int lane = 0; lane < 2; ++lane)
         if (v.shapes[lane] != noShape && design (v.band, tunings[lane], designRate) != v.getCoefs (lane))
             v.held = true;
+}
+
+void SoloFilter::tuneTwin (int voice, int lane, const Tuning& tuning) noexcept
+{
+    auto& v = voiceAt (voice);
+    auto& last = v.twinCache[lane];
+    if (v.band == 0 || (tuning.freqHz == last.freqHz && tuning.bw == last.bw && tuning.type == last.type))
+        return;
+    last = tuning;
+    const auto c = design (v.band, tuning, designRate);
+    v.twinA1.set (lane, c.a1);
+    v.twinA2.set (lane, c.a2);
+    v.twinA3.set (lane, c.a3);
 }
 
 void SoloFilter::tune (int voice, int lane, const Tuning& tuning) noexcept
@@ -184,7 +223,7 @@ void SoloFilter::State::advance (double mixStep) noexcept
     mix = target > mix ? std::min (target, mix + mixStep) : std::max (target, mix - mixStep);
     running = mixBefore > 0.0 || mix > 0.0;
     if (! running)
-        ic1 = ic2 = Lanes();
+        clearStates();
 }
 
 bool SoloFilter::advance (double mixStep) noexcept

@@ -18,6 +18,11 @@ namespace quarel
     bandwidth too large to glide. Retuned at once, the filter's states would belong to another filter
     and the output would jump. The filter leaving runs on in its own routing and tuning; a further
     change waits for the crossfade to end.
+
+    Each filter runs beside it a crossed twin: the same band of the other channel on each lane, unheard. The
+    filter that takes over after a change of channel mode starts from the states its band's filters have on
+    its lanes' signals, carried exactly from the filter it follows and its twin, so that it fades in as if
+    it had played all along.
 */
 class SoloFilter
 {
@@ -76,6 +81,9 @@ public:
     /** Retunes a voice's lane (0 or 1) when the band's frequency or bandwidth moved; a new shape or a jump waits for select. */
     void tune (int voice, int lane, const Tuning& tuning) noexcept;
     void tune (int lane, const Tuning& tuning) noexcept { tune (playing, lane, tuning); }
+    /** Tunes a voice's twin on a lane to the other channel's band: channel B's on lane 0, and on lane 1 channel
+        B's when linked, else A's. */
+    void tuneTwin (int voice, int lane, const Tuning& tuning) noexcept;
 
     /** Moves the mixes one sub-block step; returns whether the filter runs in this sub-block. */
     bool advance (double mixStep) noexcept;
@@ -128,8 +136,13 @@ private:
         Lanes a1, a2, a3, m0, m1, m2;
         Lanes ic1, ic2;
         Tuning cache[2];
+        Lanes twinA1, twinA2, twinA3, twinIc1, twinIc2; // the twin's filter, whose output is not needed
+        Tuning twinCache[2];
 
         void restart (int newBand, Routing newRouting) noexcept;
+        void clearStates() noexcept { ic1 = ic2 = twinIc1 = twinIc2 = Lanes(); }
+        /** The states of the same band's filters on the lanes of this voice's routing, from another voice and its twin. */
+        void takeStatesOf (const State& other) noexcept;
         void load (int lane, const Coefs& c) noexcept;
         Coefs getCoefs (int lane) const noexcept;
         void advance (double mixStep) noexcept;
@@ -139,12 +152,20 @@ private:
 
         Lanes filter (Lanes x) noexcept
         {
-            const Lanes r = x - ic2;
-            const Lanes p = a1 * ic1 + a2 * r;
-            const Lanes q = ic2 + a2 * ic1 + a3 * r;
-            ic1 = p + p - ic1;
-            ic2 = q + q - ic2;
+            Lanes p, q;
+            step (x, a1, a2, a3, ic1, ic2, p, q);
+            Lanes twinP, twinQ;
+            step (x, twinA1, twinA2, twinA3, twinIc1, twinIc2, twinP, twinQ);
             return m0 * x + m1 * p + m2 * q;
+        }
+
+        static void step (Lanes x, Lanes c1, Lanes c2, Lanes c3, Lanes& s1, Lanes& s2, Lanes& p, Lanes& q) noexcept
+        {
+            const Lanes r = x - s2;
+            p = c1 * s1 + c2 * r;
+            q = s2 + c2 * s1 + c3 * r;
+            s1 = p + p - s1;
+            s2 = q + q - s2;
         }
     };
 
