@@ -15,7 +15,8 @@
 // when it asks for a new latency and in one that never does. What is heard may change, but with no tick:
 // the difference from an instance left alone, above 5 kHz, stays at or below -50 dBFS, and the sharpest
 // step, where it is louder than that, at most 1.1 times the sharpest of the sound before the switch or of
-// the new sound once settled.
+// the new sound once settled. A CHANNEL MODE switch, with channel B set otherwise, also moves the lows
+// (below 200 Hz) no further than the two modes differ there, against an instance started in the new mode.
 namespace
 {
 using sidebyside::Case;
@@ -47,7 +48,8 @@ struct Switch
 {
     std::string name;
     Settings start, step;
-    bool latency = false; // the switch changes the plug-in's latency
+    bool latency = false;     // the switch changes the plug-in's latency
+    bool channelMode = false; // the switch changes what the lows play
 };
 
 struct Setup
@@ -88,7 +90,7 @@ std::vector<Switch> switches (size_t engaged, const Setup& setup, bool linear)
         for (int to = 0; to < 3; ++to)
             if (from != to)
                 list.push_back ({ std::string ("CHANNEL MODE ") + modes[from] + " to " + modes[to],
-                                  { { "Channel Mode", modes[from] } }, { { "Channel Mode", modes[to] } } });
+                                  { { "Channel Mode", modes[from] } }, { { "Channel Mode", modes[to] } }, false, true });
     list.push_back ({ linear ? "PHASE Linear to Natural" : "PHASE Natural to Linear", {}, { { "Phase", linear ? "Natural" : "Linear" } }, true });
     list.push_back ({ setup.os == 0 ? "OVERSAMPLING 1x to 4x" : "OVERSAMPLING 4x to 1x", {}, { { "Oversampling", setup.os == 0 ? "4x" : "1x" } }, true });
     list.push_back ({ "IRON Clean to Hot", {}, { { "Iron", "Hot" } } });
@@ -165,7 +167,13 @@ std::vector<Case> cases (size_t engaged, bool offline)
             // A new latency may wait half a second for a restart that never comes; a kernel takes its time.
             c.play.seconds = sw.latency ? 1.5 : (linear ? 1.0 : 0.6);
             // A ride changes the sound all along: then an instance started in the final settings rides beside.
-            c.play.settledInstance = setup.riding;
+            // So does one for a channel mode, whose lows are judged against it.
+            c.play.settledInstance = setup.riding || sw.channelMode;
+            if (sw.channelMode)
+            {
+                c.lowsSettleSeconds = linear ? 0.5 : 0.08;
+                c.lowsMovedJudged = ! (linear && setup.riding);
+            }
             c.play.settledAfter = setup.riding ? 0.0 : (sw.latency ? 0.85 : (linear ? 0.45 : 0.15));
             // The channel mode first: leaving Link copies A to B, which then takes its own EQ.
             for (const auto& s : sw.start)

@@ -127,3 +127,69 @@ TEST_P (LeavingLinkSound, ChannelBSetAlikeByTheHostPlaysOnAsInLink)
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, LeavingLinkSound, testing::Values (false, true),
                           [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });
+
+// Every channel mode switch the host makes with channel B set otherwise, through the built VST3 and CLAP as a host
+// plays them, in real time and as an offline export, in both phases: the lows move no further than the two modes
+// differ there, against instances that stay in the old and start in the new mode. Both channels boost the lows and
+// high-pass them (what a cleared filter would warm up from); channel B differs at the top, or in the lows too.
+namespace
+{
+std::vector<Case> differingCases()
+{
+    const Settings lows { { "Drive", "0" },          { "Iron", "Clean" },    { "A Low Gain", "12" }, { "A Low Freq", "100 Hz" },
+                          { "A HPF", "39 Hz" },      { "B Low Gain", "12" }, { "B Low Freq", "100 Hz" }, { "B HPF", "39 Hz" } };
+    const struct
+    {
+        const char* name;
+        Settings b;
+        Setup natural, linearPhase;
+    } rows[] = {
+        { "B's PRESENCE +2 dB", { { "B Presence Gain", "2" } }, { 48000.0, 0 }, { 96000.0, 2 } },
+        { "B's LOW +4 dB at 150 Hz, HPF 68 Hz", { { "B Low Gain", "4" }, { "B Low Freq", "150 Hz" }, { "B HPF", "68 Hz" } },
+          { 44100.0, 2 }, { 48000.0, 0 } },
+    };
+    const char* const modes[] = { "Link", "L/R", "M/S" };
+    std::vector<Case> list;
+    for (const bool linear : { false, true })
+        for (const auto& row : rows)
+            for (int from = 0; from < 3; ++from)
+                for (int to = 0; to < 3; ++to)
+                {
+                    if (from == to)
+                        continue;
+                    const auto& setup = linear ? row.linearPhase : row.natural;
+                    Case c;
+                    c.play.rate = setup.rate;
+                    c.play.seconds = linear ? 1.2 : 0.8;
+                    c.play.settledInstance = true;
+                    // The channel mode first: a host's switch copies nothing, and channel B then takes its own values.
+                    c.play.start = { { "Channel Mode", modes[from] } };
+                    c.play.start.insert (c.play.start.end(), lows.begin(), lows.end());
+                    c.play.start.insert (c.play.start.end(), row.b.begin(), row.b.end());
+                    c.play.start.push_back ({ "Phase", linear ? "Linear" : "Natural" });
+                    c.play.start.push_back ({ "Oversampling", setup.os == 0 ? "1x" : "4x" });
+                    c.play.steps = { { 0.3, { { "Channel Mode", modes[to] } }, sidebyside::never } };
+                    c.lowsSettleSeconds = linear ? 0.5 : 0.08;
+                    c.name = std::string (row.name) + ", " + modes[from] + " to " + modes[to] + (linear ? ", LINEAR, " : ", NATURAL, ")
+                             + juce::String (setup.rate / 1000.0, 1).toStdString() + " kHz, OS " + (setup.os == 0 ? "1x" : "4x");
+                    list.push_back (c);
+                }
+    return list;
+}
+}
+
+class ChannelModeLowsSound : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P (ChannelModeLowsSound, EverySwitchWithChannelBSetOtherwiseMovesTheLowsNoFurtherThanTheModesDiffer)
+{
+    const bool clap = GetParam();
+    std::printf ("| %s | tick (dBFS) / step ratio (largest step, dBFS); the lows moved, the modes differ there, after the switch |\n|---|---|\n",
+                 clap ? "CLAP" : "VST3");
+    for (const bool offline : { true, false })
+        sidebyside::playAndCheck (differingCases(), clap, offline, offline ? "offline" : "real time", -50.0, -50.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, ChannelModeLowsSound, testing::Values (false, true),
+                          [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });

@@ -2,6 +2,7 @@
 
 #include "HostPlayers.h"
 #include "../BusyTimeline.h"
+#include "../LowsMeasure.h"
 #include "../TickMeasure.h"
 
 #include <algorithm>
@@ -366,12 +367,35 @@ struct Case
 {
     std::string name;
     Play play;
+    // When above 0, the lows are judged too, against the instance started in the final settings (the play needs
+    // settledInstance): they may move no further than the old and the new settings differ there, and play the new
+    // settings this long after the step. A ride in linear phase reaches the audio in kernels whose moments depend on
+    // each instance's own changes: there only the new settings are judged, once the step has landed.
+    double lowsSettleSeconds = 0.0;
+    bool lowsMovedJudged = true;
 };
+
+/** How far the step of a case that judges the lows moved them; nothing when it does not. */
+inline std::string checkLows (const Case& c, const Run& run, const char* how)
+{
+    if (c.lowsSettleSeconds <= 0.0)
+        return {};
+    const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * c.play.rate);
+    const auto r = lowsmeasure::measure (run.reference, run.settled, run.output, run.changeAt.front(),
+                                         (int) (c.lowsSettleSeconds * c.play.rate), end, c.play.rate);
+    if (c.lowsMovedJudged)
+        EXPECT_LE (r.movedDb, lowsmeasure::allowedDb (r)) << c.name << ", " << how << ": the lows moved; the settings differ there by " << r.differDb;
+    EXPECT_LE (r.settleDb, lowsmeasure::allowedDb (r)) << c.name << ", " << how << ": the lows after the step";
+    char text[120];
+    std::snprintf (text, sizeof (text), "; lows %.1f (differ %.1f, after %.1f)", r.movedDb, r.differDb, r.settleDb);
+    return text;
+}
 
 /**
     Plays a table of cases and checks each, printing a row of its figures: the tick at or below tickLimitDb,
     and the sharpest step, where louder than stepLimitDb, at most 1.1 times the sharpest of the sound before
-    the change or of the new sound once settled. how names the way the cases play.
+    the change or of the new sound once settled; the lows, where the case judges them. how names the way the
+    cases play.
 */
 inline void playAndCheck (const std::vector<Case>& list, bool clap, bool offline, const char* how, double tickLimitDb, double stepLimitDb)
 {
@@ -384,7 +408,8 @@ inline void playAndCheck (const std::vector<Case>& list, bool clap, bool offline
     {
         const auto& c = list[k];
         const auto r = measure (c.play, runs[k]);
-        std::printf ("| %s, %s | %.1f / %.2f (%.1f) |\n", c.name.c_str(), how, r.tickDb, r.stepRatio, r.largestStepDb);
+        const auto lows = checkLows (c, runs[k], how);
+        std::printf ("| %s, %s | %.1f / %.2f (%.1f)%s |\n", c.name.c_str(), how, r.tickDb, r.stepRatio, r.largestStepDb, lows.c_str());
         EXPECT_LE (r.tickDb, tickLimitDb) << c.name << ", " << how;
         if (r.largestStepDb > stepLimitDb)
             EXPECT_LE (r.stepRatio, 1.1) << c.name << ", " << how;

@@ -65,10 +65,14 @@ std::vector<ChannelsRow> channelRows()
     // A low boost and a high-pass on both channels: what a cleared filter warms up from.
     const Values lows = join ({ band ("a", 1, 12.0f, 100.0f), { { "hpfA", 4.0f } } });
     const Values apartAtTheTop = join ({ onBoth (lows), band ("b", 3, 2.0f, 1480.0f) });
+    const Values apartInTheLows = join ({ onBoth (lows), band ("b", 1, 4.0f, 150.0f), { { "hpfB", 5.0f } } });
     return {
         { "B equal to A", onBoth (lows) },
         { "B apart at the top (PRESENCE +2 dB)", apartAtTheTop },
-        { "B apart in the lows (LOW +4 dB at 150 Hz, HPF 68 Hz)", join ({ onBoth (lows), band ("b", 1, 4.0f, 150.0f), { { "hpfB", 5.0f } } }) },
+        { "B apart in the lows (LOW +4 dB at 150 Hz, HPF 68 Hz)", apartInTheLows },
+        { "B apart in the lows, SOLO on LOW", join ({ apartInTheLows, { { "solo", 1.0f } } }) },
+        { "B apart in the lows, LISTEN A", join ({ apartInTheLows, { { "listen", 1.0f } } }) },
+        { "B apart in the lows, LISTEN B", join ({ apartInTheLows, { { "listen", 2.0f } } }) },
         { "A's lows flat, B's bells +12 dB", join ({ band ("b", 1, 12.0f, 100.0f), band ("b", 2, 12.0f, 560.0f), band ("b", 3, 12.0f, 2200.0f),
                                                      band ("b", 4, 12.0f, 8200.0f) }) },
         { "filters and shelves at their extremes",
