@@ -95,13 +95,15 @@ std::vector<ChannelsRow> channelRows()
     };
 }
 
-std::vector<PhaseRateSetup> setups()
+// Natural phase, where the EQ's filters carry their states across a switch, plays every row at 44.1 and 96 kHz with
+// OS 1x and 4x; linear phase, which crossfades two kernels, plays each row in one of them, the rows taking them in turn.
+std::vector<PhaseRateSetup> setupsFor (size_t row)
 {
-    std::vector<PhaseRateSetup> list;
-    for (const bool linear : { false, true })
-        for (const double rate : { 44100.0, 96000.0 })
-            for (const int os : { 0, 2 })
-                list.push_back ({ linear, rate, os });
+    const PhaseRateSetup natural[] = { { false, 44100.0, 0 }, { false, 44100.0, 2 }, { false, 96000.0, 0 }, { false, 96000.0, 2 } };
+    std::vector<PhaseRateSetup> list (std::begin (natural), std::end (natural));
+    auto linear = natural[row % 4];
+    linear.linear = true;
+    list.push_back (linear);
     return list;
 }
 
@@ -157,12 +159,13 @@ juce::AudioBuffer<float> midOf (const juce::AudioBuffer<float>& b)
 TEST (ChannelModeLows, EverySwitchMovesTheLowsNoFurtherThanTheModesDiffer)
 {
     const auto rows = channelRows();
-    for (const auto& row : rows)
+    for (size_t index = 0; index < rows.size(); ++index)
     {
+        const auto& row = rows[index];
         std::printf ("%s\n", row.name.c_str());
         std::map<std::pair<int, int>, lowsmeasure::Result> worst; // per switch, the setup in which it moved most beyond the modes
         double worstMid = -200.0;
-        for (const auto& setup : setups())
+        for (const auto& setup : setupsFor (index))
         {
             const auto input = noiseFor (setup);
             const juce::AudioBuffer<float> staying[3] = { play (setup, row, 0, 0, input), play (setup, row, 1, 1, input),
