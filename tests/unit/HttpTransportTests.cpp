@@ -1,3 +1,4 @@
+#include "RawHttpServer.h"
 #include "UpdateTestServer.h"
 
 #include "vesk/online/HttpRequest.h"
@@ -150,6 +151,52 @@ TEST_F (HttpTransport, FollowsAtMostFiveRedirectsItself)
     const auto missing = failureOf (server.url ("/status/302/ok"));
     EXPECT_EQ (missing.kind, Kind::redirectWithoutAddress);
     EXPECT_EQ (missing.status, 302);
+}
+
+// Servers, proxies and content networks send a redirect's headers in any order, letter case and number: the
+// answers here are written byte for byte, so that the order is the test's, not a server library's.
+TEST (HttpTransportRedirects, LocationIsFoundWhereverItStandsInTheHead)
+{
+    updatetest::RawHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.answer ("/next", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 14\r\n\r\n{\"next\": true}");
+    juce::String manyHeaders;
+    for (int i = 0; i < 40; ++i)
+        manyHeaders << "X-Header-" << i << ": " << juce::String::repeatedString ("v", i) << "\r\n";
+
+    struct Case { const char* what; juce::String head; };
+    const Case cases[] = {
+        { "first", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:{PORT}/next\r\nContent-Length: 0\r\n\r\n" },
+        { "last", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\nServer: raw\r\nDate: Thu, 01 Jan 2026 00:00:00 GMT\r\nLocation: /next\r\n\r\n" },
+        { "alone, HTTP/1.0, no length", "HTTP/1.0 301 Moved Permanently\r\nLocation: /next\r\n\r\n" },
+        { "lower case, relative", "HTTP/1.1 307 Temporary Redirect\r\nlocation: next\r\ncontent-length: 0\r\n\r\n" },
+        { "capitals, no space, spaces after", "HTTP/1.1 302 Found\r\nLOCATION:/next   \r\nContent-Length: 0\r\n\r\n" },
+        { "first, with a body", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Type: text/html\r\nContent-Length: 22\r\n\r\n<a href=/next>next</a>" },
+        { "first, HTTP/1.0 with a body to the close", "HTTP/1.0 302 Found\r\nLocation: /next\r\n\r\nMoved to /next." },
+        { "after forty headers", "HTTP/1.1 302 Found\r\n" + manyHeaders + "Location: /next\r\nContent-Length: 0\r\n\r\n" },
+        { "before forty headers", "HTTP/1.1 301 Moved Permanently\r\nLocation: /next\r\n" + manyHeaders + "Content-Length: 0\r\n\r\n" },
+        { "twice: the first counts", "HTTP/1.1 302 Found\r\nLocation: /next\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.answer ("/moved", c.head.toStdString());
+        server.clearRequests();
+        RequestFailure failure;
+        EXPECT_EQ (httpRequest (juce::URL (server.url ("/moved")), {}, 5000, failure), "{\"next\": true}") << c.what;
+        EXPECT_EQ (failure.describe(), "") << c.what;
+        EXPECT_EQ (server.requests(), juce::StringArray ({ "/moved", "/next" })) << c.what;
+    }
+
+    // Only a redirect that names no address, or names it empty, is one without an address.
+    for (const auto* head : { "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 301 Moved\r\nLocation:\r\nContent-Length: 0\r\n\r\n",
+                              "HTTP/1.1 307 Temporary Redirect\r\nLocation: \r\n\r\n" })
+    {
+        server.answer ("/moved", head);
+        const auto failure = failureOf (server.url ("/moved"));
+        EXPECT_EQ (failure.kind, Kind::redirectWithoutAddress) << head;
+        EXPECT_EQ (failure.describe(), "the server redirected (HTTP status " + juce::String (failure.status) + ") without an address to go to");
+    }
 }
 
 TEST_F (HttpTransport, RefusesBodiesOverTheLimitOrNotUtf8)

@@ -58,11 +58,11 @@ void Job::stop()
 {
     signalThreadShouldExit();
 
-    const std::lock_guard<std::mutex> lock (streamLock);
+    const std::lock_guard<std::mutex> lock (exchangeLock);
     stopping = true;
 
-    if (openStream != nullptr)
-        openStream->cancel();
+    if (openExchange != nullptr)
+        openExchange->cancel();
 }
 
 Job* Job::current()
@@ -70,20 +70,20 @@ Job* Job::current()
     return dynamic_cast<Job*> (juce::Thread::getCurrentThread());
 }
 
-bool Job::attach (juce::WebInputStream& stream)
+bool Job::attach (HttpExchange& exchange)
 {
-    const std::lock_guard<std::mutex> lock (streamLock);
+    const std::lock_guard<std::mutex> lock (exchangeLock);
 
     if (stopping)
         return false;
 
-    openStream = &stream;
+    openExchange = &exchange;
     return true;
 }
 
 void Job::detach()
 {
-    const std::lock_guard<std::mutex> lock (streamLock);
-    openStream = nullptr;
+    const std::lock_guard<std::mutex> lock (exchangeLock);
+    openExchange = nullptr;
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpExchange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <deque>
@@ -36,7 +38,7 @@ namespace vesk::online
 
         /** Called on the job's thread around an open request. attach gives false when the job was already
             told to stop: the caller then drops the request. */
-        bool attach (juce::WebInputStream& stream);
+        bool attach (HttpExchange& exchange);
         void detach();
 
     private:
@@ -48,8 +50,8 @@ namespace vesk::online
         std::deque<std::function<void()>> waiting;
         bool ended = false;
 
-        std::mutex streamLock;
-        juce::WebInputStream* openStream = nullptr;
+        std::mutex exchangeLock;
+        HttpExchange* openExchange = nullptr;
         bool stopping = false;
 
         JUCE_DECLARE_NON_COPYABLE (Job)
