@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Test HTTP server for the online tests, on 127.0.0.1 only.
 
-    update_server.py DOCS_DIR LOG_FILE
+    update_server.py DOCS_DIR LOG_FILE [CERT_FILE KEY_FILE]
 
-Prints its port on the first line of standard output, then serves until killed. Every request is logged
+With a certificate and its key it speaks https only, with that certificate. Prints its port on the first line of standard output, then serves until killed. Every request is logged
 first, as one JSON line in LOG_FILE: {"method", "path", "headers": [[name, value], ...], "body"}.
 
 Routes:
@@ -20,6 +20,7 @@ Routes:
 """
 import json
 import os
+import ssl
 import sys
 import threading
 import time
@@ -130,6 +131,11 @@ def exit_with_parent(parent):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 4:
+        # A client that refuses the certificate ends its handshake; the server serves on.
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=exit_with_parent, args=(os.getppid(),), daemon=True).start()
     print(server.server_address[1], flush=True)
     server.serve_forever()

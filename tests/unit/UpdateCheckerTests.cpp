@@ -239,6 +239,35 @@ TEST_F (UpdateCheck, EachFailureLeavesOneLineSayingWhy)
     EXPECT_EQ (log.messages().size(), (int) std::size (failing)) << "one line per failed check, none for a good one";
 }
 
+// A server that answers, but over no secure connection the check accepts: the line says so, not that there was no
+// connection. The certificate is verified as always, so nothing is asked of a server that fails it.
+TEST_F (UpdateCheck, AFailedSecureConnectionIsLoggedAsOne)
+{
+    const updatetest::TestServer selfSigned (true);
+    ASSERT_TRUE (selfSigned.isRunning()) << "openssl makes the certificate";
+    selfSigned.serve ("ok", okText);
+    const LogSandbox log;
+
+    struct Case { juce::String address; const updatetest::TestServer& server; juce::String reason; };
+    const Case cases[] = {
+        { selfSigned.url ("/ok"), selfSigned, "no secure connection could be made with the server: its certificate could not be verified (" },
+        { server.url ("/ok").replace ("http:", "https:"), server, "no secure connection could be made with the server: the secure handshake failed (" },
+    };
+    for (const auto& c : cases)
+    {
+        vesk::settings::write (keys::updateUrl, c.address);
+        c.server.clearLog();
+        checker->runCheck (true);
+        EXPECT_EQ (checker->state(), UpdateState::failed) << c.address;
+        EXPECT_TRUE (c.server.requests().isEmpty()) << c.address << ": nothing is asked without a secure connection";
+        const auto lines = log.messages();
+        ASSERT_FALSE (lines.isEmpty());
+        const auto line = lines[lines.size() - 1];
+        EXPECT_TRUE (line.startsWith ("Update check failed: " + c.reason)) << line;
+        EXPECT_TRUE (line.endsWith (") (" + c.address + ")")) << line << ": the transport's own words in brackets, then the address";
+    }
+}
+
 TEST_F (UpdateCheck, AnyUpdateUrlFailsCleanly)
 {
     const juce::StringArray urls { "", "garbage", "http://veskdsp.example/updates/quarel.json", "file:///etc/passwd",
