@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build and the tests need, when it is missing.
-# --tests adds what only the tests use: Ardour, a host that the tests drive headless.
+# --tests adds what only the tests use: Ardour, a host that the tests drive headless, and openssl, which makes the
+# certificate of the online tests' https server.
 # --fuzz adds clang and its fuzzer runtime for scripts/fuzz.sh.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libasound2-dev
+    libcurl4-gnutls-dev ca-certificates libfreetype-dev libfontconfig-dev libasound2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     xvfb xauth python3 fonts-dejavu-core fonts-wqy-microhei fonts-symbola
     libfftw3-dev
@@ -17,7 +18,7 @@ packages=(
 )
 
 case "${1:-}" in
-    --tests) packages+=(ardour) ;;
+    --tests) packages+=(ardour openssl) ;;
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
 esac
 
