@@ -1,6 +1,9 @@
 #include "GuiRig.h"
 #include "TestPaths.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cmath>
 
 class GuiRig::HostWindow : public juce::Component, private juce::ComponentListener
@@ -147,6 +150,55 @@ juce::File GuiRig::snapshot (const juce::String& name)
 {
     jassert (editorPtr != nullptr);
     return saveScreenshot (editorPtr->createComponentSnapshot (editorPtr->getLocalBounds(), true, 1.0f), name);
+}
+
+juce::Image GuiRig::onScreen()
+{
+    // The window's pending repaints first, then the display's copy through a connection of our own.
+    hostWindow->getPeer()->performAnyPendingRepaintsNow();
+    runPosted();
+    pump (50);
+    juce::Image image;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return image;
+    XSync (display, False);
+    const auto window = (::Window) (juce::pointer_sized_uint) hostWindow->getPeer()->getNativeHandle();
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) != 0)
+        if (auto* shown = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const auto pixel = XGetPixel (shown, x, y);
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                          (juce::uint8) (pixel & 0xff)));
+                }
+            XDestroyImage (shown);
+        }
+    XCloseDisplay (display);
+    return image;
+}
+
+int GuiRig::staleOnScreen (int tolerance)
+{
+    jassert (editorPtr != nullptr);
+    const auto shown = onScreen();
+    const auto painted = editorPtr->createComponentSnapshot (editorPtr->getLocalBounds(), true, 1.0f);
+    if (shown.getBounds() != painted.getBounds())
+        return shown.getWidth() * shown.getHeight() + 1;
+    int stale = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = painted.getPixelAt (x, y);
+            stale += std::abs (a.getRed() - b.getRed()) > tolerance || std::abs (a.getGreen() - b.getGreen()) > tolerance
+                             || std::abs (a.getBlue() - b.getBlue()) > tolerance
+                         ? 1 : 0;
+        }
+    return stale;
 }
 
 juce::RangedAudioParameter& GuiRig::parameter (const juce::String& id)

@@ -255,7 +255,7 @@ TEST_F (MetaPlate, ChipStopRuleReservesTheMarkerExceptForTheLastTag)
 
 namespace
 {
-enum class Step { openEntry, type, returnKey, escapeKey, tabKey, pressChip0, pressRightOfEntry, pressSave };
+enum class Step { openEntry, type, paste, returnKey, escapeKey, tabKey, pressChip0, pressRightOfEntry, pressSave };
 struct Action
 {
     Step step;
@@ -276,6 +276,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
         bool closes = false;
         int saves = 0;
         juce::StringArray savedTags {};
+        bool limitShown = false;
     } table[] = {
         { "comma commits", {}, { { Step::openEntry }, { Step::type, "warm," } }, { "warm" }, true, "" },
         { "two at once", {}, { { Step::openEntry }, { Step::type, "Dark, #Wide," } }, { "dark", "wide" }, true, "" },
@@ -293,7 +294,18 @@ TEST_F (MetaPlate, TagEntryEventSequences)
         { "SAVE takes the entry's text", { "a" }, { { Step::openEntry }, { Step::type, "loud," }, { Step::type, "soft" }, { Step::pressSave } },
           { "a", "loud" }, true, "soft", true, 1, { "a", "loud", "soft" } },
         { "32 characters at most", {}, { { Step::openEntry }, { Step::type, juce::String::repeatedString ("x", 40) } }, {}, true,
-          juce::String::repeatedString ("x", 32) },
+          juce::String::repeatedString ("x", 32), false, 0, {}, true },
+        { "a comma after a full tag adds it", {}, { { Step::openEntry }, { Step::type, juce::String::repeatedString ("x", 40) + "," } },
+          { juce::String::repeatedString ("x", 32) }, true, "" },
+        { "a pasted tag is cut, and says so", {}, { { Step::openEntry }, { Step::paste, juce::String::repeatedString ("y", 38) } }, {}, true,
+          juce::String::repeatedString ("y", 32), false, 0, {}, true },
+        { "then a comma adds it", {}, { { Step::openEntry }, { Step::paste, juce::String::repeatedString ("y", 38) }, { Step::type, "," } },
+          { juce::String::repeatedString ("y", 32) }, true, "" },
+        { "a pasted list is cut tag by tag", {}, { { Step::openEntry }, { Step::paste, juce::String::repeatedString ("z", 40) + ", Bass," } },
+          { juce::String::repeatedString ("z", 32), "bass" }, true, "", false, 0, {}, true },
+        { "up to 32 is taken whole", {}, { { Step::openEntry }, { Step::paste, juce::String::repeatedString ("w", 31) }, { Step::type, "v" } }, {},
+          true, juce::String::repeatedString ("w", 31) + "v", false, 0, {}, true },
+        { "a short tag says nothing", {}, { { Step::openEntry }, { Step::type, "warm" } }, {}, true, "warm" },
     };
 
     for (const auto& row : table)
@@ -308,6 +320,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
             {
                 case Step::openEntry:         openEntry(); ASSERT_TRUE (p.isTagEntryOpen()); ASSERT_TRUE (p.getTagBox().hasKeyboardFocus (false)); break;
                 case Step::type:              type (a.text); break;
+                case Step::paste:             p.getTagBox().insertTextAtCaret (a.text); GuiRig::pump (30); break;
                 case Step::returnKey:         key (juce::KeyPress (juce::KeyPress::returnKey)); break;
                 case Step::escapeKey:         key (juce::KeyPress (juce::KeyPress::escapeKey)); break;
                 case Step::tabKey:            key (juce::KeyPress (juce::KeyPress::tabKey)); break;
@@ -333,6 +346,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
         EXPECT_EQ (p.isTagEntryOpen(), row.entryOpen);
         EXPECT_EQ (p.getTagBox().isVisible(), row.entryOpen);
         EXPECT_EQ (p.getTagBox().getText(), row.entryText) << p.getTags().joinIntoString ("|");
+        EXPECT_EQ (p.showsTagLimit(), row.limitShown);
     }
 }
 
@@ -432,4 +446,64 @@ TEST_F (MetaPlate, Screenshot)
 
     const auto file = rig.snapshot ("meta-plate");
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// A tag that reaches its 32 characters, typed or pasted, shows the limit above the field; a comma still adds it. The
+// plate repaints only what each step changes, and the window shows what a fresh paint of it shows at every step.
+// Screenshots of the window as shown, at 100 and 200 %: meta-plate-tag-limit-<size>, meta-plate-tag-limit-added-<size>.
+TEST (MetaPlateTagLimit, TheFullEntrySaysSoAtEverySize)
+{
+    for (const auto size : { 1.0f, 2.0f })
+    {
+        const auto percent = juce::String (juce::roundToInt (size * 100.0f));
+        SCOPED_TRACE (percent + " %");
+        GuiRig rig (size);
+        auto& editor = rig.openEditor();
+        editor.showSaveAs();
+        PresetMetaPlate* p = nullptr;
+        GuiRig::pumpUntil ([&]
+        {
+            for (auto* child : editor.getView().getChildren())
+                if (auto* plate = dynamic_cast<PresetMetaPlate*> (child))
+                    p = plate;
+            return p != nullptr;
+        });
+        ASSERT_NE (p, nullptr);
+        peerinput::press (*p, p->addChipBounds().getCentre());
+        ASSERT_TRUE (p->isTagEntryOpen());
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the entry opened";
+
+        p->getTagBox().insertTextAtCaret ("a-long-tag-name-pasted-from-a-track-list");
+        GuiRig::pump (50);
+        EXPECT_EQ (p->getTagBox().getText(), "a-long-tag-name-pasted-from-a-tr");
+        EXPECT_TRUE (p->showsTagLimit());
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the note shown";
+        GuiRig::saveScreenshot (rig.onScreen(), "meta-plate-tag-limit-" + percent);
+
+        peerinput::type (*p, ",");
+        EXPECT_EQ (p->getTags(), juce::StringArray ("a-long-tag-name-pasted-from-a-tr"));
+        EXPECT_FALSE (p->showsTagLimit()) << "the next tag starts empty";
+        peerinput::hover (*p, chips (*p)[0].getCentre());
+        EXPECT_EQ (p->getHover(), 10);
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the chip added, the note gone, the chip lit";
+        GuiRig::saveScreenshot (rig.onScreen(), "meta-plate-tag-limit-added-" + percent);
+
+        peerinput::hover (*p, p->saveBounds().getCentre());
+        peerinput::press (*p, chips (*p)[0].getCentre());
+        EXPECT_TRUE (p->getTags().isEmpty());
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the chip removed, SAVE lit";
+
+        // The rest of what the plate repaints in parts: a suggestion, Escape, the entry closing, the category lit.
+        peerinput::press (*p, p->addChipBounds().getCentre());
+        peerinput::type (*p, "sn");
+        ASSERT_TRUE (p->tagSuggestion().isNotEmpty());
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the suggestion shown";
+        peerinput::key (*p, juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the entry cleared";
+        peerinput::press (*p, p->getDescriptionBox().getBounds().toFloat().getCentre());
+        GuiRig::pumpUntil ([p] { return ! p->isTagEntryOpen(); });
+        peerinput::hover (*p, p->categoryBounds().getCentre());
+        EXPECT_EQ (p->getHover(), 4);
+        EXPECT_EQ (rig.staleOnScreen(), 0) << "the entry closed, DESCRIPTION focused, CATEGORY lit";
+    }
 }

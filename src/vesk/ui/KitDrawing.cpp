@@ -65,4 +65,25 @@ void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour col
         juce::DropShadow (colour, juce::roundToInt (radius), {}).drawForPath (g, moved);
     }
 }
+
+ShadowMask makePathShadowMask (const juce::Path& path, float dx, float dy, float radius)
+{
+    jassert (radius > 0.5f);
+    auto moved = path;
+    moved.applyTransform (juce::AffineTransform::translation (dx, dy));
+    // The area juce::DropShadow takes for the path when nothing clips it.
+    const auto area = moved.getBounds().getSmallestIntegerContainer().expanded (juce::roundToInt (radius) + 1);
+    ShadowMask mask { juce::Image (juce::Image::SingleChannel, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true),
+                      area.getPosition(), path.getBounds() };
+    juce::Graphics g (mask.alpha);
+    g.setOrigin (-area.getPosition());
+    juce::DropShadow (juce::Colours::white, juce::roundToInt (radius), {}).drawForPath (g, moved);
+    return mask;
+}
+
+void drawShadowMask (juce::Graphics& g, const ShadowMask& mask, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.drawImageAt (mask.alpha, mask.origin.x, mask.origin.y, true);
+}
 }

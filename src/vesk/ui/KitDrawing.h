@@ -20,4 +20,16 @@ void drawInnerShadow (juce::Graphics& g, const juce::Path& path, juce::Colour co
 
 /** A shadow outside path, offset by (dx, dy) and softened by radius (0.5 or less: a hard edge). */
 void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float dx, float dy, float radius);
+
+/** The shape of drawPathShadow's soft shadow (radius above 0.5), made once for a shadow drawn again and again: the
+    blur is the costly part. Drawn with drawShadowMask, it gives the same pixels. */
+struct ShadowMask
+{
+    juce::Image alpha;           // single channel
+    juce::Point<int> origin;     // where its top left goes
+    juce::Rectangle<float> pathBounds; // the bounds of the path it was made for
+};
+
+ShadowMask makePathShadowMask (const juce::Path& path, float dx, float dy, float radius);
+void drawShadowMask (juce::Graphics& g, const ShadowMask& mask, juce::Colour colour);
 }

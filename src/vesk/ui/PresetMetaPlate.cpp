@@ -4,6 +4,7 @@
 #include "KitDrawing.h"
 #include "Palette.h"
 #include "SymbolText.h"
+#include "TagEntryFilter.h"
 
 #include <cmath>
 
@@ -15,6 +16,7 @@ constexpr float cardWidth = 480.0f, cardHeight = 296.0f;
 constexpr float chipHeight = 20.0f, chipGap = 6.0f, overflowWidth = 34.0f, overflowAdvance = 40.0f;
 constexpr float openEntryWidth = 120.0f;
 const juce::String addTagText { "+ ADD TAG" };
+const juce::String tagLimitText { juce::String (PresetMetaPlate::maxTagLength) + " CHARACTERS AT MOST" };
 
 juce::Colour alpha (juce::Colour c, juce::uint8 a) { return c.withAlpha (a); }
 
@@ -62,15 +64,15 @@ juce::StringArray defaultParseTags (const juce::String& text)
 void PresetMetaPlate::Box::focusGained (FocusChangeType cause)
 {
     juce::TextEditor::focusGained (cause);
-    if (auto* parent = getParentComponent())
-        parent->repaint();
+    if (onFocusChange)
+        onFocusChange();
 }
 
 void PresetMetaPlate::Box::focusLost (FocusChangeType cause)
 {
     juce::TextEditor::focusLost (cause);
-    if (auto* parent = getParentComponent())
-        parent->repaint();
+    if (onFocusChange)
+        onFocusChange();
 }
 
 //==============================================================================
@@ -136,7 +138,17 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String&
     styleBox (tagBox, chipFont(), palette::warmSlate9);
     tagBox.setIndents (6, 0);
     tagBox.setTextToShowWhenEmpty ("tag", alpha (palette::warmSlate8, 0x99));
-    tagBox.setInputRestrictions (32, "");
+    tagBox.setInputFilter (new TagEntryFilter (maxTagLength, [this] (bool cut)
+                                               {
+                                                   tagInputCut = cut;
+                                                   repaintTagRow();
+                                               }),
+                           true);
+
+    // A field's focus ring is all that its focus changes on the plate.
+    nameBox.onFocusChange = [this] { repaintArea (nameBounds().expanded (3.0f)); };
+    descriptionBox.onFocusChange = [this] { repaintArea (descriptionBounds().expanded (3.0f)); };
+    tagBox.onFocusChange = [this] { repaintTagRow(); };
 
     for (auto* box : { &nameBox, &descriptionBox, &tagBox })
     {
@@ -248,7 +260,7 @@ void PresetMetaPlate::commitTagEntry()
         addTags (tag);
     clearEntry();
     resized();
-    repaint();
+    repaintTagRow();
 }
 
 juce::String PresetMetaPlate::tagSuggestion() const
@@ -267,7 +279,7 @@ void PresetMetaPlate::addTags (const juce::String& text)
     for (const auto& tag : parseTags (text))
         tags.addIfNotAlreadyThere (tag);
     resized();
-    repaint();
+    repaintTagRow();
 }
 
 void PresetMetaPlate::removeTag (int index)
@@ -276,13 +288,13 @@ void PresetMetaPlate::removeTag (int index)
         tags.remove (index);
     hover = 0;
     resized();
-    repaint();
+    repaintTagRow();
 }
 
 void PresetMetaPlate::selectCategory (int index)
 {
     categoryIndex = juce::jlimit (0, options.categories.size() - 1, index);
-    repaint();
+    repaintArea (categoryBounds().expanded (3.0f));
 }
 
 void PresetMetaPlate::clearEntry()
@@ -296,10 +308,11 @@ void PresetMetaPlate::clearEntry()
 void PresetMetaPlate::openTagEntry()
 {
     tagEntryOpen = true;
+    tagInputCut = false;
     resized();
     tagBox.setVisible (true);
     tagBox.grabKeyboardFocus();
-    repaint();
+    repaintTagRow();
 }
 
 void PresetMetaPlate::acceptSuggestion()
@@ -315,6 +328,44 @@ bool PresetMetaPlate::isPressRightOfEntry (juce::Point<float> p) const
 {
     const auto entry = tagBox.getBounds().toFloat();
     return p.x > entry.getRight() && p.y >= entry.getY() && p.y <= entry.getBottom();
+}
+
+bool PresetMetaPlate::showsTagLimit() const
+{
+    if (! tagEntryOpen)
+        return false;
+    const auto text = tagBox.getText();
+    return tagInputCut || text.length() - (text.lastIndexOfChar (',') + 1) >= maxTagLength;
+}
+
+juce::Rectangle<float> PresetMetaPlate::tagRowArea() const
+{
+    // The label row above the field (the limit's note), the field with its focus ring, and room to the card's right
+    // edge for the suggestion beside the entry.
+    return onCard (31.0f, 120.0f, cardWidth - 31.0f, 52.0f);
+}
+
+void PresetMetaPlate::repaintTagRow() { repaintArea (tagRowArea()); }
+
+juce::Rectangle<float> PresetMetaPlate::hoverArea (int code) const
+{
+    int visible = 0;
+    const auto rects = chipBounds (visible);
+    switch (code)
+    {
+        case 0: return {};
+        case 1: return saveBounds().expanded (1.0f);
+        case 2: return cancelBounds().expanded (1.0f);
+        case 3: return rects.back().expanded (1.0f);
+        case 4: return categoryBounds().expanded (3.0f);
+        default: return juce::isPositiveAndBelow (code - 10, visible) ? rects[(size_t) (code - 10)].expanded (1.0f) : tagRowArea();
+    }
+}
+
+void PresetMetaPlate::repaintArea (juce::Rectangle<float> area)
+{
+    if (! area.isEmpty())
+        repaint (area.getSmallestIntegerContainer());
 }
 
 //==============================================================================
@@ -452,8 +503,11 @@ void PresetMetaPlate::moveFocus (int step)
 
 void PresetMetaPlate::textEditorTextChanged (juce::TextEditor& editor)
 {
-    repaint();
-    if (&editor == &tagBox && tagBox.getText().containsChar (','))
+    // NAME and DESCRIPTION draw their own text; the tag entry's text moves the suggestion and the limit's note.
+    if (&editor != &tagBox)
+        return;
+    repaintTagRow();
+    if (tagBox.getText().containsChar (','))
         commitTagEntry();
 }
 
@@ -471,7 +525,7 @@ void PresetMetaPlate::textEditorEscapeKeyPressed (juce::TextEditor& editor)
     {
         clearEntry();
         tagBox.repaint();
-        repaint();
+        repaintTagRow();
         return;
     }
     close();
@@ -486,7 +540,7 @@ void PresetMetaPlate::textEditorFocusLost (juce::TextEditor& editor)
     tagEntryOpen = false;
     tagBox.setVisible (false);
     resized();
-    repaint();
+    repaintTagRow();
 }
 
 void PresetMetaPlate::componentBeingDeleted (juce::Component& component)
@@ -548,8 +602,9 @@ void PresetMetaPlate::mouseMove (const juce::MouseEvent& e)
 
     if (code != hover)
     {
+        repaintArea (hoverArea (hover));
         hover = code;
-        repaint();
+        repaintArea (hoverArea (hover));
     }
 }
 
@@ -563,11 +618,15 @@ void PresetMetaPlate::paint (juce::Graphics& g)
 
     const auto c = cardBounds();
     const auto card = roundedRect (c, 10.0f);
-    drawPathShadow (g, card, juce::Colour (0xba000000), 0.0f, 18.0f, 40.0f);
+    if (cardShadow.pathBounds != card.getBounds())
+        cardShadow = makePathShadowMask (card, 0.0f, 18.0f, 40.0f);
+    drawShadowMask (g, cardShadow, juce::Colour (0xba000000));
 
     drawCard (g, card, c);
     drawFieldContent (g);
     drawChips (g);
+    if (showsTagLimit())
+        drawTextAt (g, tagLimitText, c.getX() + 446.0f, c.getY() + 122.0f, 12.0f, 2, labelFont(), palette::gold);
     drawPlateButton (g, cancelBounds(), "CANCEL", hover == 2, false);
     drawPlateButton (g, saveBounds(), "SAVE", hover == 1, true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KitDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -33,6 +35,9 @@ public:
         a preset file larger than one may be. */
     static constexpr int maxDescriptionLength = 16384;
 
+    /** The longest tag the tag entry takes. */
+    static constexpr int maxTagLength = 32;
+
     struct Options
     {
         juce::StringArray categories;                                    // menu order; the first is the fallback
@@ -42,11 +47,13 @@ public:
 
     using SaveCallback = std::function<void (const Values&)>;
 
-    /** A single-line field whose focus changes repaint the plate, so the focus ring follows the caret. */
+    /** A single-line field whose focus changes repaint its frame on the plate, so the focus ring follows the caret. */
     struct Box : public juce::TextEditor
     {
         void focusGained (FocusChangeType cause) override;
         void focusLost (FocusChangeType cause) override;
+
+        std::function<void()> onFocusChange;
     };
 
     /** Opens a plate over parent, drawn scale times larger than the parent's units (the editor passes
@@ -96,6 +103,9 @@ public:
     juce::String chipText (int index) const;
     int getCategoryIndex() const noexcept { return categoryIndex; }
     bool isTagEntryOpen() const noexcept { return tagEntryOpen; }
+    /** Whether the note that a tag holds at most maxTagLength characters shows: while the open entry is full, and
+        after an input that was cut, until the next. */
+    bool showsTagLimit() const;
     bool isClosing() const noexcept { return closing; }
     int getHover() const noexcept { return hover; }
     bool isNewPreset() const noexcept { return newPreset; }
@@ -125,6 +135,12 @@ private:
     void clearEntry();
     void acceptSuggestion();
     bool isPressRightOfEntry (juce::Point<float> p) const;
+    /** What a change of the tags, the entry or its focus can change: the TAGS row, from its label to the card's edge. */
+    juce::Rectangle<float> tagRowArea() const;
+    void repaintTagRow();
+    /** What a hover code's element covers, to repaint it alone; empty for 0. */
+    juce::Rectangle<float> hoverArea (int code) const;
+    void repaintArea (juce::Rectangle<float> area);
     juce::Rectangle<float> onCard (float x, float y, float w, float h) const;
     juce::Rectangle<float> fieldFrame (float x, float y, float w) const;
     bool focusIsIn (const juce::Component& box) const;
@@ -149,8 +165,10 @@ private:
     juce::StringArray tags;
     int categoryIndex = 0;
     bool tagEntryOpen = false;
+    bool tagInputCut = false;
     int hover = 0;
     bool closing = false;
+    ShadowMask cardShadow;  // made at the first paint: each repaint would blur it again
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetMetaPlate)
 };
