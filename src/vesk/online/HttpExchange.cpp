@@ -89,13 +89,19 @@ void HttpExchange::setOptions (const Request& request)
     }
 }
 
-HttpExchange::End HttpExchange::run (const Request& request)
+bool HttpExchange::run (const Request& request, RequestFailure& failure)
 {
     if (easy == nullptr || multi == nullptr)
-        return End::failed;
-    if (request.totalMs <= 0)
-        return End::timedOut;
+        failure = failureFor (CURLE_FAILED_INIT);
+    else if (request.totalMs <= 0)
+        failure = failureFor (CURLE_OPERATION_TIMEDOUT);
+    else
+        failure = failureFor (perform (request));
+    return ! failure.any();
+}
 
+int HttpExchange::perform (const Request& request)
+{
     maxBodyBytes = request.maxBodyBytes;
     setOptions (request);
     curl_multi_add_handle (multiOf (multi), easyOf (easy));
@@ -103,9 +109,9 @@ HttpExchange::End HttpExchange::run (const Request& request)
     for (int running = 1;;)
     {
         if (cancelled || juce::Thread::currentThreadShouldExit())
-            return End::cancelled;
+            return CURLE_ABORTED_BY_CALLBACK;
         if (curl_multi_perform (multiOf (multi), &running) != CURLM_OK)
-            return End::failed;
+            return CURLE_FAILED_INIT;
         if (running == 0)
             break;
         // libcurl wakes the wait for its own time-outs, and cancel() wakes it at once.
@@ -115,20 +121,30 @@ HttpExchange::End HttpExchange::run (const Request& request)
     int queued = 0;
     while (auto* message = curl_multi_info_read (multiOf (multi), &queued))
         if (message->msg == CURLMSG_DONE)
-            return endFor ((int) message->data.result);
-    return End::failed;
+            return (int) message->data.result;
+    return CURLE_FAILED_INIT;
 }
 
-HttpExchange::End HttpExchange::endFor (int curlCode) const
+RequestFailure HttpExchange::failureFor (int curlCode) const
 {
+    using Kind = RequestFailure::Kind;
+    RequestFailure failure;
+    const auto with = [&failure, this] (Kind kind, bool inCurlsWords)
+    {
+        failure.kind = kind;
+        if (inCurlsWords)
+            failure.detail = failureText();
+        return failure;
+    };
+
     // The head ended a non-200 answer on purpose: nothing more was wanted.
     if (curlCode == CURLE_OK || (curlCode == CURLE_WRITE_ERROR && headComplete && ! overLimit))
-        return headComplete ? End::complete : End::closedEarly;
+        return headComplete ? failure : with (Kind::cutShort, false);
 
     switch (curlCode)
     {
         case CURLE_WRITE_ERROR:
-            return overLimit ? End::tooLarge : End::failed;
+            return overLimit ? with (Kind::tooLarge, false) : with (Kind::failed, true);
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
@@ -136,17 +152,17 @@ HttpExchange::End HttpExchange::endFor (int curlCode) const
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
-            return answerBegun() ? End::closedEarly : End::noConnection;
+            return with (answerBegun() ? Kind::cutShort : Kind::noConnection, false);
         case CURLE_OPERATION_TIMEDOUT:
-            return End::timedOut;
+            return with (answerBegun() ? Kind::answerNotCompleteInTime : Kind::noAnswerInTime, false);
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            return End::untrustedCertificate;
+            return with (Kind::untrustedCertificate, true);
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CRL_BADFILE:
-            return End::noTrustedCertificates;
+            return with (Kind::noTrustedCertificates, true);
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CLIENTCERT:
@@ -155,11 +171,11 @@ HttpExchange::End HttpExchange::endFor (int curlCode) const
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_USE_SSL_FAILED:
-            return End::secureHandshakeFailed;
+            return with (Kind::secureHandshakeFailed, true);
         case CURLE_ABORTED_BY_CALLBACK:
-            return End::cancelled;
+            return with (Kind::stopped, false);
         default:
-            return End::failed;
+            return with (Kind::failed, true);
     }
 }
 

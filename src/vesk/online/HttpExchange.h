@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -23,27 +25,15 @@ namespace vesk::online
             juce::String userAgent;
             int timeoutMs = 5000;     // for connecting, and for an answer that stalls (under 100 bytes a second)
             int totalMs = 10000;      // the whole exchange
-            size_t maxBodyBytes = 0;  // a longer body ends the exchange as tooLarge
-        };
-
-        enum class End
-        {
-            complete,                // the head arrived, and with a 200 the whole body
-            noConnection,            // refused, unreachable, or closed before the answer began
-            untrustedCertificate,    // the server's certificate did not verify
-            noTrustedCertificates,   // this computer's trusted certificates could not be read
-            secureHandshakeFailed,   // the server did not complete a secure handshake
-            timedOut,
-            closedEarly,             // the connection closed before the answer was complete
-            tooLarge,
-            cancelled,
-            failed                   // anything else libcurl reports
+            size_t maxBodyBytes = 0;  // a longer body fails the exchange
         };
 
         HttpExchange();
         ~HttpExchange();
 
-        End run (const Request& request);
+        /** Sends the request and waits for the answer: true with its head, and with a 200 its whole body; false with
+            why not in failure (whose elapsedMs is the caller's to fill). */
+        bool run (const Request& request, RequestFailure& failure);
 
         /** Ends a running exchange at once, or the next one before it starts. Any thread. */
         void cancel();
@@ -54,14 +44,14 @@ namespace vesk::online
         /** The first value of a header of the answer, in any letter case; empty when there is none. */
         juce::String header (const juce::String& name) const;
         const juce::MemoryBlock& getBody() const noexcept { return body; }
-        /** libcurl's own words for a failure, for the log. */
-        juce::String failureText() const;
 
     private:
         static size_t receiveHead (char* data, size_t size, size_t count, void* self);
         static size_t receiveBody (char* data, size_t size, size_t count, void* self);
         bool takeHeadLine (const juce::String& line);
-        End endFor (int curlCode) const;
+        int perform (const Request& request);  // libcurl's result code
+        RequestFailure failureFor (int curlCode) const;
+        juce::String failureText() const;  // libcurl's own words
         void setOptions (const Request& request);
 
         void* easy = nullptr;

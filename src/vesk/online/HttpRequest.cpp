@@ -11,7 +11,6 @@ namespace
 {
     constexpr int maxRedirects = 5;
     using Kind = RequestFailure::Kind;
-    using End = HttpExchange::End;
 
     bool isRedirect (int status)
     {
@@ -44,33 +43,6 @@ namespace
         failure.status = status;
         failure.elapsedMs = elapsedMs;
         return failure;
-    }
-
-    RequestFailure withDetail (Kind kind, const HttpExchange& exchange)
-    {
-        auto failure = because (kind);
-        failure.detail = exchange.failureText();
-        return failure;
-    }
-
-    // Why an exchange gave no usable answer, in the request's own terms.
-    RequestFailure whyItEnded (End end, const HttpExchange& exchange, int elapsedMs)
-    {
-        switch (end)
-        {
-            case End::complete:              return {};
-            case End::noConnection:          return because (Kind::noConnection);
-            case End::untrustedCertificate:  return withDetail (Kind::untrustedCertificate, exchange);
-            case End::noTrustedCertificates: return withDetail (Kind::noTrustedCertificates, exchange);
-            case End::secureHandshakeFailed: return withDetail (Kind::secureHandshakeFailed, exchange);
-            case End::timedOut:
-                return because (exchange.answerBegun() ? Kind::answerNotCompleteInTime : Kind::noAnswerInTime, {}, 0, elapsedMs);
-            case End::closedEarly:           return because (Kind::cutShort);
-            case End::tooLarge:              return because (Kind::tooLarge);
-            case End::cancelled:             return because (Kind::stopped);
-            case End::failed:                return withDetail (Kind::failed, exchange);
-        }
-        return withDetail (Kind::failed, exchange);
     }
 
     juce::String inBrackets (const juce::String& detail)
@@ -117,11 +89,12 @@ juce::String httpRequest (const juce::URL& address, const juce::String& body, in
         if (! attachment.attached)
             return failWith (failure, because (Kind::stopped));
 
-        const auto end = exchange.run ({ text, post ? body : juce::String(), userAgent(), timeoutMs, totalMs - elapsedMs(),
-                                         (size_t) maxResponseBytes });
-
-        if (end != HttpExchange::End::complete)
-            return failWith (failure, whyItEnded (end, exchange, elapsedMs()));
+        if (! exchange.run ({ text, post ? body : juce::String(), userAgent(), timeoutMs, totalMs - elapsedMs(), (size_t) maxResponseBytes },
+                            failure))
+        {
+            failure.elapsedMs = elapsedMs();  // what a time-out tells
+            return {};
+        }
 
         const auto status = exchange.getStatus();
 
