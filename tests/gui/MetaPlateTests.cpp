@@ -17,7 +17,17 @@ std::vector<juce::Rectangle<float>> chips (const PresetMetaPlate& p)
     return p.chipBounds (visible);
 }
 
-/** The real editor in its window, and plates opened over its view as the editor opens them. */
+/** An opaque stand-in for the editor's view, as large, over it in the same window. Plates opened over it take the
+    same events through the same window, and opening or closing one repaints a flat colour, not the faceplate: the
+    tables of event sequences open a plate per row. */
+struct PlainParent : public juce::Component
+{
+    PlainParent() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2a2520)); }
+};
+
+/** The real editor in its window, and plates opened over its view as the editor opens them, or over a plain
+    stand-in for it in the same window. */
 class MetaPlate : public ::testing::Test
 {
 protected:
@@ -35,13 +45,13 @@ protected:
     }
 
     PresetMetaPlate& open (const PresetMetaPlate::Values& values, bool newPreset = false,
-                           juce::StringArray knownTags = { "bass", "bright", "bus" })
+                           juce::StringArray knownTags = suggestedTags, juce::Component* parent = nullptr)
     {
         if (plate != nullptr)
             delete plate.getComponent();
         saves.clear();
         PresetMetaPlate::Options options { { "User", "Drums", "Vocals" }, {}, knownTags };
-        plate = PresetMetaPlate::show (view(), newPreset ? "Save preset" : "Edit preset", newPreset, values,
+        plate = PresetMetaPlate::show (parent != nullptr ? *parent : view(), newPreset ? "Save preset" : "Edit preset", newPreset, values,
                                        std::move (options), [this] (const PresetMetaPlate::Values& v) { saves.push_back (v); },
                                        editorScale);
         GuiRig::pump (50);
@@ -50,12 +60,27 @@ protected:
 
     juce::Component& view() { return rig.editor()->getView(); }
 
+    /** The plain stand-in over the view, made at the first call. */
+    juce::Component& plain()
+    {
+        if (plainParent == nullptr)
+        {
+            plainParent = std::make_unique<PlainParent>();
+            plainParent->setBounds (view().getLocalBounds());
+            view().addAndMakeVisible (*plainParent);
+        }
+        return *plainParent;
+    }
+
     void pressOn (juce::Rectangle<float> r) { peerinput::press (*plate, r.getCentre()); }
     void openEntry() { pressOn (plate->addChipBounds()); }
     bool key (const juce::KeyPress& k) { return peerinput::key (*plate, k); }
     void type (const juce::String& text) { peerinput::type (*plate, text); }
 
+    static inline const juce::StringArray suggestedTags { "bass", "bright", "bus" };
+
     GuiRig rig;
+    std::unique_ptr<PlainParent> plainParent;
     juce::Component::SafePointer<PresetMetaPlate> plate;
     std::vector<PresetMetaPlate::Values> saves;
 };
@@ -175,7 +200,7 @@ TEST_F (MetaPlate, TabAndShiftTabWalkTheFieldsThatTakeTyping)
     };
     for (const auto& row : table)
     {
-        auto& p = open ({ "Punch", "Drums", {}, {} }, row.newPreset);
+        auto& p = open ({ "Punch", "Drums", {}, {} }, row.newPreset, suggestedTags, &plain());
         for (const auto& k : row.keys)
             EXPECT_TRUE (key (k));
         GuiRig::pump (30);
@@ -188,7 +213,7 @@ TEST_F (MetaPlate, TabAndShiftTabWalkTheFieldsThatTakeTyping)
     }
 
     // Text typed into the tag entry is kept when Tab moves on.
-    auto& p = open ({ "Punch", "Drums", {}, {} }, true);
+    auto& p = open ({ "Punch", "Drums", {}, {} }, true, suggestedTags, &plain());
     key (tab);
     type ("snare");
     key (tab);
@@ -311,7 +336,7 @@ TEST_F (MetaPlate, TagEntryEventSequences)
     for (const auto& row : table)
     {
         SCOPED_TRACE (row.what);
-        auto& p = open ({ "Name", "User", row.initial, {} });
+        auto& p = open ({ "Name", "User", row.initial, {} }, false, suggestedTags, &plain());
         for (const auto& a : row.actions)
         {
             if (plate == nullptr)
