@@ -30,33 +30,63 @@ const Name names[] = {
     { "mixed", "Köln თბილისი Москва", "KÖLN თბილისი МОСКВА", "KÖLN ᲗᲑᲘᲚᲘᲡᲘ МОСКВА" },
 };
 
-/** The editor at a size with a reference spectrum ready to be installed under any file name. */
+/** A reference spectrum, learnt once for every installation under any file name. */
+struct Reference
+{
+    std::vector<double> spectrum;
+    int frames = 0;
+
+    static const Reference& get()
+    {
+        static const Reference reference = []
+        {
+            Reference r;
+            juce::AudioBuffer<float> noise (2, 96000);
+            juce::Random random (5);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample (ch, i, random.nextFloat() - 0.5f);
+            r.frames = quarel::MatchAnalyser::learnBuffer (noise, r.spectrum);
+            return r;
+        }();
+        return reference;
+    }
+};
+
+/** The editor at a size, ready to install the reference under any file name. */
 class NameCapitals
 {
 public:
     explicit NameCapitals (float uiSize) : rig (uiSize), editor (rig.openEditor())
     {
-        juce::AudioBuffer<float> reference (2, 96000);
-        juce::Random random (5);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-                reference.setSample (ch, i, random.nextFloat() - 0.5f);
-        frames = quarel::MatchAnalyser::learnBuffer (reference, spectrum);
         GuiRig::pump (100);
     }
 
     juce::String statusLineFor (const juce::String& fileName)
     {
-        EXPECT_TRUE (rig.processor.installReferenceSpectrum (spectrum, frames, GuiRig::sampleRate, fileName).wasOk());
+        const auto& reference = Reference::get();
+        EXPECT_TRUE (rig.processor.installReferenceSpectrum (reference.spectrum, reference.frames, GuiRig::sampleRate, fileName).wasOk());
         return ScreenPainter (editor.getPanel()).matchStatusLine();
     }
 
-    /** The SAVE AS plate with name pasted as the preset's name and into the tag entry, committed with a comma. */
+    /** The SAVE AS plate, opened once at this size, with name pasted as the preset's name and into the tag entry,
+        committed with a comma; the chip of the name before is taken off first, as a user does. */
     PresetMetaPlate& plateNaming (const juce::String& name)
     {
-        editor.showSaveAs();
-        GuiRig::pumpUntil ([this] { return plate() != nullptr; });
+        if (plate() == nullptr)
+        {
+            editor.showSaveAs();
+            GuiRig::pumpUntil ([this] { return plate() != nullptr; });
+        }
         auto& p = *plate();
+        for (auto left = p.getTags().size(); --left >= 0;)
+        {
+            int visible = 0;
+            const auto chips = p.chipBounds (visible);
+            if (visible > 0)
+                peerinput::press (p, chips.front().getCentre());
+        }
+        p.getNameBox().selectAll();
         p.getNameBox().insertTextAtCaret (name);
         peerinput::press (p, p.addChipBounds().getCentre());
         p.getTagBox().insertTextAtCaret (name);
@@ -81,8 +111,6 @@ public:
 
     GuiRig rig;
     QuarelEditor& editor;
-    std::vector<double> spectrum;
-    int frames = 0;
 };
 }
 
@@ -112,8 +140,9 @@ TEST (NameCapitals, NamesInTheStatusLineAndOnTheSaveAsPlateAreNeverBoxes)
             EXPECT_EQ (boxedLetters (PresetMetaPlate::chipFont(), p.chipText (0)), juce::String());
             EXPECT_EQ (p.getNameBox().getText(), utf8 (name.typed));
             at.snapshot (p, p.cardBounds(), "name-capitals-plate-" + juce::String (name.what) + "-" + percent);
-            p.close();
-            GuiRig::pumpUntil ([&at] { return at.plate() == nullptr; });
         }
+        if (auto* p = at.plate())
+            p->close();
+        GuiRig::pumpUntil ([&at] { return at.plate() == nullptr; });
     }
 }
