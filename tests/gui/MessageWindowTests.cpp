@@ -230,30 +230,32 @@ TEST (MessagesFollowTheWindow, MessagesAndQuestionsAreDrawnAtTheInterfaceSize)
               return GuiRig::pumpUntil (onlyANotice);
           } },
     };
-    for (const auto& row : table)
+    // One window per size, each message in turn in it; the first size lays out what the others are held to.
+    std::vector<juce::Rectangle<int>> laidOut (std::size (table));
+    for (const auto size : { 1.0f, 0.75f, 2.0f })
     {
-        juce::Rectangle<int> laidOut;
-        for (const auto size : { 1.0f, 0.75f, 2.0f })
+        GuiRig rig (size);
+        auto& editor = rig.openEditor();
+        for (size_t i = 0; i < std::size (table); ++i)
         {
+            const auto& row = table[i];
             SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (size));
-            GuiRig rig (size);
             for (const auto* name : { "Mine", "Taken" })
                 ASSERT_EQ (rig.processor.getPlatform().saveUserPreset (name, {}, false), ostival::presets::SaveStatus::saved);
-            auto& editor = rig.openEditor();
             ASSERT_TRUE (row.open (editor));
             GuiRig::pump (100);
             auto& alert = *modalAlert();
-            if (laidOut.isEmpty())
-                laidOut = alert.getLocalBounds();
+            if (laidOut[i].isEmpty())
+                laidOut[i] = alert.getLocalBounds();
             // Laid out as at 100 %, but for the unit that the alert's pixel bounds may round away.
-            EXPECT_NEAR (alert.getWidth(), laidOut.getWidth(), 1);
-            EXPECT_NEAR (alert.getHeight(), laidOut.getHeight(), 1);
+            EXPECT_NEAR (alert.getWidth(), laidOut[i].getWidth(), 1);
+            EXPECT_NEAR (alert.getHeight(), laidOut[i].getHeight(), 1);
 
             const auto shown = alert.getScreenBounds();
             const auto window = rig.window().getScreenBounds();
             std::printf ("%s at %.0f %%: %d x %d px\n", row.name, size * 100.0f, shown.getWidth(), shown.getHeight());
-            EXPECT_NEAR (shown.getWidth(), laidOut.getWidth() * size, 2.0);
-            EXPECT_NEAR (shown.getHeight(), laidOut.getHeight() * size, 2.0);
+            EXPECT_NEAR (shown.getWidth(), laidOut[i].getWidth() * size, 2.0);
+            EXPECT_NEAR (shown.getHeight(), laidOut[i].getHeight() * size, 2.0);
             EXPECT_TRUE (shown.getX() >= window.getX() && shown.getRight() <= window.getRight());
 
             // The window as the user sees it, with the alert over it, both at their size on the screen.
@@ -264,6 +266,12 @@ TEST (MessagesFollowTheWindow, MessagesAndQuestionsAreDrawnAtTheInterfaceSize)
                                shown.getY() - window.getY());
             }
             GuiRig::saveScreenshot (view, "message-" + juce::String (row.name) + "-" + juce::String (juce::roundToInt (size * 100)));
+
+            // Answered (Escape: OK, or the question's cancel), and the browser closed, for the next message.
+            ASSERT_TRUE (answerAlert (alert, juce::KeyPress::escapeKey));
+            editor.closeOverlay();
+            GuiRig::runPosted();
+            EXPECT_TRUE (alertsOnTheDesktop().empty());
             ostival::presets::presetsFolder().deleteRecursively();
         }
     }
