@@ -189,10 +189,17 @@ int GuiRig::staleOnScreen (int tolerance)
     const auto painted = editorPtr->createComponentSnapshot (editorPtr->getLocalBounds(), true, 1.0f);
     if (shown.getBounds() != painted.getBounds())
         return shown.getWidth() * shown.getHeight() + 1;
+    // A text field's caret blinks on a timer of its own: the two pictures may catch it in either phase.
+    juce::Rectangle<int> caret;
+    if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()))
+        if (editorPtr->isParentOf (field))
+            caret = editorPtr->getLocalArea (field, field->getCaretRectangle().toFloat()).getSmallestIntegerContainer().expanded (2);
     int stale = 0;
     for (int y = 0; y < shown.getHeight(); ++y)
         for (int x = 0; x < shown.getWidth(); ++x)
         {
+            if (caret.contains (x, y))
+                continue;
             const auto a = shown.getPixelAt (x, y), b = painted.getPixelAt (x, y);
             stale += std::abs (a.getRed() - b.getRed()) > tolerance || std::abs (a.getGreen() - b.getGreen()) > tolerance
                              || std::abs (a.getBlue() - b.getBlue()) > tolerance

@@ -48,8 +48,8 @@ public:
     static juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
     /** What the display shows of the window now, as the repaints so far left it (RGB, the window's pixel size). */
     juce::Image onScreen();
-    /** The pixels where onScreen() and a fresh paint of the editor differ by more than tolerance in a channel:
-        none, when every repaint so far covered what it changed. */
+    /** The pixels where onScreen() and a fresh paint of the editor differ by more than tolerance in a channel, a
+        focused text field's blinking caret aside: none, when every repaint so far covered what it changed. */
     int staleOnScreen (int tolerance = 8);
 
     juce::RangedAudioParameter& parameter (const juce::String& id);
