@@ -30,6 +30,10 @@ public:
     virtual void idle (int ms) = 0;
     /** Selects a host program by name (VST3; false where the format or the plug-in has none of that name). */
     virtual bool selectProgram (const juce::String&) { return false; }
+    /** The plug-in's whole state as a host saves it in a project. */
+    virtual std::vector<uint8_t> saveState() = 0;
+    /** Restores a saved state, as a host does when it opens a project or undoes (true when the plug-in took it). */
+    virtual bool loadState (const std::vector<uint8_t>& state) = 0;
     virtual void start (double rate) = 0;
     /** Plays one block in place; pending settings go with it, as host automation does. */
     virtual void play (float* left, float* right, int numSamples) = 0;
@@ -85,6 +89,20 @@ public:
                 return true;
             }
         return false;
+    }
+
+    std::vector<uint8_t> saveState() override
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto* bytes = static_cast<const uint8_t*> (state.getData());
+        return { bytes, bytes + state.getSize() };
+    }
+
+    bool loadState (const std::vector<uint8_t>& state) override
+    {
+        plugin->setStateInformation (state.data(), (int) state.size());
+        return true;
     }
 
     void start (double rate) override
@@ -207,6 +225,9 @@ public:
     }
 
     bool asksForRestart() override { return host.restartRequests != restartsAsked; }
+
+    std::vector<uint8_t> saveState() override { return savedState (instance); }
+    bool loadState (const std::vector<uint8_t>& state) override { return claptest::loadState (instance, state); }
 
     void restart (const std::function<void()>& whileStopped) override
     {

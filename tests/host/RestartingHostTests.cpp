@@ -293,31 +293,62 @@ TEST (RestartingHostVst3, AProgramThatChangesPhaseAddsItsFadeToTheRestartAndNeve
     }
 }
 
-// PHASE to LINEAR, then a host program in NATURAL as the host restarts for LINEAR's latency (while
-// the plug-in is stopped, or with the first block after the restart), bypassed or not: the host restarts again for
-// NATURAL's latency, and the audio comes back faded, in real time and offline.
-TEST (RestartingHostVst3, AProgramThatComesWithTheRestartNeverTicks)
+// A whole state as a host keeps it in a project: saved from an instance of the format that played in these settings.
+std::vector<uint8_t> stateSavedIn (bool clap, const std::vector<Setting>& settings)
 {
+    const auto player = hostplayers::makePlayer (clap);
+    if (player == nullptr)
+        return {};
+    for (const auto& setting : settings)
+        player->set (setting.name, setting.text);
+    player->start (44100.0);
+    float left[blockSize] {}, right[blockSize] {};
+    for (int block = 0; block < 8; ++block)
+        player->play (left, right, blockSize);
+    player->settle();
+    return player->saveState();
+}
+
+// PHASE to LINEAR, then a host program (VST3) or a restored state in NATURAL as the host restarts for LINEAR's
+// latency (while the plug-in is stopped, or with the first block after the restart), bypassed or not: the host
+// restarts again for NATURAL's latency, and the audio comes back faded, in real time and offline.
+TEST_P (RestartingHost, AProgramOrAStateThatComesWithTheRestartNeverTicks)
+{
+    const bool clap = GetParam();
     std::vector<Row> table;
     for (const bool bypassed : { true, false })
+    {
+        const auto start = bypassed ? std::vector<Setting> { { "Bypass", "On" } } : std::vector<Setting> {};
+        auto stateSettings = start;
+        stateSettings.insert (stateSettings.end(), { { "A Presence Gain", "-6" }, { "A Low Gain", "4" } });
+        const auto state = stateSavedIn (clap, stateSettings);
+        ASSERT_FALSE (state.empty());
         for (const auto timing : { Timing::afterRestart, Timing::whileStopped })
-            table.push_back (with (std::string ("LINEAR, then program \"Mix Bus Warmth\" (NATURAL) ") + (timing == Timing::afterRestart ? "after" : "during")
-                                       + " the restart" + (bypassed ? ", bypassed" : ""),
-                                   44100.0, bypassed ? std::vector<Setting> { { "Bypass", "On" } } : std::vector<Setting> {},
-                                   { { 0.3, { { "Phase", "Linear" } }, 90 }, { 0.9, {}, 80, "Mix Bus - Mix Bus Warmth", timing } }));
+        {
+            const auto when = std::string (timing == Timing::afterRestart ? " after" : " during") + " the restart" + (bypassed ? ", bypassed" : "");
+            if (! clap)
+                table.push_back (with ("LINEAR, then program \"Mix Bus Warmth\" (NATURAL)" + when, 44100.0, start,
+                                       { { 0.3, { { "Phase", "Linear" } }, 90 }, { 0.9, {}, 80, "Mix Bus - Mix Bus Warmth", timing } }));
+            auto row = with ("LINEAR, then a saved state in NATURAL" + when, 44100.0, start,
+                             { { 0.3, { { "Phase", "Linear" } }, 90 }, { 0.9, {}, 80, nullptr, timing, state } });
+            if (clap && timing != Timing::afterRestart)
+                row.clapRestarts = 1;
+            table.push_back (std::move (row));
+        }
+    }
     for (const bool offline : { false, true })
     {
-        const auto runs = play (table, false, offline);
+        const auto runs = play (table, clap, offline);
         ASSERT_EQ (runs.size(), table.size());
         for (size_t k = 0; k < table.size(); ++k)
         {
             const auto& run = runs[k];
-            const auto name = nameOf (table[k]) + (offline ? ", offline" : ", real time");
+            const auto name = nameOf (table[k]) + (clap ? ", CLAP" : ", VST3") + (offline ? ", offline" : ", real time");
             const double rate = table[k].play.rate;
             const int end = run.output.getNumSamples() - (int) (tickmeasure::windowSeconds * rate);
             const auto tick = tickmeasure::measure (run.reference, run.output, run.changeAt[0], end, rate);
             std::printf ("| %s | tick %.1f dBFS | step ratio %.2f | restarts %d |\n", name.c_str(), tick.tickDb, tick.stepRatio, run.restarts);
-            EXPECT_EQ (run.restarts, 2) << name;
+            EXPECT_EQ (run.restarts, table[k].restartsExpected (clap)) << name;
             EXPECT_LE (tick.tickDb, -60.0) << name;
             EXPECT_LE (tick.stepRatio, 1.1) << name;
         }

@@ -51,6 +51,7 @@ struct Step
     int restartMs = never;         // how long after the plug-in asks the host restarts it, or never
     const char* program = nullptr; // a host program selected by name (VST3) instead of settings
     Timing timing = Timing::atSeconds; // other than atSeconds, atSeconds only tells how long the play runs
+    std::vector<uint8_t> state;        // a whole state the host restores (a project opened, an undo), when not empty
 };
 
 struct Play
@@ -229,6 +230,8 @@ namespace detail
                     in.changed->set (setting.name, setting.text);
                 if (step.program != nullptr)
                     EXPECT_TRUE (in.changed->selectProgram (step.program)) << step.program;
+                if (! step.state.empty())
+                    EXPECT_TRUE (in.changed->loadState (step.state));
                 in.restartMs = step.restartMs;
                 in.awaitsLatency = play.waitsForLatency;
                 in.step = s;
