@@ -197,26 +197,27 @@ std::vector<Case> cases (size_t engaged, bool offline)
     return list;
 }
 
-class SwitchWhileEngaged : public testing::TestWithParam<std::tuple<bool, size_t>>
+// One test per format, engaged control and way of playing (real time with a restarting host, or offline).
+class SwitchWhileEngaged : public testing::TestWithParam<std::tuple<bool, size_t, bool>>
 {
 };
 
 TEST_P (SwitchWhileEngaged, EverySteppedControlSwitchesWithoutATick)
 {
-    const auto [clap, engaged] = GetParam();
+    const auto [clap, engaged, offline] = GetParam();
     std::printf ("| %s, %s engaged | tick (dBFS) / step ratio (largest step, dBFS) |\n|---|---|\n", clap ? "CLAP" : "VST3",
                  engagedControls()[engaged].name);
     // A step below the tick limit could not tick above it: such steps pass whatever their ratio (a soloed
     // high band plays so little of the programme that the faintest ripple looks sharp).
-    for (const bool offline : { false, true })
-        sidebyside::playAndCheck (cases (engaged, offline), clap, offline, offline ? "offline, no restart" : "real time, restarting host",
-                                  tickLimitDb, tickLimitDb);
+    sidebyside::playAndCheck (cases (engaged, offline), clap, offline, offline ? "offline, no restart" : "real time, restarting host",
+                              tickLimitDb, tickLimitDb);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SwitchWhileEngaged,
-                          testing::Combine (testing::Values (false, true), testing::Range<size_t> (0, 8)),
-                          [] (const testing::TestParamInfo<std::tuple<bool, size_t>>& info) {
-                              auto name = std::string (std::get<0> (info.param) ? "CLAP_" : "VST3_") + engagedControls()[std::get<1> (info.param)].name;
+                          testing::Combine (testing::Values (false, true), testing::Range<size_t> (0, 8), testing::Values (false, true)),
+                          [] (const testing::TestParamInfo<std::tuple<bool, size_t, bool>>& info) {
+                              auto name = std::string (std::get<0> (info.param) ? "CLAP_" : "VST3_") + engagedControls()[std::get<1> (info.param)].name
+                                          + (std::get<2> (info.param) ? "_offline" : "_real_time");
                               for (auto& ch : name)
                                   if (! std::isalnum ((unsigned char) ch))
                                       ch = '_';

@@ -295,35 +295,43 @@ std::vector<std::vector<std::vector<float>>> renderInProcesses (bool clap, bool 
 }
 }
 
-TEST (LeavingLink, TheHostsSwitchLeavesChannelBAsTheHostSetItInEveryRender)
+class LeavingLink : public testing::TestWithParam<bool>
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarel-leave-link", "");
-    for (const bool clap : { true, false })
-        for (const bool offline : { true, false })
+};
+
+TEST_P (LeavingLink, TheHostsSwitchLeavesChannelBAsTheHostSetItInEveryRender)
+{
+    const bool clap = GetParam();
+    // A folder of its own: the other format's test may run beside this one.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarel-leave-link-" + juce::Uuid().toString());
+    for (const bool offline : { true, false })
+    {
+        const juce::String run = juce::String (clap ? "CLAP" : "VST3") + (offline ? ", offline" : ", real time");
+        SCOPED_TRACE (run);
+        const int processes = offline ? 20 : 3;
+        const auto renders = renderInProcesses (clap, offline, processes, folder);
+
+        for (size_t k = 0; k < sequences().size(); ++k)
         {
-            const juce::String run = juce::String (clap ? "CLAP" : "VST3") + (offline ? ", offline" : ", real time");
-            SCOPED_TRACE (run);
-            const int processes = offline ? 20 : 3;
-            const auto renders = renderInProcesses (clap, offline, processes, folder);
+            const auto& sequence = sequences()[k];
+            juce::StringArray wrong;
+            const auto reference = render (clap, offline, sequence, true, wrong);
+            ASSERT_TRUE (wrong.isEmpty()) << sequence.name << ": " << wrong.joinIntoString (", ");
 
-            for (size_t k = 0; k < sequences().size(); ++k)
-            {
-                const auto& sequence = sequences()[k];
-                juce::StringArray wrong;
-                const auto reference = render (clap, offline, sequence, true, wrong);
-                ASSERT_TRUE (wrong.isEmpty()) << sequence.name << ": " << wrong.joinIntoString (", ");
-
-                const auto& first = renders[k].front();
-                int differing = 0;
-                for (const auto& other : renders[k])
-                    differing += other != first ? 1 : 0;
-                const double largestDb = largestDifferenceAtTheEnd (first, reference);
-                std::printf ("[ figures  ] %s, %s: %d of %d renders differ from the first; at the end %.1f dBFS from the "
-                             "last values set from the start\n",
-                             run.toRawUTF8(), sequence.name, differing, processes, largestDb);
-                EXPECT_EQ (differing, 0) << sequence.name;
-                EXPECT_LT (largestDb, -80.0) << sequence.name << ": the output plays the values as sent";
-            }
+            const auto& first = renders[k].front();
+            int differing = 0;
+            for (const auto& other : renders[k])
+                differing += other != first ? 1 : 0;
+            const double largestDb = largestDifferenceAtTheEnd (first, reference);
+            std::printf ("[ figures  ] %s, %s: %d of %d renders differ from the first; at the end %.1f dBFS from the "
+                         "last values set from the start\n",
+                         run.toRawUTF8(), sequence.name, differing, processes, largestDb);
+            EXPECT_EQ (differing, 0) << sequence.name;
+            EXPECT_LT (largestDb, -80.0) << sequence.name << ": the output plays the values as sent";
         }
+    }
     folder.deleteRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, LeavingLink, testing::Values (false, true),
+                          [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });

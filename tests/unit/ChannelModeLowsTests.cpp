@@ -97,13 +97,16 @@ std::vector<ChannelsRow> channelRows()
 
 // Natural phase, where the EQ's filters carry their states across a switch, plays every row at 44.1 and 96 kHz with
 // OS 1x and 4x; linear phase, which crossfades two kernels, plays each row in one of them, the rows taking them in turn.
-std::vector<PhaseRateSetup> setupsFor (size_t row)
+// One test per rate.
+std::vector<PhaseRateSetup> setupsFor (size_t row, double rate)
 {
     const PhaseRateSetup natural[] = { { false, 44100.0, 0 }, { false, 44100.0, 2 }, { false, 96000.0, 0 }, { false, 96000.0, 2 } };
-    std::vector<PhaseRateSetup> list (std::begin (natural), std::end (natural));
     auto linear = natural[row % 4];
     linear.linear = true;
-    list.push_back (linear);
+    std::vector<PhaseRateSetup> list;
+    for (const auto& setup : { natural[0], natural[1], natural[2], natural[3], linear })
+        if (setup.rate == rate)
+            list.push_back (setup);
     return list;
 }
 
@@ -156,7 +159,11 @@ juce::AudioBuffer<float> midOf (const juce::AudioBuffer<float>& b)
 }
 }
 
-TEST (ChannelModeLows, EverySwitchMovesTheLowsNoFurtherThanTheModesDiffer)
+class ChannelModeLows : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (ChannelModeLows, EverySwitchMovesTheLowsNoFurtherThanTheModesDiffer)
 {
     const auto rows = channelRows();
     for (size_t index = 0; index < rows.size(); ++index)
@@ -165,7 +172,7 @@ TEST (ChannelModeLows, EverySwitchMovesTheLowsNoFurtherThanTheModesDiffer)
         std::printf ("%s\n", row.name.c_str());
         std::map<std::pair<int, int>, lowsmeasure::Result> worst; // per switch, the setup in which it moved most beyond the modes
         double worstMid = -200.0;
-        for (const auto& setup : setupsFor (index))
+        for (const auto& setup : setupsFor (index, GetParam()))
         {
             const auto input = noiseFor (setup);
             const juce::AudioBuffer<float> staying[3] = { play (setup, row, 0, 0, input), play (setup, row, 1, 1, input),
@@ -202,3 +209,6 @@ TEST (ChannelModeLows, EverySwitchMovesTheLowsNoFurtherThanTheModesDiffer)
             std::printf ("  where both modes play the same mid, it moved by %.1f dBFS at most\n", worstMid);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, ChannelModeLows, testing::Values (44100.0, 96000.0),
+                          [] (const testing::TestParamInfo<double>& instance) { return std::to_string ((int) instance.param); });

@@ -77,15 +77,16 @@ struct Setup
     int os; // 0: 1x, 2: 4x
 };
 
-std::vector<Setup> everySetup()
+// The tables below play in both phases at 44.1, 48 and 96 kHz, one test per phase and rate, each with OS 1x and 4x.
+struct PhaseAndRate
 {
-    std::vector<Setup> list;
-    for (const bool linear : { false, true })
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
-            for (const int os : { 0, 2 })
-                list.push_back ({ linear, rate, os });
-    return list;
-}
+    bool linear;
+    double rate;
+};
+
+void PrintTo (const PhaseAndRate& p, std::ostream* out) { *out << (p.linear ? "LINEAR, " : "NATURAL, ") << p.rate << " Hz"; }
+
+std::vector<Setup> setupsAt (const PhaseAndRate& p) { return { { p.linear, p.rate, 0 }, { p.linear, p.rate, 2 } }; }
 
 std::string nameOf (const Setup& s, int mode)
 {
@@ -212,16 +213,20 @@ std::vector<AlikeRow> alikeRows (const Setup& setup)
     };
 }
 
-TEST (LeavingLink, WithChannelBHoldingAsValuesTheOutputGoesOnAsInLink)
+class LeavingLink : public testing::TestWithParam<PhaseAndRate>
+{
+};
+
+TEST_P (LeavingLink, WithChannelBHoldingAsValuesTheOutputGoesOnAsInLink)
 {
     double worstOfAll = -200.0;
     std::string worstWhere;
-    const auto rowCount = alikeRows (everySetup().front()).size();
+    const auto rowCount = alikeRows (setupsAt (GetParam()).front()).size();
     for (size_t r = 0; r < rowCount; ++r)
     {
         double worst = -200.0;
         std::string name;
-        for (const auto& setup : everySetup())
+        for (const auto& setup : setupsAt (GetParam()))
         {
             const auto row = alikeRows (setup)[r];
             name = row.name;
@@ -298,12 +303,12 @@ EngineSettings inMode (int mode, const Channel& a, const Channel& b)
 // with B's values there before the switch, to what an engine in that mode all along plays; with B's values sent
 // with the switch, to what it plays when the same controls of B change in L/R or M/S, in an engine there with B
 // holding A's values until then. Such a change leaves A's side alone too.
-TEST (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChanges)
+TEST_P (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChanges)
 {
     for (const auto& row : differingRows())
     {
         double worstKept = -200.0, worstChanged = -200.0, worstAlong = -200.0;
-        for (const auto& setup : everySetup())
+        for (const auto& setup : setupsAt (GetParam()))
             for (const int mode : { 1, 2 })
             {
                 const auto t = timingOf (setup);
@@ -346,12 +351,12 @@ TEST (LeavingLink, WithChannelBSetOtherwiseOnlyBsSideChanges)
 
 // Entering Link from L/R with channel B set otherwise, B's side takes A's settings, and the left channel plays on as
 // it did: the lane that keeps its design keeps its states through the jump of the other.
-TEST (LeavingLink, EnteringLinkFromLRLeavesTheLeftChannelAsItPlays)
+TEST_P (LeavingLink, EnteringLinkFromLRLeavesTheLeftChannelAsItPlays)
 {
     for (const auto& row : differingRows())
     {
         double worst = -200.0;
-        for (const auto& setup : everySetup())
+        for (const auto& setup : setupsAt (GetParam()))
         {
             const auto t = timingOf (setup);
             const auto staying = play (setup, inMode (1, row.a, row.b), {});
@@ -366,3 +371,10 @@ TEST (LeavingLink, EnteringLinkFromLRLeavesTheLeftChannelAsItPlays)
         std::printf ("%-45s the left channel entering Link %7.1f dBFS\n", row.name.c_str(), worst);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (PhasesAndRates, LeavingLink,
+                          testing::Values (PhaseAndRate { false, 44100.0 }, PhaseAndRate { false, 48000.0 }, PhaseAndRate { false, 96000.0 },
+                                           PhaseAndRate { true, 44100.0 }, PhaseAndRate { true, 48000.0 }, PhaseAndRate { true, 96000.0 }),
+                          [] (const testing::TestParamInfo<PhaseAndRate>& instance) {
+                              return std::string (instance.param.linear ? "LINEAR_" : "NATURAL_") + std::to_string ((int) instance.param.rate);
+                          });
