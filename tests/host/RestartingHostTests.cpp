@@ -153,34 +153,35 @@ class RestartingHost : public testing::TestWithParam<bool>
 {
 };
 
-TEST_P (RestartingHost, EveryPhaseAndOversamplingSwitchFadesAroundTheRestartInRealTimeAndOffline)
+class RestartTable : public testing::TestWithParam<sidebyside::FormatAndWay>
 {
-    const bool clap = GetParam();
-    for (const bool offline : { false, true })
+};
+
+TEST_P (RestartTable, EveryPhaseAndOversamplingSwitchFadesAroundTheRestart)
+{
+    const auto [clap, offline] = GetParam();
+    const auto runs = play (rows(), clap, offline);
+    ASSERT_EQ (runs.size(), rows().size());
+    std::printf ("| %s, %s | tick (dBFS) | step ratio | longest gap | late restart's cut (dBFS) |\n|---|---|---|---|---|\n",
+                 clap ? "CLAP" : "VST3", offline ? "offline" : "real time");
+    for (size_t k = 0; k < runs.size(); ++k)
     {
-        const auto runs = play (rows(), clap, offline);
-        ASSERT_EQ (runs.size(), rows().size());
-        std::printf ("| %s, %s | tick (dBFS) | step ratio | longest gap | late restart's cut (dBFS) |\n|---|---|---|---|---|\n",
-                     clap ? "CLAP" : "VST3", offline ? "offline" : "real time");
-        for (size_t k = 0; k < runs.size(); ++k)
-        {
-            const auto& row = rows()[k];
-            const auto& run = runs[k];
-            const auto name = nameOf (row);
-            const double rate = row.play.rate;
-            const int judged = run.changeAt[row.judgedFrom];
-            const int window = (int) (tickmeasure::windowSeconds * rate);
-            const int end = run.output.getNumSamples() - window;
-            const auto r = tickmeasure::measure (run.reference, run.output, judged, end, rate);
-            const auto cut = row.judgedFrom > 0
-                                 ? tickmeasure::measure (run.reference, run.output, run.changeAt[0], judged - window, rate).tickDb
-                                 : 0.0;
-            std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio,
-                         tickmeasure::longestSilenceMs (run.output, judged, rate), row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
-            EXPECT_EQ (run.restarts, row.restartsExpected (clap)) << name;
-            EXPECT_LE (r.tickDb, -60.0) << name << (offline ? ", offline" : ", real time");
-            EXPECT_LE (r.stepRatio, 1.1) << name << (offline ? ", offline" : ", real time");
-        }
+        const auto& row = rows()[k];
+        const auto& run = runs[k];
+        const auto name = nameOf (row);
+        const double rate = row.play.rate;
+        const int judged = run.changeAt[row.judgedFrom];
+        const int window = (int) (tickmeasure::windowSeconds * rate);
+        const int end = run.output.getNumSamples() - window;
+        const auto r = tickmeasure::measure (run.reference, run.output, judged, end, rate);
+        const auto cut = row.judgedFrom > 0
+                             ? tickmeasure::measure (run.reference, run.output, run.changeAt[0], judged - window, rate).tickDb
+                             : 0.0;
+        std::printf ("| %s | %.1f | %.2f | %.0f ms | %s |\n", name.c_str(), r.tickDb, r.stepRatio,
+                     tickmeasure::longestSilenceMs (run.output, judged, rate), row.judgedFrom > 0 ? juce::String (cut, 1).toRawUTF8() : "");
+        EXPECT_EQ (run.restarts, row.restartsExpected (clap)) << name;
+        EXPECT_LE (r.tickDb, -60.0) << name << (offline ? ", offline" : ", real time");
+        EXPECT_LE (r.stepRatio, 1.1) << name << (offline ? ", offline" : ", real time");
     }
 }
 
@@ -357,4 +358,7 @@ TEST_P (RestartingHost, AProgramOrAStateThatComesWithTheRestartNeverTicks)
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, RestartingHost, testing::Values (false, true),
                           [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, RestartTable, testing::ValuesIn (sidebyside::everyFormatAndWay()),
+                          [] (const testing::TestParamInfo<sidebyside::FormatAndWay>& instance) { return sidebyside::nameOf (instance); });
 }

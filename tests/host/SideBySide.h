@@ -418,4 +418,21 @@ inline void playAndCheck (const std::vector<Case>& list, bool clap, bool offline
             EXPECT_LE (r.stepRatio, 1.1) << c.name << ", " << how;
     }
 }
+
+// A table played through one format one way is a test of its own: a busy machine stretches the real-time and the
+// offline halves alike, and each half stays far from ctest's time-out.
+struct FormatAndWay
+{
+    bool clap;
+    bool offline;
+};
+
+inline std::vector<FormatAndWay> everyFormatAndWay() { return { { false, false }, { false, true }, { true, false }, { true, true } }; }
+
+inline std::string nameOf (const testing::TestParamInfo<FormatAndWay>& instance)
+{
+    return std::string (instance.param.clap ? "CLAP" : "VST3") + (instance.param.offline ? "_offline" : "_real_time");
+}
+
+inline void PrintTo (const FormatAndWay& p, std::ostream* out) { *out << (p.clap ? "CLAP, " : "VST3, ") << (p.offline ? "offline" : "real time"); }
 }

@@ -124,25 +124,22 @@ std::vector<Case> cases (bool linear)
     return list;
 }
 
-class SoloJump : public testing::TestWithParam<bool>
+class SoloJump : public testing::TestWithParam<sidebyside::FormatAndWay>
 {
 };
 
 TEST_P (SoloJump, ASoloedBandFollowsAJumpOfItsFrequencyBandwidthOrGainWithoutATick)
 {
-    const bool clap = GetParam();
+    const auto [clap, offline] = GetParam();
     std::printf ("| %s jump | tick (dBFS) / step ratio (largest step, dBFS) |\n|---|---|\n", clap ? "CLAP" : "VST3");
-    for (const bool offline : { false, true })
-    {
-        auto list = cases (false);
-        const auto linear = cases (true);
-        list.insert (list.end(), linear.begin(), linear.end());
-        // A step below the switch tables' tick limit could not tick above it: such steps pass whatever their
-        // ratio (a band jumped from -20 to +20 dB under a soloed high band starts with a faint ripple).
-        sidebyside::playAndCheck (list, clap, offline, offline ? "offline" : "real time", tickLimitDb, stepLimitDb);
-    }
+    auto list = cases (false);
+    const auto linear = cases (true);
+    list.insert (list.end(), linear.begin(), linear.end());
+    // A step below the switch tables' tick limit could not tick above it: such steps pass whatever their
+    // ratio (a band jumped from -20 to +20 dB under a soloed high band starts with a faint ripple).
+    sidebyside::playAndCheck (list, clap, offline, offline ? "offline" : "real time", tickLimitDb, stepLimitDb);
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SoloJump, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& info) { return std::string (info.param ? "CLAP" : "VST3"); });
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SoloJump, testing::ValuesIn (sidebyside::everyFormatAndWay()),
+                          [] (const testing::TestParamInfo<sidebyside::FormatAndWay>& instance) { return sidebyside::nameOf (instance); });
 }
