@@ -3,6 +3,9 @@
 #include "Vst3Loading.h"
 #include "../unit/RawHttpServer.h"
 #include "../unit/TestHttpServer.h"
+#include "../HelperProcess.h"
+
+#include <functional>
 
 // The update check as the built plug-ins make it: a host opens the editor, and the first editor of each format in
 // a process checks, from the address that the settings file of this test's own home names.
@@ -23,51 +26,87 @@ void pointTheCheckAt (const juce::String& address)
     ASSERT_TRUE (properties.writeTo (file));
 }
 
-// What the failed checks logged so far, once there are count of them (or after 60 s, for the failure to show).
-juce::StringArray checkFailures (const OwnHome& home, int count)
+/** The plug-ins' log in the home this process was given. */
+juce::File logFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Vesk DSP/QUAREL EQ/logs/quarel.log");
+}
+
+/** What the failed checks logged so far. */
+juce::StringArray checkFailures()
 {
     const juce::String failed ("Update check failed: ");
     juce::StringArray found;
-    for (int waited = 0; waited < 60000 && found.size() < count; waited += 20)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        found.clear();
-        for (const auto& line : juce::StringArray::fromLines (home.logFile().loadFileAsString()))
-            if (line.contains (failed))
-                found.add (line.fromFirstOccurrenceOf (failed, false, false));
-    }
+    for (const auto& line : juce::StringArray::fromLines (logFile().loadFileAsString()))
+        if (line.contains (failed))
+            found.add (line.fromFirstOccurrenceOf (failed, false, false));
     return found;
 }
 
-/** Opens the built VST3's editor, then the built CLAP's, as a host does, each with the check aimed at address; each
-    format's check ends before the next opens. The failure lines of both, VST3 first. */
-juce::StringArray eachFormatsCheck (const OwnHome& home, const juce::String& address)
+// In a process of its own, as a host does: opens the built VST3's ("vst3") or CLAP's ("clap") editor, whose first
+// window in the process checks, and waits (60 s at most) until the log holds one failure more than it did.
+int openTheFirstEditor (const juce::StringArray& arguments)
 {
-    pointTheCheckAt (address);
+    const int before = arguments[1].getIntValue();
+    const auto waitForTheCheck = [before] {
+        for (int waited = 0; waited < 60000 && checkFailures().size() <= before; waited += 20)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+    if (arguments[0] == "vst3")
     {
-        auto vst3 = vst3loading::loadPlugin();
-        EXPECT_NE (vst3, nullptr);
+        const auto vst3 = vst3loading::loadPlugin();
         if (vst3 == nullptr)
-            return {};
+            return 2;
         const std::unique_ptr<juce::AudioProcessorEditor> editor (vst3->createEditorIfNeeded());
-        EXPECT_NE (editor, nullptr);
-        checkFailures (home, 1);
+        if (editor == nullptr)
+            return 3;
+        waitForTheCheck();
+        return 0;
     }
-
-    // Written again: the VST3's check has noted the day's check in the settings, which the CLAP's would honour.
-    pointTheCheckAt (address);
     Module module;
     Host host;
     Instance clap { module, host };
-    EXPECT_TRUE (clap.plugin != nullptr && clap.plugin->init (clap.plugin));
-    if (clap.plugin == nullptr)
-        return {};
+    if (clap.plugin == nullptr || ! clap.plugin->init (clap.plugin))
+        return 2;
     const auto* gui = clap.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    EXPECT_TRUE (gui != nullptr && gui->create (clap.plugin, CLAP_WINDOW_API_X11, false));
-    const auto lines = checkFailures (home, 2);
-    if (gui != nullptr)
-        gui->destroy (clap.plugin);
-    return lines;
+    if (gui == nullptr || ! gui->create (clap.plugin, CLAP_WINDOW_API_X11, false))
+        return 3;
+    waitForTheCheck();
+    gui->destroy (clap.plugin);
+    return 0;
+}
+
+const testsupport::HelperRegistration firstEditorHelper ("first-editor", openTheFirstEditor);
+
+/** The line one format's check logs, aimed at address, in a fresh process. A check that timed out is made again in
+    another (three tries at most): a machine busy enough can hold a local connection past the check's 5 s. */
+juce::String oneFormatsCheck (const char* format, const juce::String& address, const std::function<void()>& beforeEachTry = {})
+{
+    juce::String line;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        // Written before each try: a check notes the day's check in the settings, which the next would honour.
+        pointTheCheckAt (address);
+        if (beforeEachTry)
+            beforeEachTry();
+        const int before = checkFailures().size();
+        juce::ChildProcess process;
+        EXPECT_TRUE (testsupport::startHelper (process, "first-editor", { format, juce::String (before) }));
+        const auto printed = process.readAllProcessOutput();
+        EXPECT_EQ (process.getExitCode(), 0u) << format << ":\n" << printed;
+        const auto lines = checkFailures();
+        line = lines.size() > before ? lines[before] : juce::String();
+        if (! line.startsWith ("a time-out"))
+            break;
+        std::printf ("[ figures  ] %s, try %d: %s; again in a fresh process\n", format, attempt, line.toRawUTF8());
+    }
+    return line;
+}
+
+/** Both formats' lines, VST3 first. */
+juce::StringArray eachFormatsCheck (const juce::String& address)
+{
+    return { oneFormatsCheck ("vst3", address), oneFormatsCheck ("clap", address) };
 }
 }
 
@@ -80,10 +119,13 @@ TEST (UpdateCheckHost, BothFormatsFollowARedirectThatNamesItsAddressFirst)
     ASSERT_TRUE (server.isRunning());
     server.answer ("/updates/quarel.json", "HTTP/1.1 302 Found\r\nlocation: /next\r\nContent-Length: 0\r\n\r\n");
     server.answer ("/next", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-    const auto lines = eachFormatsCheck (home, server.url ("/updates/quarel.json"));
-    const auto expected = "the answer is not a document signed by Vesk DSP (" + server.url ("/updates/quarel.json") + ")";
-    EXPECT_EQ (lines, juce::StringArray (expected, expected));
-    EXPECT_EQ (server.requests(), juce::StringArray ({ "/updates/quarel.json", "/next", "/updates/quarel.json", "/next" }));
+    const auto address = server.url ("/updates/quarel.json");
+    for (const auto* format : { "vst3", "clap" })
+    {
+        const auto line = oneFormatsCheck (format, address, [&] { server.clearRequests(); });
+        EXPECT_EQ (line, "the answer is not a document signed by Vesk DSP (" + address + ")") << format;
+        EXPECT_EQ (server.requests(), juce::StringArray ({ "/updates/quarel.json", "/next" })) << format;
+    }
 }
 
 // An https server that both formats reach but cannot make a secure connection with: the line says so. Certificates
@@ -93,7 +135,7 @@ TEST (UpdateCheckHost, BothFormatsLogACertificateThatCannotBeVerified)
     const OwnHome home;
     const updatetest::TestServer selfSigned (true);
     ASSERT_TRUE (selfSigned.isRunning()) << "openssl makes the certificate";
-    const auto lines = eachFormatsCheck (home, selfSigned.url ("/ok"));
+    const auto lines = eachFormatsCheck (selfSigned.url ("/ok"));
     ASSERT_EQ (lines.size(), 2) << home.logFile().loadFileAsString();
     for (const auto& line : lines)
         EXPECT_TRUE (line.startsWith ("no secure connection could be made with the server: its certificate could not be verified (")) << line;
@@ -105,7 +147,7 @@ TEST (UpdateCheckHost, BothFormatsLogAnHttpsAddressOnAPlainHttpPort)
     const OwnHome home;
     const updatetest::TestServer plain;
     ASSERT_TRUE (plain.isRunning());
-    const auto lines = eachFormatsCheck (home, plain.url ("/ok").replace ("http:", "https:"));
+    const auto lines = eachFormatsCheck (plain.url ("/ok").replace ("http:", "https:"));
     ASSERT_EQ (lines.size(), 2) << home.logFile().loadFileAsString();
     for (const auto& line : lines)
         EXPECT_TRUE (line.startsWith ("no secure connection could be made with the server: the secure handshake failed (")) << line;
