@@ -197,27 +197,33 @@ std::vector<Case> cases (size_t engaged, bool offline)
     return list;
 }
 
-// One test per format, engaged control and way of playing (real time with a restarting host, or offline).
-class SwitchWhileEngaged : public testing::TestWithParam<std::tuple<bool, size_t, bool>>
+// One test per format, engaged control, way of playing (real time with a restarting host, or offline) and half of
+// the switches (every other one), so that each stays far from its time-out on a busy machine.
+class SwitchWhileEngaged : public testing::TestWithParam<std::tuple<bool, size_t, bool, size_t>>
 {
 };
 
 TEST_P (SwitchWhileEngaged, EverySteppedControlSwitchesWithoutATick)
 {
-    const auto [clap, engaged, offline] = GetParam();
+    const auto [clap, engaged, offline, half] = GetParam();
     std::printf ("| %s, %s engaged | tick (dBFS) / step ratio (largest step, dBFS) |\n|---|---|\n", clap ? "CLAP" : "VST3",
                  engagedControls()[engaged].name);
+    const auto all = cases (engaged, offline);
+    std::vector<Case> list;
+    for (size_t k = half; k < all.size(); k += 2)
+        list.push_back (all[k]);
     // A step below the tick limit could not tick above it: such steps pass whatever their ratio (a soloed
     // high band plays so little of the programme that the faintest ripple looks sharp).
-    sidebyside::playAndCheck (cases (engaged, offline), clap, offline, offline ? "offline, no restart" : "real time, restarting host",
-                              tickLimitDb, tickLimitDb);
+    sidebyside::playAndCheck (list, clap, offline, offline ? "offline, no restart" : "real time, restarting host", tickLimitDb, tickLimitDb);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, SwitchWhileEngaged,
-                          testing::Combine (testing::Values (false, true), testing::Range<size_t> (0, 8), testing::Values (false, true)),
-                          [] (const testing::TestParamInfo<std::tuple<bool, size_t, bool>>& info) {
+                          testing::Combine (testing::Values (false, true), testing::Range<size_t> (0, 8), testing::Values (false, true),
+                                            testing::Range<size_t> (0, 2)),
+                          [] (const testing::TestParamInfo<std::tuple<bool, size_t, bool, size_t>>& info) {
                               auto name = std::string (std::get<0> (info.param) ? "CLAP_" : "VST3_") + engagedControls()[std::get<1> (info.param)].name
-                                          + (std::get<2> (info.param) ? "_offline" : "_real_time");
+                                          + (std::get<2> (info.param) ? "_offline_" : "_real_time_") + std::to_string (std::get<3> (info.param) + 1)
+                                          + "_of_2";
                               for (auto& ch : name)
                                   if (! std::isalnum ((unsigned char) ch))
                                       ch = '_';
